@@ -1,0 +1,164 @@
+#include "database/memory_file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace talvik {
+namespace {
+
+// The directory part of a path without trailing slashes: "a/b/F" -> "a/b",
+// "/F" -> "/", "F" -> "".
+std::string parentOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return "";
+  std::string parent = path.substr(0, slash);
+  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+  return parent.empty() ? "/" : parent;
+}
+
+template <typename Map>
+int refusal(const Map& refusals, const std::string& path) {
+  const auto found = refusals.find(path);
+  return found == refusals.end() ? 0 : found->second;
+}
+
+}  // namespace
+
+bool MemoryFileSystem::parentExists(const std::string& path) const {
+  const std::string parent = parentOf(path);
+  return parent.empty() || parent == "." || parent == "/" || directories_.contains(parent);
+}
+
+OpenResult MemoryFileSystem::open(const std::string& path, OpenAccess access) {
+  if (const auto found = openRefusals_.find({path, access}); found != openRefusals_.end()) {
+    return {kNoFile, found->second};
+  }
+  if (!parentExists(path)) return {kNoFile, ENOTDIR};
+  if (directories_.contains(path)) return {kNoFile, EISDIR};
+  if (!files_.contains(path)) return {kNoFile, ENOENT};
+  const FileHandle handle = nextHandle_++;
+  handles_[handle] = Handle{path, access};
+  lastAccess_[path] = access;
+  return {handle, 0};
+}
+
+int MemoryFileSystem::create(const std::string& path) {
+  if (const int error = refusal(createRefusals_, path)) return error;
+  if (!parentExists(path)) return ENOTDIR;
+  if (directories_.contains(path)) return EISDIR;
+  files_.try_emplace(path);  // an existing file is left as it is
+  return 0;
+}
+
+WriteResult MemoryFileSystem::writeAt(FileHandle file, std::uint64_t offset,
+                                      std::span<const std::uint8_t> bytes) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return {0, EBADF};
+  const std::string& path = handle->second.path;
+  ++writeCounts_[path];
+  if (const int error = refusal(writeRefusals_, path)) return {0, error};
+  if (handle->second.access == OpenAccess::kReadOnly) return {0, EBADF};
+
+  std::size_t* pathBudget = nullptr;
+  if (auto budget = pathBudgets_.find(path); budget != pathBudgets_.end()) {
+    pathBudget = &budget->second;
+  }
+  std::size_t count = bytes.size();
+  if (pathBudget) count = std::min(count, *pathBudget);
+  if (totalBudget_) count = std::min(count, *totalBudget_);
+  if (pathBudget) *pathBudget -= count;
+  if (totalBudget_) *totalBudget_ -= count;
+  if (count == 0) return {0, 0};
+
+  std::vector<std::uint8_t>& data = files_[path];
+  const std::size_t end = static_cast<std::size_t>(offset) + count;
+  if (data.size() < end) data.resize(end, 0);  // a gap reads as zero bytes
+  std::copy_n(bytes.begin(), count, data.begin() + static_cast<std::ptrdiff_t>(offset));
+  return {count, 0};
+}
+
+int MemoryFileSystem::close(FileHandle file) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return EBADF;
+  const int error = refusal(closeRefusals_, handle->second.path);
+  handles_.erase(handle);  // released whether or not the close was refused
+  return error;
+}
+
+void MemoryFileSystem::addFile(const std::string& path, std::vector<std::uint8_t> contents) {
+  const std::string parent = parentOf(path);
+  if (!parent.empty()) addDirectory(parent);
+  files_[path] = std::move(contents);
+}
+
+void MemoryFileSystem::addDirectory(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    directories_.insert(path.substr(0, slash));
+  }
+  directories_.insert(path);
+}
+
+bool MemoryFileSystem::exists(const std::string& path) const { return files_.contains(path); }
+
+std::vector<std::uint8_t> MemoryFileSystem::contents(const std::string& path) const {
+  const auto found = files_.find(path);
+  return found == files_.end() ? std::vector<std::uint8_t>{} : found->second;
+}
+
+bool MemoryFileSystem::isOpen(const std::string& path) const {
+  return std::any_of(handles_.begin(), handles_.end(),
+                     [&](const auto& entry) { return entry.second.path == path; });
+}
+
+std::size_t MemoryFileSystem::openHandleCount() const { return handles_.size(); }
+
+std::size_t MemoryFileSystem::writeCount(const std::string& path) const {
+  const auto found = writeCounts_.find(path);
+  return found == writeCounts_.end() ? 0 : found->second;
+}
+
+std::optional<OpenAccess> MemoryFileSystem::lastOpenAccess(const std::string& path) const {
+  const auto found = lastAccess_.find(path);
+  if (found == lastAccess_.end()) return std::nullopt;
+  return found->second;
+}
+
+void MemoryFileSystem::refuseOpen(const std::string& path, OpenAccess access, int error) {
+  openRefusals_[{path, access}] = error;
+}
+
+void MemoryFileSystem::refuseAllOpens(const std::string& path, int error) {
+  for (OpenAccess access : {OpenAccess::kReadWrite, OpenAccess::kWriteOnly, OpenAccess::kReadOnly}) {
+    refuseOpen(path, access, error);
+  }
+}
+
+void MemoryFileSystem::refuseCreate(const std::string& path, int error) {
+  createRefusals_[path] = error;
+}
+
+void MemoryFileSystem::refuseWrite(const std::string& path, int error) {
+  writeRefusals_[path] = error;
+}
+
+void MemoryFileSystem::refuseClose(const std::string& path, int error) {
+  closeRefusals_[path] = error;
+}
+
+void MemoryFileSystem::limitWrites(const std::string& path, std::size_t bytes) {
+  pathBudgets_[path] = bytes;
+}
+
+void MemoryFileSystem::limitAllWrites(std::size_t bytes) { totalBudget_ = bytes; }
+
+void MemoryFileSystem::clearRefusals() {
+  openRefusals_.clear();
+  createRefusals_.clear();
+  writeRefusals_.clear();
+  closeRefusals_.clear();
+  pathBudgets_.clear();
+  totalBudget_.reset();
+}
+
+}  // namespace talvik

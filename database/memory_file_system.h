@@ -1,0 +1,98 @@
+// An in-memory file system for tests of every layer: files are byte vectors
+// addressed by their exact path string, directories are a set of paths, and
+// any operation on any path can be made to fail with a chosen errno.
+//
+// Directories: the current directory ("" or ".") and the root ("/") always
+// exist; addFile() adds the directories of its path; addDirectory() adds one
+// explicitly. A file whose parent directory is missing is refused with
+// ENOTDIR by open() and create(), as the file layer's contract asks
+// (file_system.h). A path that names a directory is refused with EISDIR.
+//
+// Handles opened read-only refuse writes with EBADF, as the platform does.
+#ifndef TALVIK_DATABASE_MEMORY_FILE_SYSTEM_H_
+#define TALVIK_DATABASE_MEMORY_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "database/file_system.h"
+
+namespace talvik {
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  MemoryFileSystem() = default;
+
+  // --- FileSystem ---
+  OpenResult open(const std::string& path, OpenAccess access) override;
+  int create(const std::string& path) override;
+  WriteResult writeAt(FileHandle file, std::uint64_t offset,
+                      std::span<const std::uint8_t> bytes) override;
+  int close(FileHandle file) override;
+
+  // --- Setting up ---
+  // Adds (or replaces) a file with the given contents, and its directories.
+  void addFile(const std::string& path, std::vector<std::uint8_t> contents = {});
+  // Adds a directory and the directories above it ("a/b" adds "a" and "a/b").
+  void addDirectory(const std::string& path);
+
+  // --- Inspecting ---
+  bool exists(const std::string& path) const;
+  // The file's bytes; an empty vector when the file does not exist.
+  std::vector<std::uint8_t> contents(const std::string& path) const;
+  // True while at least one handle on the path is open.
+  bool isOpen(const std::string& path) const;
+  // Number of handles open on all paths.
+  std::size_t openHandleCount() const;
+  // Number of writeAt calls made on handles of this path (refused ones too).
+  std::size_t writeCount(const std::string& path) const;
+  // The access of the most recent successful open of the path, if any.
+  std::optional<OpenAccess> lastOpenAccess(const std::string& path) const;
+
+  // --- Injecting refusals (each stays in force until clearRefusals) ---
+  void refuseOpen(const std::string& path, OpenAccess access, int error);
+  // Refuses the open with every access.
+  void refuseAllOpens(const std::string& path, int error);
+  void refuseCreate(const std::string& path, int error);
+  void refuseWrite(const std::string& path, int error);
+  void refuseClose(const std::string& path, int error);
+  // From now on writes on this path store at most `bytes` bytes in total;
+  // a write that meets the limit stores the part that fits (possibly none)
+  // and reports that count with no error: a short write.
+  void limitWrites(const std::string& path, std::size_t bytes);
+  // The same for all paths together, like a medium that fills up.
+  void limitAllWrites(std::size_t bytes);
+  void clearRefusals();
+
+ private:
+  struct Handle {
+    std::string path;
+    OpenAccess access;
+  };
+  bool parentExists(const std::string& path) const;
+
+  std::map<std::string, std::vector<std::uint8_t>> files_;
+  std::set<std::string> directories_;
+  std::map<FileHandle, Handle> handles_;
+  FileHandle nextHandle_ = 3;
+  std::map<std::string, std::size_t> writeCounts_;
+  std::map<std::string, OpenAccess> lastAccess_;
+
+  std::map<std::pair<std::string, OpenAccess>, int> openRefusals_;
+  std::map<std::string, int> createRefusals_;
+  std::map<std::string, int> writeRefusals_;
+  std::map<std::string, int> closeRefusals_;
+  std::map<std::string, std::size_t> pathBudgets_;
+  std::optional<std::size_t> totalBudget_;
+};
+
+}  // namespace talvik
+
+#endif  // TALVIK_DATABASE_MEMORY_FILE_SYSTEM_H_
