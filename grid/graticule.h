@@ -7,25 +7,22 @@
 
 #include "console/failure_code.h"
 #include "database/segment_database.h"
+#include "grid/grid_check.h"  // GridRefusal, checkGridSpec
 #include "grid/grid_spec.h"
 
 namespace talvik {
 
-// Why a grid cannot be held by a data base. Decided before any file is
-// touched, from the GridSpec alone.
-enum class GridRefusal {
-  kNone,
-  kPointStepTooSmall,   // a parallel piece needs pointStep 0 (lonStep of 1 to 5 seconds)
-  kTooManyRecords,      // the last coordinate record would pass 16,777,216
-  kArithmeticRange,     // a loop limit, sum or step leaves the signed 32-bit range
-};
-
-// REQUIRES: north >= south, east >= west, latStep != 0, lonStep != 0.
-GridRefusal checkGridSpec(const GridSpec& spec);
+// The corners of the box as entered: north-west, south-west, south-east,
+// north-east, each in degrees (arc-seconds / 3600.0).
+CornerTable cornersOfBox(const GridSpec& spec);
 
 // Opens the data base `name` through `database`, writes the provisional
-// headers, every meridian piece, every parallel piece and the final headers,
-// and returns with the files open. Returns the first writer failure.
+// headers (0, 5, 5), every meridian piece (west to east, each meridian south
+// to north), every parallel piece (south to north, each parallel west to
+// east), each as its points and then its index entry, and the final headers;
+// returns with the files open. Returns the first writer failure at once: the
+// run stops there, and the provisional header and every record stored
+// before it stay. Memory use does not depend on the size of the grid.
 // REQUIRES: checkGridSpec(spec) == GridRefusal::kNone; the database is closed.
 FailureCode generateGraticule(SegmentDatabase& database, std::string_view name,
                               const GridSpec& spec);

@@ -1,0 +1,134 @@
+#include "grid/graticule.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+
+#include "grid/stepping_rule.h"
+
+namespace talvik {
+namespace {
+
+// Every coordinate is computed afresh from its integer, never accumulated,
+// so a point shared by several segments has bit-identical degrees in each.
+double degrees(ArcSeconds seconds) { return static_cast<double>(seconds) / 3600.0; }
+
+struct GridPoint {
+  double latitude = 0.0;
+  double longitude = 0.0;
+};
+
+// Writes segments one after the other: the points of the segment in the
+// buffer, then its index entry, keeping the single-precision counters.
+class SegmentWriter {
+ public:
+  SegmentWriter(SegmentDatabase& database, float segmentCode)
+      : database_(database), segmentCode_(segmentCode) {}
+
+  // The points of the segment being built; a meridian piece uses two.
+  std::array<GridPoint, kMostPointsPerPiece>& points() { return points_; }
+
+  // Stores points 1 to `pointCount` of the buffer and the segment's entry.
+  FailureCode writeSegment(std::int16_t pointCount) {
+    float record = lastPointRecord_ + 1.0F;
+    for (std::int16_t i = 0; i < pointCount; ++i) {
+      const GridPoint& point = points_[static_cast<std::size_t>(i)];
+      if (FailureCode f = database_.writePoint(record, point.latitude, point.longitude);
+          f.failed()) {
+        return f;
+      }
+      record = record + 1.0F;
+    }
+    segmentCount_ = segmentCount_ + 1.0F;
+    const float lastOfSegment = static_cast<float>(pointCount) + lastPointRecord_;
+    if (FailureCode f = database_.writeIndexEntry(segmentCount_, lastPointRecord_ + 1.0F,
+                                                  lastOfSegment, segmentCode_, 0.0F, 0.0F);
+        f.failed()) {
+      return f;
+    }
+    lastPointRecord_ = lastOfSegment;
+    return kNoFailure;
+  }
+
+  float segmentCount() const { return segmentCount_; }
+  float lastPointRecord() const { return lastPointRecord_; }
+
+ private:
+  SegmentDatabase& database_;
+  const float segmentCode_;
+  std::array<GridPoint, kMostPointsPerPiece> points_{};
+  float segmentCount_ = 0.0F;
+  float lastPointRecord_ = 5.0F;
+};
+
+// Meridians from west to east, each from south to north in pieces of one
+// latStep; a piece's top latitude comes from the 32-bit sum y + latStep.
+FailureCode writeMeridianPass(const GridSpec& spec, SegmentWriter& writer) {
+  const ArcSeconds xLimit = spec.east;
+  const ArcSeconds xStep = spec.lonStep;
+  for (ArcSeconds x = spec.west; passRuns(x, xLimit, xStep); x = wrappingAdd(x, xStep)) {
+    const double longitude = degrees(x);
+    const ArcSeconds yLimit = wrappingSubtract(spec.north, spec.latStep);
+    const ArcSeconds yStep = spec.latStep;
+    for (ArcSeconds y = spec.south; passRuns(y, yLimit, yStep); y = wrappingAdd(y, yStep)) {
+      writer.points()[0] = {degrees(y), longitude};
+      writer.points()[1] = {degrees(wrappingAdd(y, yStep)), longitude};
+      if (FailureCode f = writer.writeSegment(2); f.failed()) return f;
+    }
+  }
+  return kNoFailure;
+}
+
+// Parallels from south to north, each from west to east in pieces of one
+// lonStep; a piece's points lie pointStep apart from x to at most x + lonStep.
+FailureCode writeParallelPass(const GridSpec& spec, SegmentWriter& writer) {
+  const ArcSeconds pointStep = pointStepFor(spec.lonStep);
+  const ArcSeconds yLimit = spec.north;
+  const ArcSeconds yStep = spec.latStep;
+  for (ArcSeconds y = spec.south; passRuns(y, yLimit, yStep); y = wrappingAdd(y, yStep)) {
+    const double latitude = degrees(y);
+    const ArcSeconds xLimit = wrappingSubtract(spec.east, spec.lonStep);
+    const ArcSeconds xStep = spec.lonStep;
+    for (ArcSeconds x = spec.west; passRuns(x, xLimit, xStep); x = wrappingAdd(x, xStep)) {
+      std::int16_t pointCount = 0;
+      const ArcSeconds zLimit = wrappingAdd(x, spec.lonStep);
+      for (ArcSeconds z = x; passRuns(z, zLimit, pointStep); z = wrappingAdd(z, pointStep)) {
+        // Unreachable for accepted grids; a refused pointStep must not
+        // write past the buffer.
+        if (pointCount == kMostPointsPerPiece) std::abort();
+        writer.points()[static_cast<std::size_t>(pointCount)] = {latitude, degrees(z)};
+        ++pointCount;
+      }
+      if (FailureCode f = writer.writeSegment(pointCount); f.failed()) return f;
+    }
+  }
+  return kNoFailure;
+}
+
+}  // namespace
+
+CornerTable cornersOfBox(const GridSpec& spec) {
+  return CornerTable{{{degrees(spec.north), degrees(spec.west)},
+                      {degrees(spec.south), degrees(spec.west)},
+                      {degrees(spec.south), degrees(spec.east)},
+                      {degrees(spec.north), degrees(spec.east)}}};
+}
+
+FailureCode generateGraticule(SegmentDatabase& database, std::string_view name,
+                              const GridSpec& spec) {
+  const CornerTable corners = cornersOfBox(spec);
+  SegmentWriter writer(database, spec.segmentCode);
+  const float pointHeaderCount = 5.0F;
+  if (FailureCode f = database.openDatabase(name); f.failed()) return f;
+  if (FailureCode f = database.writeHeaders(writer.segmentCount(), pointHeaderCount,
+                                            writer.lastPointRecord(), spec.title, corners);
+      f.failed()) {
+    return f;
+  }
+  if (FailureCode f = writeMeridianPass(spec, writer); f.failed()) return f;
+  if (FailureCode f = writeParallelPass(spec, writer); f.failed()) return f;
+  return database.writeHeaders(writer.segmentCount(), pointHeaderCount, writer.lastPointRecord(),
+                               spec.title, corners);
+}
+
+}  // namespace talvik
