@@ -15,8 +15,31 @@ enum class FileOperation {
   kClose,          // closing a data base file
 };
 
+// The failure number of a refusal, by the refused operation:
+//   a directory of the path missing (ENOTDIR, ELOOP; ENOENT at creation) 76;
+//   the file itself missing (ENOENT) 53 at the existence test;
+//   a name the file system refuses (ENAMETOOLONG, EILSEQ, EINVAL at an
+//     open) 64;
+//   a sharing or lock conflict (ETXTBSY, EBUSY, EAGAIN/EWOULDBLOCK, EDEADLK)
+//     and a write-protected medium (EROFS) 70;
+//   no room for a directory entry at creation (ENOSPC, EDQUOT, EMLINK) 67;
+//   no room for the data at a write or close (ENOSPC, EDQUOT, EFBIG) 61;
+//   a refused write position (EINVAL, ESPIPE at a write) 63;
+//   device faults: ENXIO/ENODEV 68, ENOMEDIUM 71, EMEDIUMTYPE 72,
+//     ETIMEDOUT 24, EIO 57; no memory (ENOMEM) 7;
+//   access refused otherwise (EACCES, EPERM, EISDIR) 75, at the existence
+//     test too; a write on a handle open for reading only (EBADF) 75;
+//   anything else (EMFILE, ENFILE and the like): 53 at the existence test,
+//     75 elsewhere.
 // REQUIRES: error != 0.
 FailureCode failureFromErrno(FileOperation operation, int error);
+
+// True for the refusals after which the data base open tries the next,
+// narrower access (read-write, then write-only, then read-only): access
+// denied (EACCES, EPERM) and sharing or lock conflicts (ETXTBSY, EBUSY,
+// EAGAIN/EWOULDBLOCK, EDEADLK). A write-protected medium (EROFS) is not one:
+// it fails at once with 70.
+bool isAccessDenial(int error);
 
 }  // namespace talvik
 

@@ -5,6 +5,13 @@
 // Every refusal is reported as the platform's error number (an errno value);
 // turning it into a failure number is the job of the errno table
 // (file_errors.h), which knows which operation was refused.
+//
+// A missing file and a missing directory must be told apart (the existence
+// test reports 53 for the one and 76 for the other), so ENOENT from open()
+// and create() means only that the file itself is missing from a directory
+// that exists. When a directory of the path is missing, the layer reports
+// ENOTDIR instead (the POSIX layer looks at the parent directory when the
+// platform says ENOENT).
 #ifndef TALVIK_DATABASE_FILE_SYSTEM_H_
 #define TALVIK_DATABASE_FILE_SYSTEM_H_
 
@@ -39,6 +46,7 @@ class FileSystem {
   virtual OpenResult open(const std::string& path, OpenAccess access) = 0;
 
   // Creates an empty file with ordinary attributes and closes it again.
+  // A file that appeared meanwhile is left as it is (never shortened).
   // Returns 0 or the errno of the refusal.
   virtual int create(const std::string& path) = 0;
 

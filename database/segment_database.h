@@ -17,6 +17,7 @@
 
 #include "console/failure_code.h"
 #include "database/file_system.h"
+#include "database/record_buffer.h"
 
 namespace talvik {
 
@@ -37,12 +38,20 @@ class SegmentDatabase {
   ~SegmentDatabase();
 
   // Opens or creates NAME.NDX, then NAME.LSF (letters a-z of the last path
-  // component upper-cased), without shortening either.
+  // component upper-cased), without shortening either. A missing file is
+  // created empty and opened again. When access is denied (isAccessDenial in
+  // file_errors.h) the open is retried write-only, then read-only; a file
+  // open for reading only fails at its first record write. A failure on the
+  // coordinate file leaves the index file open, as made, for closeDatabase.
+  // The name is not checked here: the caller's existence test has done so.
   // REQUIRES: no data base is open.
   FailureCode openDatabase(std::string_view name);
 
   // Index record 1, then coordinate records 1 (title) and 2-5 (corners).
-  // REQUIRES: open; title.size() == 16.
+  // Offsets 12-19 of the index buffer are left as they are (zero bytes, or
+  // the zero aux values of the last index entry). A title of another length
+  // is cut or blank-padded to 16 characters.
+  // REQUIRES: open.
   FailureCode writeHeaders(float segmentCount, float pointHeaderCount, float lastPointRecord,
                            std::string_view title, const CornerTable& corners);
 
@@ -54,13 +63,38 @@ class SegmentDatabase {
   FailureCode writePoint(float recordNumber, double latitude, double longitude);
 
   // Closes the coordinate file, then the index file; passes over a file that
-  // is not open.
+  // is not open. Writes nothing. Both files are released even when a close
+  // is refused; the first refusal is returned.
   FailureCode closeDatabase();
+
+  // Every write above fails with:
+  //   6 when a value to store (or the record number) overflows; the record
+  //     is then not written;
+  //   63 for a record number that rounds (ties to even) to 0 or less, or
+  //     whose byte offset does not fit in 32 bits (unsigned);
+  //   61 for a short write, after closing the file being written;
+  //   the errno table's failure for a refused write (75 on a file open for
+  //     reading only);
+  //   52 when the file it writes is not open (never in a regular run).
 
   bool isOpen() const;
 
  private:
+  struct OpenFile {
+    FileHandle handle = kNoFile;
+    RecordBuffer buffer;
+    std::size_t recordLength = 0;
+    bool isOpen() const { return handle != kNoFile; }
+  };
+
+  FailureCode openFile(const std::string& path, std::size_t recordLength, OpenFile& file);
+  // Stores the file's whole record buffer as record `recordNumber`.
+  FailureCode writeRecord(OpenFile& file, float recordNumber);
+  FailureCode closeFile(OpenFile& file);
+
   FileSystem& files_;
+  OpenFile index_;
+  OpenFile coordinates_;
 };
 
 }  // namespace talvik

@@ -1,0 +1,49 @@
+#include "database/file_name.h"
+
+#include <algorithm>
+
+namespace talvik {
+namespace {
+
+constexpr std::size_t kPathLimit = 129;
+constexpr std::size_t kBaseLimit = 8;
+
+std::size_t lastComponentStart(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+bool isRefusedCharacter(char c) {
+  if (static_cast<unsigned char>(c) < 32) return true;
+  constexpr std::string_view kRefused = "*?\"|+,:;<=>[]";
+  return kRefused.find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string databaseFileName(std::string_view name, std::string_view extension) {
+  std::string fileName(name);
+  fileName += extension;
+  for (std::size_t i = lastComponentStart(fileName); i < fileName.size(); ++i) {
+    if (fileName[i] >= 'a' && fileName[i] <= 'z') fileName[i] = static_cast<char>(fileName[i] - 'a' + 'A');
+  }
+  return fileName;
+}
+
+FailureCode checkFileName(std::string_view fileName) {
+  if (fileName.empty()) return failures::kBadFileNameOrNumber;
+  if (fileName.size() > kPathLimit) return failures::kBadFileName;
+  const std::string_view last = fileName.substr(lastComponentStart(fileName));
+  if (std::any_of(last.begin(), last.end(), isRefusedCharacter)) return failures::kBadFileName;
+  const std::size_t dot = last.find('.');
+  const std::size_t baseLength = dot == std::string_view::npos ? last.size() : dot;
+  // A missing base part covers an empty last component and the names "."
+  // and "..": they name a directory, not a file.
+  if (baseLength == 0 || baseLength > kBaseLimit) return failures::kBadFileName;
+  if (dot != std::string_view::npos && last.find('.', dot + 1) != std::string_view::npos) {
+    return failures::kBadFileName;
+  }
+  return kNoFailure;
+}
+
+}  // namespace talvik

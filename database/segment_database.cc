@@ -1,0 +1,132 @@
+#include "database/segment_database.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "database/file_errors.h"
+#include "database/file_name.h"
+#include "database/records.h"
+
+namespace talvik {
+
+SegmentDatabase::SegmentDatabase(FileSystem& files) : files_(files) {}
+
+SegmentDatabase::~SegmentDatabase() { closeDatabase(); }
+
+bool SegmentDatabase::isOpen() const { return index_.isOpen() && coordinates_.isOpen(); }
+
+FailureCode SegmentDatabase::openFile(const std::string& path, std::size_t recordLength,
+                                      OpenFile& file) {
+  OpenResult opened = files_.open(path, OpenAccess::kReadWrite);
+  if (opened.error == ENOENT) {
+    if (const int error = files_.create(path)) {
+      return failureFromErrno(FileOperation::kCreate, error);
+    }
+    opened = files_.open(path, OpenAccess::kReadWrite);
+  }
+  if (isAccessDenial(opened.error)) {
+    opened = files_.open(path, OpenAccess::kWriteOnly);
+    if (isAccessDenial(opened.error)) opened = files_.open(path, OpenAccess::kReadOnly);
+  }
+  if (opened.error != 0) return failureFromErrno(FileOperation::kOpen, opened.error);
+  file.handle = opened.handle;
+  file.buffer = RecordBuffer(recordLength);
+  file.recordLength = recordLength;
+  return kNoFailure;
+}
+
+FailureCode SegmentDatabase::openDatabase(std::string_view name) {
+  if (const FailureCode failed =
+          openFile(databaseFileName(name, ".NDX"), kIndexRecordLength, index_);
+      failed.failed()) {
+    return failed;
+  }
+  return openFile(databaseFileName(name, ".LSF"), kCoordinateRecordLength, coordinates_);
+}
+
+FailureCode SegmentDatabase::writeRecord(OpenFile& file, float recordNumber) {
+  if (!file.isOpen()) return failures::kBadFileNameOrNumber;
+  // Rounded to nearest, ties to even (the default rounding mode).
+  const double rounded = std::nearbyint(static_cast<double>(recordNumber));
+  if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
+        rounded <= std::numeric_limits<std::int32_t>::max())) {
+    return failures::kOverflow;
+  }
+  const auto record = static_cast<std::int64_t>(rounded);
+  if (record <= 0) return failures::kBadRecordNumber;
+  const auto offset = static_cast<std::uint64_t>(record - 1) * file.recordLength;
+  if (offset > std::numeric_limits<std::uint32_t>::max()) return failures::kBadRecordNumber;
+
+  const WriteResult written = files_.writeAt(file.handle, offset, file.buffer.bytes());
+  FailureCode failed;
+  if (written.error != 0) {
+    failed = failureFromErrno(FileOperation::kWrite, written.error);
+  } else if (written.written < file.recordLength) {
+    failed = failures::kDiskFull;
+  }
+  // A medium that is full closes the file being written.
+  if (failed == failures::kDiskFull) closeFile(file);
+  return failed;
+}
+
+FailureCode SegmentDatabase::writeHeaders(float segmentCount, float pointHeaderCount,
+                                          float lastPointRecord, std::string_view title,
+                                          const CornerTable& corners) {
+  RecordBuffer& header = index_.buffer;
+  FailureCode failed = header.placeSingle(IndexHeaderRecord::segmentCount, segmentCount);
+  if (failed.ok()) failed = header.placeSingle(IndexHeaderRecord::pointHeaderCount, pointHeaderCount);
+  if (failed.ok()) failed = header.placeSingle(IndexHeaderRecord::lastPointRecord, lastPointRecord);
+  if (failed.ok()) failed = writeRecord(index_, 1.0f);
+  if (failed.failed()) return failed;
+
+  coordinates_.buffer.placeText(TitleRecord::title, title);
+  if (failed = writeRecord(coordinates_, 1.0f); failed.failed()) return failed;
+
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    RecordBuffer& record = coordinates_.buffer;
+    failed = record.placeDouble(CornerRecord::latitude, corners[i].latitude);
+    if (failed.ok()) failed = record.placeDouble(CornerRecord::longitude, corners[i].longitude);
+    if (failed.ok()) failed = writeRecord(coordinates_, static_cast<float>(i + 2));
+    if (failed.failed()) return failed;
+  }
+  return kNoFailure;
+}
+
+FailureCode SegmentDatabase::writeIndexEntry(float segmentNumber, float firstPointRecord,
+                                             float lastPointRecord, float segmentCode,
+                                             float auxValue1, float auxValue2) {
+  const float recordNumber = segmentNumber + 1.0f;
+  RecordBuffer& entry = index_.buffer;
+  FailureCode failed = entry.placeSingle(IndexEntryRecord::firstPointRecord, firstPointRecord);
+  if (failed.ok()) failed = entry.placeSingle(IndexEntryRecord::lastPointRecord, lastPointRecord);
+  if (failed.ok()) failed = entry.placeSingle(IndexEntryRecord::segmentCode, segmentCode);
+  if (failed.ok()) failed = entry.placeSingle(IndexEntryRecord::auxValue1, auxValue1);
+  if (failed.ok()) failed = entry.placeSingle(IndexEntryRecord::auxValue2, auxValue2);
+  if (failed.ok()) failed = writeRecord(index_, recordNumber);
+  return failed;
+}
+
+FailureCode SegmentDatabase::writePoint(float recordNumber, double latitude, double longitude) {
+  RecordBuffer& point = coordinates_.buffer;
+  FailureCode failed = point.placeDouble(PointRecord::latitude, latitude);
+  if (failed.ok()) failed = point.placeDouble(PointRecord::longitude, longitude);
+  if (failed.ok()) failed = writeRecord(coordinates_, recordNumber);
+  return failed;
+}
+
+FailureCode SegmentDatabase::closeFile(OpenFile& file) {
+  if (!file.isOpen()) return kNoFailure;
+  const int error = files_.close(file.handle);
+  file.handle = kNoFile;  // released whether or not the close was refused
+  return error == 0 ? kNoFailure : failureFromErrno(FileOperation::kClose, error);
+}
+
+FailureCode SegmentDatabase::closeDatabase() {
+  const FailureCode coordinates = closeFile(coordinates_);
+  const FailureCode index = closeFile(index_);
+  return coordinates.failed() ? coordinates : index;
+}
+
+}  // namespace talvik
