@@ -4,7 +4,9 @@
 #ifndef TALVIK_CONSOLE_CONSOLE_H_
 #define TALVIK_CONSOLE_CONSOLE_H_
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "console/failure_code.h"
 #include "console/keyboard.h"
 #include "console/line_input.h"
+#include "console/screen.h"
 
 namespace talvik {
 
@@ -53,14 +56,45 @@ class Console {
   FailureCode promptAndRead(std::string_view prompt, bool questionMark,
                             std::span<const FieldKind> fields, std::vector<AnswerField>& values);
 
+  // Waits pauseDuration(seconds), ended early by the first key pressed
+  // after the pause began; the key stays in the type-ahead.
   void pauseSeconds(std::int32_t seconds);
   // The oldest key of the type-ahead as a one-character text (code 0 for a
   // key without a character); no echo.
   std::string readKey();
 
   bool interactive() const;
-  // ... implementation state (screen model, keyboard, line editor) ...
+
+  // Services of the fatal report and the break report.
+  // Prints text at the cursor without the fit test; it wraps at column 80.
+  void printText(std::string_view text);
+  void lineBreak();
+  void discardTypeAhead();
+  // Shows the cursor and flushes the display.
+  void flush();
+
+  // The logical screen, for tests and reports: rows, cells and cursor.
+  const Screen& screen() const { return screen_; }
+
+ private:
+  // Reads one answer line (editor or redirected input), ending with the
+  // line break after it.
+  FailureCode readAnswer(std::string& answer);
+
+  Screen screen_;
+  Keyboard& keyboard_;
+  LineInput* answers_;
+  bool interactive_;
 };
+
+inline constexpr std::int32_t kUnlimitedPauseSeconds = 131072;
+inline constexpr std::int64_t kTimerClockHz = 1193182;
+inline constexpr std::int64_t kTimerDivisor = 65536;
+
+// The length of a timed pause: n ticks of the 18.2 Hz system timer (1193182
+// / 65536 Hz) with n = 18 x seconds + seconds / 5 rounded (3 or 4 fifths
+// round up). nullopt (no limit) for 0, negative counts and 131072 or more.
+std::optional<std::chrono::nanoseconds> pauseDuration(std::int32_t seconds);
 
 // Letters a to z become capitals; every other byte stays.
 std::string upperCase(std::string_view text);

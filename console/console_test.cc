@@ -1,0 +1,243 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "console/console_fakes.h"
+
+namespace talvik {
+namespace {
+
+using testing::trimmedRow;
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  testing::RecordingDisplay display;
+  testing::ScriptedKeyboard keyboard;
+  testing::ScriptedLineInput lines;
+  Console console{ConsoleDevices{display, keyboard, &lines, false}};
+
+  int row() const { return console.screen().row(); }
+  int column() const { return console.screen().column(); }
+};
+
+TEST_F(ConsoleTest, ZoneWorkedExample) {
+  console.printItem("AN ERROR ", PrintSeparator::kZone);
+  console.printItem(std::int16_t{53}, PrintSeparator::kZone);
+  const std::string text31 = " HAS OCCURRED(SEE ORELAN MANUAL";
+  ASSERT_EQ(text31.size(), 31u);
+  console.printItem(text31, PrintSeparator::kJoin);
+  const std::string line = console.screen().rowText(1);
+  EXPECT_EQ(line.substr(0, 14), "AN ERROR      ");
+  EXPECT_EQ(line.substr(14, 14), " 53           ");
+  EXPECT_EQ(line.substr(28, 31), text31);
+  EXPECT_EQ(column(), 60);
+  EXPECT_EQ(row(), 1);
+}
+
+TEST_F(ConsoleTest, ZoneSeparatorPadsToNextZoneOrBreaksFromColumn57) {
+  struct Case {
+    int startColumn;
+    int row;
+    int column;
+  };
+  for (const Case c : {Case{1, 1, 15}, Case{14, 1, 15}, Case{15, 1, 29}, Case{43, 1, 57},
+                       Case{56, 1, 57}, Case{57, 2, 1}, Case{70, 2, 1}, Case{80, 2, 1}}) {
+    ASSERT_TRUE(console.moveCursor(1, c.startColumn).ok());
+    console.printItem("", PrintSeparator::kZone);
+    EXPECT_EQ(row(), c.row) << c.startColumn;
+    EXPECT_EQ(column(), c.column) << c.startColumn;
+  }
+}
+
+TEST_F(ConsoleTest, ZoneAfterColumn80BreaksOnce) {
+  console.printItem(std::string(80, 'x'), PrintSeparator::kZone);
+  EXPECT_EQ(row(), 2);
+  EXPECT_EQ(column(), 1);
+}
+
+TEST_F(ConsoleTest, EightyCharacterTextWithEndLineLeavesNoEmptyLine) {
+  console.printItem(std::string(80, 'x'), PrintSeparator::kEndLine);
+  console.printItem("NEXT", PrintSeparator::kJoin);
+  EXPECT_EQ(trimmedRow(console, 2), "NEXT");
+}
+
+TEST_F(ConsoleTest, FitTestBreaksLineBeforeTextLongerThanRoomLeft) {
+  ASSERT_TRUE(console.moveCursor(3, 60).ok());
+  console.printItem(std::string(30, 'y'), PrintSeparator::kJoin);
+  EXPECT_EQ(trimmedRow(console, 3), "");
+  EXPECT_EQ(trimmedRow(console, 4), std::string(30, 'y'));
+  // Exactly the room left (21 columns) still fits.
+  ASSERT_TRUE(console.moveCursor(10, 60).ok());
+  console.printItem(std::string(21, 'z'), PrintSeparator::kJoin);
+  EXPECT_EQ(console.screen().rowText(10).substr(59), std::string(21, 'z'));
+  EXPECT_EQ(column(), 81);
+}
+
+TEST_F(ConsoleTest, FitTestDoesNotApplyAtColumn1) {
+  console.printItem(std::string(100, 'w'), PrintSeparator::kJoin);
+  EXPECT_EQ(trimmedRow(console, 1), std::string(80, 'w'));
+  EXPECT_EQ(trimmedRow(console, 2), std::string(20, 'w'));
+}
+
+TEST_F(ConsoleTest, IntegerItemsHaveSignPlaceAndTrailingBlank) {
+  const std::array<std::pair<std::int16_t, const char*>, 4> cases{
+      {{0, " 0 "}, {53, " 53 "}, {-7, "-7 "}, {-32768, "-32768 "}}};
+  for (const auto& [number, text] : cases) {
+    console.clearScreen();
+    console.printItem(number, PrintSeparator::kJoin);
+    EXPECT_EQ(console.screen().rowText(1).substr(0, std::string(text).size()), text);
+    EXPECT_EQ(column(), static_cast<int>(std::string(text).size()) + 1);
+  }
+}
+
+TEST_F(ConsoleTest, IntegerFitTestCountsTrailingBlank) {
+  ASSERT_TRUE(console.moveCursor(1, 77).ok());
+  console.printItem(std::int16_t{53}, PrintSeparator::kJoin);  // 4 columns, room 4
+  EXPECT_EQ(row(), 1);
+  ASSERT_TRUE(console.moveCursor(5, 78).ok());
+  console.printItem(std::int16_t{53}, PrintSeparator::kJoin);  // room 3
+  EXPECT_EQ(trimmedRow(console, 6), " 53");
+}
+
+TEST_F(ConsoleTest, MoveCursorOutsideScreenIsIllegalFunctionCall) {
+  for (const auto& [r, c] : std::array<std::pair<int, int>, 4>{{{0, 1}, {26, 1}, {1, 0}, {1, 81}}}) {
+    EXPECT_EQ(console.moveCursor(r, c), failures::kIllegalFunctionCall);
+  }
+  EXPECT_TRUE(console.moveCursor(25, 80).ok());
+  EXPECT_EQ(row(), 25);
+  EXPECT_EQ(column(), 80);
+}
+
+TEST_F(ConsoleTest, ClearScreenBlanksAndHomes) {
+  console.printItem("abc", PrintSeparator::kEndLine);
+  console.clearScreen();
+  EXPECT_EQ(trimmedRow(console, 1), "");
+  EXPECT_EQ(row(), 1);
+  EXPECT_EQ(column(), 1);
+}
+
+TEST_F(ConsoleTest, EndLineOnRow24ScrollsAndKeepsRow25Blank) {
+  for (int i = 1; i <= 30; ++i) console.printItem("LINE " + std::to_string(i), PrintSeparator::kEndLine);
+  EXPECT_EQ(trimmedRow(console, 1), "LINE 8");
+  EXPECT_EQ(trimmedRow(console, 23), "LINE 30");
+  EXPECT_EQ(trimmedRow(console, 24), "");
+  EXPECT_EQ(trimmedRow(console, 25), "");
+  EXPECT_EQ(row(), 24);
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(display.row(r), console.screen().rowText(r));
+}
+
+// ---- answers from redirected input ----
+
+constexpr std::array kOneDouble{FieldKind::kDouble};
+constexpr std::array kOneSingle{FieldKind::kSingle};
+constexpr std::array kOneText{FieldKind::kText};
+constexpr std::array kAngle{FieldKind::kDouble, FieldKind::kDouble, FieldKind::kDouble,
+                            FieldKind::kText};
+
+TEST_F(ConsoleTest, RedirectedAnswerIsShownAfterPromptThenLineBreak) {
+  lines.lines = {"40,30,15,N"};
+  std::vector<AnswerField> values;
+  ASSERT_TRUE(console.promptAndRead("ENTER: ", false, kAngle, values).ok());
+  ASSERT_EQ(values.size(), 4u);
+  EXPECT_EQ(values[0].number, 40.0);
+  EXPECT_EQ(values[1].number, 30.0);
+  EXPECT_EQ(values[2].number, 15.0);
+  EXPECT_EQ(values[3].text, "N");
+  EXPECT_EQ(trimmedRow(console, 1), "ENTER: 40,30,15,N");
+  EXPECT_EQ(row(), 2);
+  EXPECT_EQ(column(), 1);
+}
+
+TEST_F(ConsoleTest, QuestionMarkFollowsPrompt) {
+  lines.lines = {"x"};
+  std::vector<AnswerField> values;
+  ASSERT_TRUE(console.promptAndRead("NAME", true, kOneText, values).ok());
+  EXPECT_EQ(trimmedRow(console, 1), "NAME? x");
+}
+
+TEST_F(ConsoleTest, RejectedAnswerShowsRedoFromStartAndAsksAgain) {
+  lines.lines = {"40,30,15", "40,30,15,N"};
+  std::vector<AnswerField> values;
+  ASSERT_TRUE(console.promptAndRead("P: ", false, kAngle, values).ok());
+  EXPECT_EQ(trimmedRow(console, 1), "P: 40,30,15");
+  EXPECT_EQ(trimmedRow(console, 2), "");
+  EXPECT_EQ(trimmedRow(console, 3), "Redo from start");
+  EXPECT_EQ(trimmedRow(console, 4), "P: 40,30,15,N");
+  EXPECT_EQ(row(), 5);
+}
+
+TEST_F(ConsoleTest, NumberFailureTextStandsBeforeRedoFromStart) {
+  struct Case {
+    const char* answer;
+    const char* text;
+  };
+  for (const Case c : {Case{"1E39", "Overflow"}, Case{"1.5%", "Type mismatch"}}) {
+    console.clearScreen();
+    lines.lines = {c.answer, "2"};
+    lines.next = 0;
+    std::vector<AnswerField> values;
+    ASSERT_TRUE(console.promptAndRead("", false, kOneSingle, values).ok());
+    EXPECT_EQ(trimmedRow(console, 1), c.answer);
+    EXPECT_EQ(trimmedRow(console, 2), "");
+    EXPECT_EQ(trimmedRow(console, 3), c.text);
+    EXPECT_EQ(trimmedRow(console, 4), "Redo from start");
+    EXPECT_EQ(trimmedRow(console, 5), "2");
+    EXPECT_EQ(values[0].number, 2.0);
+  }
+}
+
+TEST_F(ConsoleTest, PromptStartsAtCursorWithoutFitTest) {
+  ASSERT_TRUE(console.moveCursor(1, 80).ok());
+  lines.lines = {""};
+  std::vector<AnswerField> values;
+  ASSERT_TRUE(console.promptAndRead("ENTER OUTPUT DATA BASE: ", false, kOneText, values).ok());
+  EXPECT_EQ(console.screen().cell(1, 80), 'E');
+  EXPECT_EQ(trimmedRow(console, 2), "NTER OUTPUT DATA BASE:");
+  EXPECT_EQ(values[0].text, "");
+}
+
+TEST_F(ConsoleTest, AnswerEndingInColumn80IsFollowedByOneLineBreak) {
+  lines.lines = {std::string(77, '1')};
+  std::vector<AnswerField> values;
+  ASSERT_TRUE(console.promptAndRead("P: ", false, kOneText, values).ok());
+  EXPECT_EQ(row(), 2);
+  EXPECT_EQ(column(), 1);
+}
+
+TEST_F(ConsoleTest, RedirectedAnswerKeepsAtMost255Characters) {
+  lines.lines = {std::string(255, 'a') + "bcd"};
+  std::vector<AnswerField> values;
+  ASSERT_TRUE(console.promptAndRead("", false, kOneText, values).ok());
+  EXPECT_EQ(values[0].text, std::string(255, 'a'));
+}
+
+TEST_F(ConsoleTest, EndOfRedirectedInputIsFailure62) {
+  lines.lines = {"1,2"};
+  std::vector<AnswerField> values;
+  EXPECT_EQ(console.promptAndRead("", false, kOneDouble, values), failures::kInputPastEnd);
+}
+
+TEST_F(ConsoleTest, PendingBreakRequestEndsTheAnswer) {
+  lines.lines = {"1"};
+  keyboard.breakPending = true;
+  std::vector<AnswerField> values;
+  EXPECT_EQ(console.promptAndRead("", false, kOneDouble, values), failures::kBreakRequest);
+  EXPECT_EQ(lines.next, 0u);
+}
+
+TEST(TextHelpers, UpperCaseChangesOnlyAsciiLetters) {
+  EXPECT_EQ(upperCase("abz AZ y1\xe4\x7b"), "ABZ AZ Y1\xe4\x7b");
+  EXPECT_EQ(upperCase(""), "");
+}
+
+TEST(TextHelpers, TextEqualsIsExact) {
+  EXPECT_TRUE(textEquals("Y", "Y"));
+  EXPECT_FALSE(textEquals("y", "Y"));
+  EXPECT_FALSE(textEquals("Y ", "Y"));
+  EXPECT_TRUE(textEquals("", ""));
+}
+
+}  // namespace
+}  // namespace talvik
