@@ -1,0 +1,63 @@
+// The logical screen drawn on a real terminal with ANSI (ECMA-48) control
+// sequences, at the terminal's top-left corner.
+//
+// While the display is in use the terminal's autowrap is off (CSI ?7l), so
+// the terminal never decides a layout: the program wraps at column 80
+// itself, whatever the terminal's width. The scroll region is rows 1 to 24
+// (CSI 1;24 r) and the text area scrolls by a line feed at row 24, so row 25
+// is never touched by a scroll. kUndoModes puts both back (and shows the
+// cursor); the terminal guard writes it when the program ends in any way.
+//
+// Output is collected in a buffer and written at flush() in one write: the
+// cursor is hidden while the frame is drawn, then placed and shown again.
+// Every cell is one byte of the screen shown as one glyph (glyph_encoder.h).
+#ifndef TALVIK_CONSOLE_POSIX_ANSI_DISPLAY_H_
+#define TALVIK_CONSOLE_POSIX_ANSI_DISPLAY_H_
+
+#include <string>
+#include <string_view>
+
+#include "console/display.h"
+#include "console/posix/glyph_encoder.h"
+
+namespace talvik {
+
+class AnsiDisplay : public Display {
+ public:
+  // Autowrap off, scroll region rows 1 to 24 (the cursor goes home).
+  static constexpr std::string_view kSetModes = "\x1b[?7l\x1b[1;24r";
+  // Whole-screen scroll region, autowrap on, cursor visible.
+  static constexpr std::string_view kUndoModes = "\x1b[r\x1b[?7h\x1b[?25h";
+
+  // Draws on `fd` (which stays open while the display lives). A terminal of
+  // `terminalRows` < 25 rows shows rows 1 to terminalRows only.
+  // REQUIRES: terminalRows >= 24.
+  AnsiDisplay(int fd, GlyphStyle style, int terminalRows = 25);
+
+  void clear() override;
+  void drawCell(int row, int column, unsigned char ch) override;
+  void scrollTextArea() override;
+  void lineBreak(int row) override;
+  void placeCursor(int row, int column) override;
+  void bell() override;
+  void flush() override;
+
+ private:
+  void moveTo(int row, int column);
+
+  int fd_;
+  GlyphStyle style_;
+  int terminalRows_;
+  std::string frame_;
+  // Where the terminal's cursor stands after frame_; 0 when not known.
+  int termRow_ = 0;
+  int termColumn_ = 0;
+  // Where the operator should see the cursor.
+  int cursorRow_ = 1;
+  int cursorColumn_ = 1;
+  bool cursorMoved_ = false;
+};
+
+}  // namespace talvik
+
+#endif  // TALVIK_CONSOLE_POSIX_ANSI_DISPLAY_H_

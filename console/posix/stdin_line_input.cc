@@ -1,0 +1,57 @@
+#include "console/posix/stdin_line_input.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace talvik {
+namespace {
+constexpr std::size_t kReadSize = 4096;
+}  // namespace
+
+StdinLineInput::StdinLineInput(int fd) : fd_(fd) {}
+
+bool StdinLineInput::fill() {
+  if (ended_) return false;
+  if (start_ > 0) {
+    buffer_.erase(0, start_);
+    start_ = 0;
+  }
+  char chunk[kReadSize];
+  for (;;) {
+    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n > 0) {
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+      return true;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    ended_ = true;
+    failed_ = n < 0;
+    return false;
+  }
+}
+
+FailureCode StdinLineInput::readLine(std::string& line) {
+  std::size_t searched = start_;
+  for (;;) {
+    const std::size_t lf = buffer_.find('\n', searched);
+    if (lf != std::string::npos) {
+      std::size_t end = lf;
+      if (end > start_ && buffer_[end - 1] == '\r') --end;
+      line.assign(buffer_, start_, end - start_);
+      start_ = lf + 1;
+      return kNoFailure;
+    }
+    searched = buffer_.size() - start_;  // offset after fill() moves the data
+    if (!fill()) break;
+  }
+  if (start_ < buffer_.size()) {
+    line.assign(buffer_, start_, std::string::npos);
+    start_ = buffer_.size();
+    return kNoFailure;
+  }
+  line.clear();
+  return failed_ ? failures::kDeviceIoError : failures::kInputPastEnd;
+}
+
+}  // namespace talvik
