@@ -1,0 +1,12 @@
+#include "dialogue/yes_no_answer.h"
+
+#include "console/console.h"
+
+namespace talvik {
+
+std::string yesNoAnswer(std::string_view typed) {
+  if (typed.empty()) return "N";
+  return upperCase(typed);
+}
+
+}  // namespace talvik
