@@ -38,6 +38,7 @@ FailureCode SegmentDatabase::openFile(const std::string& path, std::size_t recor
 }
 
 FailureCode SegmentDatabase::openDatabase(std::string_view name) {
+  closeDatabase();  // never leaves a handle behind, should a data base still be open
   if (const FailureCode failed =
           openFile(databaseFileName(name, ".NDX"), kIndexRecordLength, index_);
       failed.failed()) {

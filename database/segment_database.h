@@ -44,7 +44,7 @@ class SegmentDatabase {
   // open for reading only fails at its first record write. A failure on the
   // coordinate file leaves the index file open, as made, for closeDatabase.
   // The name is not checked here: the caller's existence test has done so.
-  // REQUIRES: no data base is open.
+  // A data base still open is closed first.
   FailureCode openDatabase(std::string_view name);
 
   // Index record 1, then coordinate records 1 (title) and 2-5 (corners).

@@ -324,6 +324,8 @@ TEST_F(SegmentDatabaseTest, ReopeningGivesFreshZeroBuffers) {
   ASSERT_EQ(database.closeDatabase(), kNoFailure);
   ASSERT_EQ(openAndWriteProvisionalHeaders(), kNoFailure);
   EXPECT_EQ(indexRecord(1), kProvisionalHeader);
+  ASSERT_EQ(database.openDatabase("grid2"), kNoFailure);  // grid1 is closed first
+  EXPECT_EQ(files.openHandleCount(), 2u);
 }
 
 }  // namespace
