@@ -227,6 +227,46 @@ TEST_F(ConsoleTest, PendingBreakRequestEndsTheAnswer) {
   EXPECT_EQ(lines.next, 0u);
 }
 
+TEST(PauseDuration, EighteenPointTwoTicksASecond) {
+  using std::chrono::nanoseconds;
+  struct Case {
+    std::int32_t seconds;
+    std::int64_t ticks;
+  };
+  // n = 18 s + s/5 rounded, remainders of 3 and 4 fifths rounding up.
+  for (const Case c : {Case{1, 18}, Case{2, 36}, Case{3, 55}, Case{4, 73}, Case{5, 91},
+                       Case{7, 127}, Case{8, 146}, Case{131071, 2385492}}) {
+    const auto duration = pauseDuration(c.seconds);
+    ASSERT_TRUE(duration.has_value()) << c.seconds;
+    const long double expected = c.ticks * 65536.0L / 1193182.0L * 1e9L;
+    EXPECT_NEAR(static_cast<long double>(duration->count()), expected, 1.0L) << c.seconds;
+  }
+  EXPECT_EQ(pauseDuration(2)->count() / 1'000'000, 1977);  // about 1.98 s
+  for (std::int32_t unlimited : {0, -1, -2147483647 - 1, 131072, 2147483647}) {
+    EXPECT_FALSE(pauseDuration(unlimited).has_value()) << unlimited;
+  }
+}
+
+TEST_F(ConsoleTest, PauseWaitsForANewKeyAndLeavesTypeAhead) {
+  keyboard.type("\r");
+  console.pauseSeconds(2);
+  console.pauseSeconds(0);
+  ASSERT_EQ(keyboard.waits.size(), 2u);
+  EXPECT_EQ(keyboard.waits[0], pauseDuration(2));
+  EXPECT_FALSE(keyboard.waits[1].has_value());
+  EXPECT_EQ(keyboard.typeAhead.size(), 1u);
+}
+
+TEST_F(ConsoleTest, ReadKeyGivesOneCharacterAndCode0ForKeysWithout) {
+  keyboard.typeAhead = {'A', kKeyUp, kKeyCtrlC, testing::ScriptedKeyboard::kBreakKey, kKeyEnter};
+  EXPECT_EQ(console.readKey(), "A");
+  EXPECT_EQ(console.readKey(), std::string(1, '\0'));
+  EXPECT_EQ(console.readKey(), "\x03");  // no break request here
+  EXPECT_EQ(console.readKey(), "\r");    // Ctrl-Break does not end the wait
+  EXPECT_TRUE(keyboard.breakRequested());
+  EXPECT_EQ(trimmedRow(console, 1), "");  // no echo
+}
+
 TEST(TextHelpers, UpperCaseChangesOnlyAsciiLetters) {
   EXPECT_EQ(upperCase("abz AZ y1\xe4\x7b"), "ABZ AZ Y1\xe4\x7b");
   EXPECT_EQ(upperCase(""), "");
