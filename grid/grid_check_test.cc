@@ -1,10 +1,13 @@
 #include "grid/grid_check.h"
 
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "grid/stepping_rule.h"
 #include "grid/test_grids.h"
 
 namespace talvik {
@@ -133,6 +136,100 @@ TEST(CheckGridSpecTest, RefusesEvaluatedArithmeticOutsideThirtyTwoBits) {
        GridRefusal::kPointStepTooSmall},
   };
   expectRefusals(std::begin(cases), std::end(cases));
+}
+
+// The generator's loops run literally in 64-bit integers, watching every
+// limit, sum and counter step the generator would form for leaving the 32-bit
+// range, and stopping at the first such value. A point loop with step 0 is
+// noted and passed over, as if it ended: range faults behind it count first.
+struct LiteralRun {
+  bool rangeFault = false;
+  bool endless = false;
+  std::int64_t segments = 0;
+  std::int64_t lastPointRecord = 5;
+};
+
+LiteralRun runLiterally(const GridSpec& s) {
+  LiteralRun run;
+  auto stopped = [&] { return run.rangeFault; };
+  auto check = [&](std::int64_t value) {
+    if (value < kMin || value > kMax) run.rangeFault = true;
+    return value;
+  };
+  auto walk = [&](std::int64_t start, std::int64_t limit, std::int64_t step, auto&& body) {
+    for (std::int64_t c = start; !stopped() && (step < 0 ? c >= limit : c <= limit);
+         c = check(c + step)) {
+      if (step == 0) {
+        run.endless = true;
+        return;
+      }
+      body(c);
+    }
+  };
+  walk(s.west, s.east, s.lonStep, [&](std::int64_t) {
+    walk(s.south, check(std::int64_t{s.north} - s.latStep), s.latStep, [&](std::int64_t y) {
+      check(y + s.latStep);
+      ++run.segments;
+      run.lastPointRecord += 2;
+    });
+  });
+  walk(s.south, s.north, s.latStep, [&](std::int64_t) {
+    walk(s.west, check(std::int64_t{s.east} - s.lonStep), s.lonStep, [&](std::int64_t x) {
+      walk(x, check(x + s.lonStep), pointStepFor(s.lonStep),
+           [&](std::int64_t) { ++run.lastPointRecord; });
+      ++run.segments;
+    });
+  });
+  return run;
+}
+
+TEST(CheckGridSpecTest, AgreesWithLiteralLoopsNearTheThirtyTwoBitEdges) {
+  std::mt19937 random(20240611);
+  auto uniform = [&](std::int64_t low, std::int64_t high) {
+    return std::uniform_int_distribution<std::int64_t>(low, high)(random);
+  };
+  // A range of `span` near the bottom, the middle or the top of the range.
+  auto placeRange = [&](ArcSeconds& low, ArcSeconds& high) {
+    const std::int64_t span = uniform(0, 300);
+    switch (uniform(0, 2)) {
+      case 0: low = static_cast<ArcSeconds>(kMin + uniform(0, 100)); break;
+      case 1: low = static_cast<ArcSeconds>(uniform(-200, 200)); break;
+      default: low = static_cast<ArcSeconds>(kMax - uniform(0, 100) - span); break;
+    }
+    high = static_cast<ArcSeconds>(low + span);
+  };
+  auto step = [&] {
+    const auto size = static_cast<ArcSeconds>(uniform(1, 60));
+    return uniform(0, 3) == 0 ? -size : size;
+  };
+  int rangeFaults = 0, endlessLoops = 0;
+  for (int i = 0; i < 20000; ++i) {
+    GridSpec spec = testing::workedExample();
+    placeRange(spec.south, spec.north);
+    placeRange(spec.west, spec.east);
+    spec.latStep = step();
+    spec.lonStep = step();
+    const LiteralRun run = runLiterally(spec);
+    const GridRefusal refusal = checkGridSpec(spec);
+    SCOPED_TRACE(::testing::Message() << spec.south << ".." << spec.north << " by " << spec.latStep
+                                      << ", " << spec.west << ".." << spec.east << " by "
+                                      << spec.lonStep);
+    if (run.rangeFault) {
+      ASSERT_EQ(refusal, GridRefusal::kArithmeticRange);
+    } else if (run.endless) {
+      ASSERT_EQ(refusal, GridRefusal::kPointStepTooSmall);
+    } else {
+      ASSERT_EQ(refusal, GridRefusal::kNone);
+      const GridShape shape = shapeOfGrid(spec);
+      ASSERT_EQ(shape.segmentCount, run.segments);
+      ASSERT_EQ(shape.lastPointRecord, run.lastPointRecord);
+    }
+    rangeFaults += run.rangeFault;
+    endlessLoops += run.endless && !run.rangeFault;
+  }
+  // The sample reaches the refusals often enough to mean something.
+  EXPECT_GT(rangeFaults, 1000);
+  EXPECT_GT(endlessLoops, 400);
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+#include "grid/graticule.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "database/memory_file_system.h"
+#include "grid/decoded_database.h"
+#include "grid/test_grids.h"
+
+namespace talvik {
+namespace {
+
+using testing::Bytes;
+using testing::recordBytes;
+using testing::workedExample;
+
+Bytes hex(const std::string& text) {
+  Bytes bytes;
+  std::istringstream in(text);
+  unsigned value = 0;
+  while (in >> std::hex >> value) bytes.push_back(static_cast<std::uint8_t>(value));
+  return bytes;
+}
+
+const char kWorkedIndex[] =
+    "00 00 40 84 00 00 20 83 00 00 26 87 00 00 00 00 00 00 00 00"
+    " 00 00 40 83 00 00 60 83 00 00 20 83 00 00 00 00 00 00 00 00"
+    " 00 00 00 84 00 00 10 84 00 00 20 83 00 00 00 00 00 00 00 00"
+    " 00 00 20 84 00 00 30 84 00 00 20 83 00 00 00 00 00 00 00 00"
+    " 00 00 40 84 00 00 50 84 00 00 20 83 00 00 00 00 00 00 00 00"
+    " 00 00 60 84 00 00 70 84 00 00 20 83 00 00 00 00 00 00 00 00"
+    " 00 00 00 85 00 00 08 85 00 00 20 83 00 00 00 00 00 00 00 00"
+    " 00 00 10 85 00 00 60 85 00 00 20 83 00 00 00 00 00 00 00 00"
+    " 00 00 68 85 00 00 1C 86 00 00 20 83 00 00 00 00 00 00 00 00"
+    " 00 00 20 86 00 00 48 86 00 00 20 83 00 00 00 00 00 00 00 00"
+    " 00 00 4C 86 00 00 74 86 00 00 20 83 00 00 00 00 00 00 00 00"
+    " 00 00 78 86 00 00 10 87 00 00 20 83 00 00 00 00 00 00 00 00"
+    " 00 00 12 87 00 00 26 87 00 00 20 83 00 00 00 00 00 00 00 00";
+
+const char kProvisionalHeader[] = "00 00 00 00 00 00 20 83 00 00 20 83 00 00 00 00 00 00 00 00";
+
+struct GeneratedFiles {
+  FailureCode result;
+  Bytes index;
+  Bytes coordinates;
+};
+
+// Generates `spec` as GRID1 into an in-memory file system prepared by
+// `setUp`, closes the data base and returns both files' bytes.
+GeneratedFiles generate(const GridSpec& spec, const std::function<void(MemoryFileSystem&)>& setUp = {}) {
+  MemoryFileSystem files;
+  if (setUp) setUp(files);
+  SegmentDatabase database(files);
+  GeneratedFiles run;
+  run.result = generateGraticule(database, "GRID1", spec);
+  database.closeDatabase();
+  run.index = files.contents("GRID1.NDX");
+  run.coordinates = files.contents("GRID1.LSF");
+  return run;
+}
+
+TEST(GraticuleTest, WritesTheWorkedExampleByteForByte) {
+  const GeneratedFiles run = generate(workedExample());
+  ASSERT_EQ(run.result, kNoFailure);
+  EXPECT_EQ(run.index, hex(kWorkedIndex));
+  ASSERT_EQ(run.coordinates.size(), 1328U);
+  struct Listed {
+    std::size_t record;
+    const char* bytes;
+  };
+  const Listed listed[] = {
+      {1, "47 52 49 44 31 20 20 20 20 20 20 20 20 20 20 20"},
+      {2, "00 00 00 00 00 00 24 86 00 00 00 00 00 00 D4 87"},
+      {3, "00 00 00 00 00 00 20 86 00 00 00 00 00 00 D4 87"},
+      {4, "00 00 00 00 00 00 20 86 00 00 00 00 00 00 D2 87"},
+      {5, "00 00 00 00 00 00 24 86 00 00 00 00 00 00 D2 87"},
+      {6, "00 00 00 00 00 00 20 86 00 00 00 00 00 00 D4 87"},
+      {7, "00 00 00 00 00 00 22 86 00 00 00 00 00 00 D4 87"},
+      {18, "00 00 00 00 00 00 20 86 00 00 00 00 00 00 D4 87"},
+      {19, "00 00 00 00 00 00 20 86 68 66 66 66 66 E6 D3 87"},
+      {28, "00 00 00 00 00 00 20 86 00 00 00 00 00 00 D3 87"},
+      {83, "00 00 00 00 00 00 24 86 00 00 00 00 00 00 D2 87"},
+  };
+  for (const Listed& r : listed) {
+    EXPECT_EQ(recordBytes(run.coordinates, r.record, 16), hex(r.bytes)) << "record " << r.record;
+  }
+}
+
+// Coordinate records of the worked example holding the intersection
+// 40.5N 105.5W: the top of segment 3, the bottom of segment 4, the last
+// point of segment 9 and the first of segment 10.
+TEST(GraticuleTest, SharedPointsAreBitIdentical) {
+  const GeneratedFiles run = generate(workedExample());
+  ASSERT_EQ(run.result, kNoFailure);
+  const Bytes intersection = recordBytes(run.coordinates, 11, 16);
+  EXPECT_EQ(intersection, hex("00 00 00 00 00 00 22 86 00 00 00 00 00 00 D3 87"));
+  for (std::size_t record : {12U, 50U, 51U}) {
+    EXPECT_EQ(recordBytes(run.coordinates, record, 16), intersection) << "record " << record;
+  }
+  // The south-west corner is the first point of segments 1 and 7.
+  EXPECT_EQ(recordBytes(run.coordinates, 6, 16), recordBytes(run.coordinates, 3, 16));
+  EXPECT_EQ(recordBytes(run.coordinates, 18, 16), recordBytes(run.coordinates, 3, 16));
+}
+
+// A run that stops early keeps the provisional header and every record
+// stored before the failure, exactly as the complete run stores them.
+TEST(GraticuleTest, StopsAtTheFirstWriterFailure) {
+  struct Case {
+    const char* label;
+    std::function<void(MemoryFileSystem&)> setUp;
+    GridSpec spec;
+    FailureCode result;
+    std::size_t indexRecords;
+    std::size_t coordinateRecords;
+  };
+  GridSpec hugeCode = workedExample();
+  hugeCode.segmentCode = 2E+38F;
+  const Case cases[] = {
+      {"coordinate file full at record 15",
+       [](MemoryFileSystem& fs) { fs.limitWrites("GRID1.LSF", 14 * 16); }, workedExample(),
+       failures::kDiskFull, 5, 14},
+      {"index file full at record 4",
+       [](MemoryFileSystem& fs) { fs.limitWrites("GRID1.NDX", 3 * 20); }, workedExample(),
+       failures::kDiskFull, 3, 11},
+      {"segment code of 2E+38", {}, hugeCode, failures::kOverflow, 1, 7},
+      {"coordinate write refused",
+       [](MemoryFileSystem& fs) { fs.refuseWrite("GRID1.LSF", EIO); }, workedExample(),
+       failures::kDeviceIoError, 1, 0},
+  };
+  const GeneratedFiles complete = generate(workedExample());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const GeneratedFiles run = generate(c.spec, c.setUp);
+    EXPECT_EQ(run.result, c.result);
+    ASSERT_EQ(run.index.size(), c.indexRecords * 20);
+    ASSERT_EQ(run.coordinates.size(), c.coordinateRecords * 16);
+    EXPECT_EQ(recordBytes(run.index, 1, 20), hex(kProvisionalHeader));
+    EXPECT_TRUE(std::equal(run.index.begin() + 20, run.index.end(), complete.index.begin() + 20));
+    EXPECT_TRUE(std::equal(run.coordinates.begin(), run.coordinates.end(),
+                           complete.coordinates.begin()));
+  }
+}
+
+TEST(GraticuleTest, OpenFailureWritesNothing) {
+  MemoryFileSystem files;
+  SegmentDatabase database(files);
+  EXPECT_EQ(generateGraticule(database, "NODIR/GRID1", workedExample()), failures::kPathNotFound);
+  EXPECT_FALSE(files.exists("NODIR/GRID1.NDX"));
+  EXPECT_FALSE(files.exists("NODIR/GRID1.LSF"));
+}
+
+}  // namespace
+}  // namespace talvik
