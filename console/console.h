@@ -49,10 +49,15 @@ class Console {
   void printItem(std::string_view text, PrintSeparator separator);
   void printItem(std::int16_t number, PrintSeparator separator);
 
-  // Prints the prompt (and "? " when questionMark), reads one answer and
-  // converts it into `fields.size()` values, asking again with
-  // "Redo from start" until the answer fits. Fails only with 62 (end of
-  // redirected input) or failures::kBreakRequest.
+  // Prints the prompt (and "? " when questionMark) at the cursor without the
+  // fit test, reads one answer (the line editor, or the next line of the
+  // redirected input, at most 255 characters of it, shown as if typed),
+  // breaks the line and converts the answer into `fields.size()` values,
+  // asking again with "Redo from start" until the answer fits. Fails only
+  // with 62 (end of redirected input) or failures::kBreakRequest (Ctrl-C in
+  // the answer, or a break request pending when an answer is to be read);
+  // `values` is then unchanged.
+  // REQUIRES: !fields.empty().
   FailureCode promptAndRead(std::string_view prompt, bool questionMark,
                             std::span<const FieldKind> fields, std::vector<AnswerField>& values);
 

@@ -67,8 +67,6 @@ class Screen {
   // The 80 characters of a row.
   std::string rowText(int row) const;
 
-  Display& display() { return display_; }
-
  private:
   void scrollTextArea();
 
