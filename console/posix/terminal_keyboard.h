@@ -1,0 +1,65 @@
+// The Keyboard over a terminal in raw mode (terminal_session.h sets it up).
+//
+// Bytes are read with poll() and read() as they come, decoded into keys
+// (key_decoder.h) and held in the program's own type-ahead queue, in the
+// order they were typed. An Esc followed by nothing for `escapeWait` is the
+// Esc key; bytes that follow sooner belong to its sequence.
+//
+// Break requests: Ctrl-\ (byte 28) typed on the terminal, and SIGINT
+// delivered to the process (break_signal.h), are Ctrl-Break. Ctrl-C is the
+// character 3 (raw mode keeps the terminal from making a signal of it).
+//
+// When the terminal goes away (end of file or an error on read), every later
+// wait ends at once: a pending read gets a break request, and key reads with
+// nothing queued return key 0.
+#ifndef TALVIK_CONSOLE_POSIX_TERMINAL_KEYBOARD_H_
+#define TALVIK_CONSOLE_POSIX_TERMINAL_KEYBOARD_H_
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include "console/keyboard.h"
+#include "console/posix/key_decoder.h"
+
+namespace talvik {
+
+class TerminalKeyboard : public Keyboard {
+ public:
+  // Reads keys from `fd` (which stays open while this lives) and installs
+  // the SIGINT break handler.
+  explicit TerminalKeyboard(int fd, std::chrono::milliseconds escapeWait = std::chrono::milliseconds(50));
+
+  std::optional<int> readKey(bool wakeOnBreak) override;
+  void waitForNewKey(std::optional<std::chrono::nanoseconds> timeout) override;
+  // Also reads and drops the bytes the terminal already holds.
+  void discardTypeAhead() override;
+  bool breakRequested() const override;
+  void clearBreakRequest() override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // Waits for bytes until `deadline` (none: without limit) or a break
+  // arrives, and decodes what came. Returns after at most one read.
+  void pump(std::optional<Clock::time_point> deadline);
+  void take(const std::vector<int>& keys);
+  // Reads and decodes every byte the terminal holds now, without waiting.
+  void absorbAvailable();
+  // Breaks that arrived so far, from keys and from SIGINT; grows only.
+  std::uint64_t breakArrivals() const;
+
+  int fd_;
+  std::chrono::milliseconds escapeWait_;
+  KeyDecoder decoder_;
+  Clock::time_point lastByte_{};
+  std::deque<int> queue_;
+  std::uint64_t keyBreaks_ = 0;
+  std::uint64_t clearedAt_ = 0;  // breakArrivals() at the last clear
+  bool closed_ = false;
+};
+
+}  // namespace talvik
+
+#endif  // TALVIK_CONSOLE_POSIX_TERMINAL_KEYBOARD_H_
