@@ -1,0 +1,428 @@
+#include "dialogue/driver.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/console_fakes.h"
+#include "database/memory_file_system.h"
+#include "dialogue/dialogue_test_support.h"
+#include "dialogue/example_data_base.h"
+#include "dialogue/report_sites.h"
+
+namespace talvik {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::string kNamePrompt = "ENTER OUTPUT DATA BASE: ";
+
+std::vector<std::string> with(std::vector<std::string> first, const std::vector<std::string>& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
+
+// The typical run's answers from the title on.
+std::vector<std::string> typicalAfterName() {
+  return {example::kTypicalAnswers.begin() + 1, example::kTypicalAnswers.end()};
+}
+
+// The dialogue on answers from a list, over files in memory.
+struct DriverRig {
+  explicit DriverRig(std::vector<std::string> answers) : con(std::move(answers)) {}
+
+  RunOutcome run() { return runDialogue(con.console, files, database); }
+  // The lines after the start-up screen.
+  std::vector<std::string> dialogueLines() const {
+    std::vector<std::string> all = con.lines();
+    return {all.begin() + 20, all.end()};
+  }
+  // Coordinate record `r` (1-based) of NAME.LSF.
+  std::vector<std::uint8_t> coordinateRecord(const std::string& file, int r) const {
+    const std::vector<std::uint8_t> bytes = files.contents(file);
+    const auto from = bytes.begin() + (r - 1) * 16;
+    return {from, from + 16};
+  }
+
+  testing::AnsweringConsole con;
+  MemoryFileSystem files;
+  SegmentDatabase database{files};
+};
+
+TEST(DriverTest, TypicalRunWritesTheExampleDataBase) {
+  DriverRig rig(example::kTypicalAnswers);
+  const RunOutcome outcome = rig.run();
+  EXPECT_EQ(outcome.failure, kNoFailure);
+  EXPECT_TRUE(rig.con.allAnswersRead());
+  EXPECT_EQ(rig.files.openHandleCount(), 0U);
+
+  EXPECT_THAT(rig.files.contents("GRID1.NDX"), ElementsAreArray(example::indexFile()));
+  const std::vector<std::uint8_t> coordinates = rig.files.contents("GRID1.LSF");
+  ASSERT_EQ(coordinates.size(), example::kCoordinateFileLength);
+  for (const auto& [record, bytes] : example::listedCoordinateRecords()) {
+    EXPECT_THAT(rig.coordinateRecord("GRID1.LSF", record), ElementsAreArray(bytes)) << record;
+  }
+
+  EXPECT_THAT(rig.dialogueLines(),
+              ElementsAreArray({kNamePrompt + "GRID1",
+                                std::string("ENTER TITLE FOR OUTPUT DATA BASE: GRID1"),
+                                std::string("ENTER CODE FOR OUTPUT SEGMENTS: 5"),
+                                std::string("ENTER SOUTHERN BOUNDARY(DD,MM,SS,C): 40,0,0,N"),
+                                std::string("ENTER NORTHERN BOUNDARY(DD,MM,SS,C): 41,0,0,N"),
+                                std::string("ENTER DELTA LATITUDE(DD,MM,SS):      0,30,0"),
+                                std::string("ENTER WESTERN BOUNDARY(DDD,MM,SS,C): 106,0,0,W"),
+                                std::string("ENTER EASTERN BOUNDARY(DDD,MM,SS,C): 105,0,0,W"),
+                                std::string("ENTER DELTA LONGITUDE(DDD,MM,SS):    0,30,0")}));
+}
+
+TEST(DriverTest, StartUpScreenStandsAtItsRowsAndColumnsForTwoSeconds) {
+  DriverRig rig({""});
+  rig.run();
+  const std::vector<std::string> lines = rig.con.lines();
+  ASSERT_GE(lines.size(), 20U);
+  auto at = [](int column, const std::string& text) { return std::string(column - 1, ' ') + text; };
+  EXPECT_EQ(lines[5], at(29, "  T  A  L  V  I  K"));
+  EXPECT_EQ(lines[7], at(29, "    Version 1.00"));
+  EXPECT_EQ(lines[9], at(29, "     TR 52-417"));
+  EXPECT_EQ(lines[11], at(23, "Latitude/longitude graticule builder"));
+  EXPECT_EQ(lines[12], at(29, " for segment data bases"));
+  EXPECT_EQ(lines[15], at(29, "     DISCLAIMER"));
+  EXPECT_EQ(lines[17],
+            at(10, "Although program tests have been made, no guarantee (expressed"));
+  EXPECT_EQ(lines[18],
+            at(10, "or implied) is made by the author regarding program correctness,"));
+  EXPECT_EQ(lines[19], at(10, "accuracy, or proper execution on all computer systems."));
+  for (int blank : {0, 1, 2, 3, 4, 6, 8, 10, 13, 14, 16}) EXPECT_EQ(lines[blank], "") << blank;
+  EXPECT_EQ(rig.con.keyboard.waits.size(), 1U);
+  EXPECT_EQ(rig.con.keyboard.waits[0], pauseDuration(2));
+  // The name prompt stands at row 1 of a cleared screen.
+  EXPECT_EQ(rig.con.display.row(1).substr(0, 24), kNamePrompt);
+}
+
+TEST(DriverTest, EmptyNameEndsAtOnceWithoutTouchingAFile) {
+  for (const std::string name : {"", "   "}) {
+    DriverRig rig({name, "NOT READ"});
+    const RunOutcome outcome = rig.run();
+    EXPECT_EQ(outcome.failure, kNoFailure);
+    EXPECT_EQ(rig.con.answers.next, 1U);
+    EXPECT_EQ(rig.dialogueLines(), std::vector<std::string>{"ENTER OUTPUT DATA BASE:"});
+    EXPECT_EQ(rig.files.writeCount("GRID1.NDX"), 0U);
+  }
+}
+
+TEST(DriverTest, KeyDuringThePauseIsTheFirstKeyOfTheName) {
+  testing::TypingConsole typing;
+  typing.keyboard.type("\r");  // Enter pressed to cut the pause short
+  MemoryFileSystem files;
+  SegmentDatabase database(files);
+  const RunOutcome outcome = runDialogue(typing.console, files, database);
+  EXPECT_EQ(outcome.failure, kNoFailure);
+  EXPECT_FALSE(typing.keyboard.exhausted);
+}
+
+TEST(DriverTest, OrderingMessageStartsAgainAtTheNamePrompt) {
+  DriverRig rig(with({"GRID1", "FIRST", "1", "41,0,0,N", "40,0,0,N", "0,30,0", "106,0,0,W",
+                      "105,0,0,W", "0,30,0"},
+                     example::kTypicalAnswers));
+  EXPECT_EQ(rig.run().failure, kNoFailure);
+  const std::vector<std::string> lines = rig.dialogueLines();
+  ASSERT_GT(lines.size(), 10U);
+  EXPECT_EQ(lines[9], "ENDING LATITUDE IS < STARTING LATITUDE");
+  EXPECT_EQ(lines[10], kNamePrompt + "GRID1");
+  // The answers of the first round are gone: title and code of the second.
+  EXPECT_THAT(rig.files.contents("GRID1.NDX"), ElementsAreArray(example::indexFile()));
+}
+
+TEST(DriverTest, NoToTheContinueQuestionCreatesNoFile) {
+  DriverRig rig({"GRID1", "T", "5", "40,0,0,N", "41,0,0,N", "0,25,0", "106,0,0,W", "105,0,0,W",
+                 "0,30,0", "N"});
+  EXPECT_EQ(rig.run().failure, kNoFailure);
+  EXPECT_TRUE(rig.con.allAnswersRead());
+  EXPECT_FALSE(rig.files.exists("GRID1.NDX"));
+  EXPECT_FALSE(rig.files.exists("GRID1.LSF"));
+}
+
+struct FatalCase {
+  const char* what;
+  std::vector<std::string> answers;
+  FailureCode failure;
+  ReportSite site;
+};
+
+class FatalFailureTest : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(FatalFailureTest, FailureIsReturnedWithItsStageAndNoFileIsMade) {
+  const FatalCase& c = GetParam();
+  DriverRig rig(c.answers);
+  const RunOutcome outcome = rig.run();
+  EXPECT_EQ(outcome.failure, c.failure) << c.what;
+  EXPECT_EQ(outcome.location.reportLineNumber, reportLocation(c.site).reportLineNumber) << c.what;
+  EXPECT_EQ(outcome.location.codeAddress, reportLocation(c.site).codeAddress) << c.what;
+  EXPECT_FALSE(rig.files.exists("GRID1.NDX")) << c.what;
+  EXPECT_FALSE(rig.files.exists("GRID1.LSF")) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FatalFailureTest,
+    ::testing::Values(
+        FatalCase{"zero spacing",
+                  {"GRID1", "T", "5", "40,0,0,N", "41,0,0,N", "0,0,0", "106,0,0,W", "105,0,0,W",
+                   "0,30,0"},
+                  failures::kDivisionByZero, ReportSite::kExtentDivision},
+        FatalCase{"boundary out of range",
+                  {"GRID1", "T", "5", "596524,0,0,S"}, failures::kOverflow,
+                  ReportSite::kExtentConversion},
+        FatalCase{"input ends at the name", {}, failures::kInputPastEnd, ReportSite::kNamePrompt},
+        FatalCase{"input ends at the title", {"GRID1"}, failures::kInputPastEnd,
+                  ReportSite::kTitlePrompt},
+        FatalCase{"input ends at the code", {"GRID1", "T"}, failures::kInputPastEnd,
+                  ReportSite::kCodePrompt}));
+
+TEST(DriverTest, StagesOfTheReport) {
+  EXPECT_EQ(reportLocation(ReportSite::kExtentDivision).reportLineNumber, 610);
+  EXPECT_EQ(reportLocation(ReportSite::kNamePrompt).reportLineNumber, 500);
+  EXPECT_EQ(reportLocation(ReportSite::kOverwriteQuestion).reportLineNumber, 520);
+  EXPECT_EQ(reportLocation(ReportSite::kGeneration).reportLineNumber, 7470);
+  EXPECT_EQ(reportLocation(ReportSite::kFinalClose).reportLineNumber, 7470);
+}
+
+// An existing data base GRID1 (its index file 300 bytes of 0xFF), entered
+// in lower case.
+struct OverwriteCase {
+  std::string answer;
+  bool overwrites;
+};
+
+class OverwriteQuestionTest : public ::testing::TestWithParam<OverwriteCase> {};
+
+TEST_P(OverwriteQuestionTest, OnlyYProceeds) {
+  const OverwriteCase& c = GetParam();
+  std::vector<std::string> answers = {"grid1", c.answer};
+  answers = with(answers, c.overwrites ? typicalAfterName() : std::vector<std::string>{""});
+  DriverRig rig(answers);
+  rig.files.addFile("GRID1.NDX", std::vector<std::uint8_t>(300, 0xFF));
+  EXPECT_EQ(rig.run().failure, kNoFailure);
+  EXPECT_TRUE(rig.con.allAnswersRead());
+  EXPECT_EQ(rig.files.openHandleCount(), 0U);
+  const std::vector<std::string> lines = rig.dialogueLines();
+  ASSERT_GE(lines.size(), 3U);
+  EXPECT_EQ(lines[1], "A FILE WITH THE NAME OF grid1 ALREADY EXISTS");
+  EXPECT_EQ(lines[2], testing::withoutTrailingBlanks("DO YOU WANT TO CONTINUE(Y/N)? " + c.answer));
+  const std::vector<std::uint8_t> index = rig.files.contents("GRID1.NDX");
+  ASSERT_EQ(index.size(), 300U);  // written over in place, never shortened
+  if (c.overwrites) {
+    const std::vector<std::uint8_t> expected = example::indexFile();
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), index.begin()));
+    EXPECT_EQ(index[260], 0xFF);
+  } else {
+    EXPECT_EQ(index, std::vector<std::uint8_t>(300, 0xFF));
+    EXPECT_EQ(lines[3], "ENTER OUTPUT DATA BASE:");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OverwriteQuestionTest,
+                         ::testing::Values(OverwriteCase{"y", true}, OverwriteCase{"Y", true},
+                                           OverwriteCase{"N", false}, OverwriteCase{"n", false},
+                                           OverwriteCase{"", false}, OverwriteCase{"YES", false},
+                                           OverwriteCase{"X", false}));
+
+TEST(DriverTest, AfterNoANewNameGoesStraightToTheTitle) {
+  DriverRig rig(with({"OLD", "N"}, example::kTypicalAnswers));
+  rig.files.addFile("OLD.NDX", {1, 2, 3});
+  EXPECT_EQ(rig.run().failure, kNoFailure);
+  const std::vector<std::string> lines = rig.dialogueLines();
+  EXPECT_EQ(lines[3], kNamePrompt + "GRID1");
+  EXPECT_EQ(lines[4], "ENTER TITLE FOR OUTPUT DATA BASE: GRID1");
+  EXPECT_THAT(rig.files.contents("GRID1.NDX"), ElementsAreArray(example::indexFile()));
+  EXPECT_EQ(rig.files.contents("OLD.NDX"), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(DriverTest, OnlyTheIndexFileIsTested) {
+  DriverRig rig(example::kTypicalAnswers);
+  rig.files.addFile("GRID1.LSF", std::vector<std::uint8_t>(16, 0xEE));
+  EXPECT_EQ(rig.run().failure, kNoFailure);
+  EXPECT_EQ(rig.dialogueLines()[1], "ENTER TITLE FOR OUTPUT DATA BASE: GRID1");
+  EXPECT_EQ(rig.files.contents("GRID1.LSF").size(), example::kCoordinateFileLength);
+}
+
+// The retry message: "AN ERROR " in columns 1-9, the number in 15-18, the
+// rest in 29-79, and the name prompt from column 80 on.
+std::string retryRow(int code) {
+  return "AN ERROR      " + std::string(" ") + std::to_string(code) +
+         " " + std::string(10, ' ') + " HAS OCCURRED(SEE ORELAN MANUAL" + "HIT ANY KEY TO RETRY" +
+         "E";
+}
+
+struct RetryCase {
+  const char* what;
+  std::string name;
+  int code;
+};
+
+class RetryMessageTest : public ::testing::TestWithParam<RetryCase> {};
+
+TEST_P(RetryMessageTest, ShowsTheCodeAndAsksForANewNameOnTheSameLine) {
+  const RetryCase& c = GetParam();
+  DriverRig rig({c.name, ""});
+  rig.con.keyboard.type("x");  // the key that is hit to retry
+  EXPECT_EQ(rig.run().failure, kNoFailure) << c.what;
+  EXPECT_TRUE(rig.con.allAnswersRead());
+  EXPECT_EQ(rig.con.keyboard.keysRead, 1);
+  const std::vector<std::string> lines = rig.dialogueLines();
+  ASSERT_EQ(lines.size(), 3U) << c.what;
+  EXPECT_EQ(lines[0], kNamePrompt + c.name);
+  EXPECT_EQ(lines[1], retryRow(c.code)) << c.what;
+  EXPECT_EQ(lines[1].size(), 80U);
+  EXPECT_EQ(lines[2], "NTER OUTPUT DATA BASE:");
+  EXPECT_EQ(rig.files.openHandleCount(), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RetryMessageTest,
+    ::testing::Values(RetryCase{"missing directory", "NODIR/GRID1", 76},
+                      RetryCase{"nine letters", "ABCDEFGHI", 64},
+                      RetryCase{"a dot", "GRID.1", 64},
+                      RetryCase{"a refused character", "GR*D", 64}));
+
+TEST(DriverTest, RefusedAccessAtTheExistenceTestIsRetried) {
+  DriverRig rig({"GRID1", ""});
+  rig.con.keyboard.type("x");
+  rig.files.addFile("GRID1.NDX");
+  rig.files.refuseOpen("GRID1.NDX", OpenAccess::kReadOnly, EACCES);
+  EXPECT_EQ(rig.run().failure, kNoFailure);
+  EXPECT_EQ(rig.dialogueLines()[1], retryRow(75));
+}
+
+struct RefusalCase {
+  const char* what;
+  std::vector<std::string> extent;  // with "Y" to the continue question after a warning
+  std::string message;
+};
+
+class GridRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(GridRefusalTest, RefusedGridIsToldAndTheNameAskedAgain) {
+  const RefusalCase& c = GetParam();
+  DriverRig rig(with(with({"GRID1", "T", "5"}, c.extent), {""}));
+  EXPECT_EQ(rig.run().failure, kNoFailure) << c.what;
+  EXPECT_TRUE(rig.con.allAnswersRead()) << c.what;
+  const std::vector<std::string> lines = rig.dialogueLines();
+  ASSERT_GE(lines.size(), 2U);
+  EXPECT_EQ(lines[lines.size() - 2], c.message) << c.what;
+  EXPECT_LE(c.message.size(), 80U);
+  EXPECT_EQ(lines.back(), "ENTER OUTPUT DATA BASE:");
+  EXPECT_FALSE(rig.files.exists("GRID1.NDX"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, GridRefusalTest,
+    ::testing::Values(
+        RefusalCase{"point step 0",
+                    {"40,0,0,N", "41,0,0,N", "0,30,0", "106,0,0,W", "105,0,0,W", "0,0,3"},
+                    "DELTA LONGITUDE IS TOO SMALL TO PLACE THE POINTS OF A PARALLEL"},
+        RefusalCase{"too many records",
+                    {"0,0,0,N", "10,0,0,N", "0,0,6", "0,0,0,E", "10,0,0,E", "0,0,60"},
+                    "GRID NEEDS TOO MANY RECORDS FOR A DATA BASE"},
+        RefusalCase{"beyond the arithmetic",
+                    {"596000,0,0,S", "596000,0,0,N", "500000,0,0", "0,0,0,E", "0,0,0,E", "1,0,0", "Y"},
+                    "GRID BOX IS TOO LARGE FOR THE ARITHMETIC"}));
+
+struct TitleCase {
+  std::string answer;
+  std::string stored;
+};
+
+class TitleTest : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(TitleTest, TitleIsPaddedOrCutTo16) {
+  const TitleCase& c = GetParam();
+  std::vector<std::string> answers = example::kTypicalAnswers;
+  answers[1] = c.answer;
+  DriverRig rig(answers);
+  EXPECT_EQ(rig.run().failure, kNoFailure);
+  const std::vector<std::uint8_t> title = rig.coordinateRecord("GRID1.LSF", 1);
+  EXPECT_EQ(std::string(title.begin(), title.end()), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, TitleTest,
+                         ::testing::Values(TitleCase{"GRID", "GRID            "},
+                                           TitleCase{"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP"},
+                                           TitleCase{"", std::string(16, ' ')},
+                                           TitleCase{"\"  two, words\"", "  two, words    "}));
+
+TEST(DriverTest, EmptyCodeGivesZero) {
+  std::vector<std::string> answers = example::kTypicalAnswers;
+  answers[2] = "";
+  DriverRig rig(answers);
+  EXPECT_EQ(rig.run().failure, kNoFailure);
+  const std::vector<std::uint8_t> index = rig.files.contents("GRID1.NDX");
+  ASSERT_EQ(index.size(), example::kIndexFileLength);
+  for (std::size_t entry = 1; entry <= 12; ++entry) {
+    for (std::size_t b = 8; b < 12; ++b) EXPECT_EQ(index[entry * 20 + b], 0) << entry;
+  }
+}
+
+TEST(DriverTest, WriterFailureDuringGenerationCarriesTheWriterStage) {
+  DriverRig rig(example::kTypicalAnswers);
+  rig.files.limitWrites("GRID1.LSF", 16 * 20);  // the medium fills inside the meridians
+  const RunOutcome outcome = rig.run();
+  EXPECT_EQ(outcome.failure, failures::kDiskFull);
+  EXPECT_EQ(outcome.location.reportLineNumber, 7470);
+  EXPECT_EQ(outcome.location.codeAddress, reportLocation(ReportSite::kGeneration).codeAddress);
+  EXPECT_EQ(rig.files.openHandleCount(), 0U);
+  // The provisional header stays: 0 segments, 5, last point record 5.
+  const std::vector<std::uint8_t> index = rig.files.contents("GRID1.NDX");
+  ASSERT_GE(index.size(), 12U);
+  EXPECT_THAT(std::vector<std::uint8_t>(index.begin(), index.begin() + 12),
+              ElementsAreArray({0, 0, 0, 0, 0, 0, 0x20, 0x83, 0, 0, 0x20, 0x83}));
+}
+
+TEST(DriverTest, RefusedCloseInTheFinishStepIsAWriterFailure) {
+  DriverRig rig(example::kTypicalAnswers);
+  rig.files.refuseClose("GRID1.LSF", EIO);
+  const RunOutcome outcome = rig.run();
+  EXPECT_TRUE(outcome.failure.failed());
+  EXPECT_EQ(outcome.location.reportLineNumber, 7470);
+  EXPECT_EQ(outcome.location.codeAddress, reportLocation(ReportSite::kFinalClose).codeAddress);
+}
+
+TEST(DriverTest, BreakWhileTheNameIsTyped) {
+  testing::TypingConsole typing;
+  typing.keyboard.type("GRI");
+  typing.keyboard.typeAhead.push_back(3);
+  MemoryFileSystem files;
+  SegmentDatabase database(files);
+  EXPECT_EQ(runDialogue(typing.console, files, database).failure, failures::kBreakRequest);
+}
+
+// endRun turns the outcome into the program's end.
+TEST(EndRunTest, NormalEndPrintsNothingAndGivesZero) {
+  testing::AnsweringConsole rig({});
+  EXPECT_EQ(endRun(rig.console, RunOutcome{}), kExitNormal);
+  EXPECT_TRUE(rig.lines().empty());
+}
+
+TEST(EndRunTest, FailureGivesTheReportAndItsNumber) {
+  testing::AnsweringConsole rig({});
+  const int status = endRun(rig.console, RunOutcome{failures::kDivisionByZero,
+                                                    reportLocation(ReportSite::kExtentDivision)});
+  EXPECT_EQ(status, 11);
+  EXPECT_THAT(rig.lines(),
+              Contains(HasSubstr("Division by zero in line 610 of module TALVIK   at address ")));
+}
+
+TEST(EndRunTest, BreakGivesTheBreakReportAnd130) {
+  testing::AnsweringConsole rig({});
+  EXPECT_EQ(endRun(rig.console, RunOutcome{failures::kBreakRequest, {}}), kExitBreak);
+  EXPECT_THAT(rig.lines(), Contains(HasSubstr("*Break*")));
+}
+
+}  // namespace
+}  // namespace talvik
