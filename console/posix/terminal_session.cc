@@ -1,0 +1,73 @@
+#include "console/posix/terminal_session.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "console/posix/ansi_display.h"
+#include "console/posix/glyph_encoder.h"
+#include "console/posix/no_keyboard.h"
+#include "console/posix/stdin_line_input.h"
+#include "console/posix/terminal_keyboard.h"
+#include "console/posix/terminal_size.h"
+#include "console/posix/transcript_display.h"
+
+namespace talvik {
+
+std::unique_ptr<TerminalSession> TerminalSession::start(std::string& refusal, int inFd,
+                                                        int outFd) {
+  const bool inTerminal = ::isatty(inFd) == 1;
+  const bool outTerminal = ::isatty(outFd) == 1;
+  int rows = 25;
+  if (outTerminal) {
+    if (const auto size = terminalSize(outFd)) {
+      if (terminalTooSmall(*size)) {
+        refusal = terminalTooSmallMessage(*size);
+        return nullptr;
+      }
+      rows = std::min(size->rows, 25);
+    }
+  }
+
+  std::unique_ptr<TerminalSession> session(new TerminalSession());
+  const GlyphStyle style = glyphStyleFromEnvironment();
+  if (inTerminal) {
+    if (!session->guard_.enterRawMode(inFd)) {
+      refusal = std::string("talvik cannot set up the terminal: ") + std::strerror(errno);
+      return nullptr;
+    }
+    session->keyboard_ = std::make_unique<TerminalKeyboard>(inFd);
+  } else {
+    session->keyboard_ = std::make_unique<NoKeyboard>();
+    session->answers_ = std::make_unique<StdinLineInput>(inFd);
+  }
+  if (outTerminal) {
+    session->guard_.noteOutputModes(outFd, AnsiDisplay::kUndoModes);
+    session->display_ = std::make_unique<AnsiDisplay>(outFd, style, rows);
+  } else {
+    auto transcript = std::make_unique<TranscriptDisplay>(outFd, style);
+    session->transcript_ = transcript.get();
+    session->display_ = std::move(transcript);
+  }
+  session->interactive_ = inTerminal && outTerminal;
+  return session;
+}
+
+TerminalSession::~TerminalSession() { finish(); }
+
+ConsoleDevices TerminalSession::devices() {
+  return ConsoleDevices{*display_, *keyboard_, answers_.get(), interactive_};
+}
+
+void TerminalSession::finish() {
+  if (transcript_ != nullptr) {
+    transcript_->finish();
+  } else if (display_) {
+    display_->flush();
+  }
+  guard_.restore();
+}
+
+}  // namespace talvik
