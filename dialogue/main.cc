@@ -1,0 +1,33 @@
+// The program's entry point: the only place that creates the real devices.
+// It takes no arguments (any given are ignored) and reads no environment.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "console/posix/terminal_session.h"
+#include "database/posix_file_system.h"
+#include "database/segment_database.h"
+#include "dialogue/driver.h"
+
+int main() {
+  // The session refuses a terminal smaller than 80 x 24 (or one that
+  // refuses raw mode) before anything is shown.
+  std::string refusal;
+  std::unique_ptr<talvik::TerminalSession> session = talvik::TerminalSession::start(refusal);
+  if (!session) {
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+    return 1;
+  }
+
+  int status = talvik::kExitNormal;
+  {
+    talvik::PosixFileSystem files;
+    talvik::SegmentDatabase database(files);
+    talvik::Console console(session->devices());
+    const talvik::RunOutcome outcome = talvik::runDialogue(console, files, database);
+    status = talvik::endRun(console, outcome);
+  }
+  session->finish();
+  return status;
+}

@@ -1,0 +1,52 @@
+// Runs the built talvik as a child process in a directory of its own, with
+// standard input from a file and standard output to a file, under a
+// deadline.
+#ifndef TALVIK_TESTS_E2E_PROGRAM_RUN_H_
+#define TALVIK_TESTS_E2E_PROGRAM_RUN_H_
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace talvik::e2e {
+
+// A fresh empty directory under the system's temporary directory, removed
+// with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  bool exists(const std::string& name) const;
+  std::vector<std::uint8_t> contents(const std::string& name) const;
+  void write(const std::string& name, const std::string& text) const;
+
+ private:
+  std::string path_;
+};
+
+struct ProgramRun {
+  bool timedOut = false;  // the deadline passed; the child was killed
+  int exitStatus = -1;    // valid when the child exited normally
+  std::string output;     // everything written to standard output and error
+};
+
+// Runs the program with `dir` as working directory and no arguments, its
+// standard input read from `input`, its output captured.
+ProgramRun runProgram(const TempDir& dir, const std::string& input,
+                      std::chrono::milliseconds deadline = std::chrono::seconds(20));
+
+// The lines of a text, without their line feeds.
+std::vector<std::string> linesOf(const std::string& text);
+
+// Whole text of a file.
+std::string readText(const std::string& path);
+
+}  // namespace talvik::e2e
+
+#endif  // TALVIK_TESTS_E2E_PROGRAM_RUN_H_
