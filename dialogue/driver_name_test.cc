@@ -1,0 +1,131 @@
+// The driver's name step: the existence test of the index file, the
+// overwrite question and the retry message.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dialogue/driver_test_support.h"
+
+namespace talvik {
+namespace {
+
+using ::testing::ElementsAreArray;
+using testing::DriverRig;
+using testing::kNamePrompt;
+using testing::typicalAfterName;
+using testing::with;
+
+// An existing data base GRID1 (its index file 300 bytes of 0xFF), entered
+// in lower case.
+struct OverwriteCase {
+  std::string answer;
+  bool overwrites;
+};
+
+class OverwriteQuestionTest : public ::testing::TestWithParam<OverwriteCase> {};
+
+TEST_P(OverwriteQuestionTest, OnlyYProceeds) {
+  const OverwriteCase& c = GetParam();
+  std::vector<std::string> answers = {"grid1", c.answer};
+  answers = with(answers, c.overwrites ? typicalAfterName() : std::vector<std::string>{""});
+  DriverRig rig(answers);
+  rig.files.addFile("GRID1.NDX", std::vector<std::uint8_t>(300, 0xFF));
+  EXPECT_EQ(rig.run().failure, kNoFailure);
+  EXPECT_TRUE(rig.con.allAnswersRead());
+  EXPECT_EQ(rig.files.openHandleCount(), 0U);
+  const std::vector<std::string> lines = rig.dialogueLines();
+  ASSERT_GE(lines.size(), 3U);
+  EXPECT_EQ(lines[1], "A FILE WITH THE NAME OF grid1 ALREADY EXISTS");
+  EXPECT_EQ(lines[2], testing::withoutTrailingBlanks("DO YOU WANT TO CONTINUE(Y/N)? " + c.answer));
+  const std::vector<std::uint8_t> index = rig.files.contents("GRID1.NDX");
+  ASSERT_EQ(index.size(), 300U);  // written over in place, never shortened
+  if (c.overwrites) {
+    const std::vector<std::uint8_t> expected = example::indexFile();
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), index.begin()));
+    EXPECT_EQ(index[260], 0xFF);
+  } else {
+    EXPECT_EQ(index, std::vector<std::uint8_t>(300, 0xFF));
+    EXPECT_EQ(lines[3], "ENTER OUTPUT DATA BASE:");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OverwriteQuestionTest,
+                         ::testing::Values(OverwriteCase{"y", true}, OverwriteCase{"Y", true},
+                                           OverwriteCase{"N", false}, OverwriteCase{"n", false},
+                                           OverwriteCase{"", false}, OverwriteCase{"YES", false},
+                                           OverwriteCase{"X", false}));
+
+TEST(DriverTest, AfterNoANewNameGoesStraightToTheTitle) {
+  DriverRig rig(with({"OLD", "N"}, example::kTypicalAnswers));
+  rig.files.addFile("OLD.NDX", {1, 2, 3});
+  EXPECT_EQ(rig.run().failure, kNoFailure);
+  const std::vector<std::string> lines = rig.dialogueLines();
+  EXPECT_EQ(lines[3], kNamePrompt + "GRID1");
+  EXPECT_EQ(lines[4], "ENTER TITLE FOR OUTPUT DATA BASE: GRID1");
+  EXPECT_THAT(rig.files.contents("GRID1.NDX"), ElementsAreArray(example::indexFile()));
+  EXPECT_EQ(rig.files.contents("OLD.NDX"), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(DriverTest, OnlyTheIndexFileIsTested) {
+  DriverRig rig(example::kTypicalAnswers);
+  rig.files.addFile("GRID1.LSF", std::vector<std::uint8_t>(16, 0xEE));
+  EXPECT_EQ(rig.run().failure, kNoFailure);
+  EXPECT_EQ(rig.dialogueLines()[1], "ENTER TITLE FOR OUTPUT DATA BASE: GRID1");
+  EXPECT_EQ(rig.files.contents("GRID1.LSF").size(), example::kCoordinateFileLength);
+}
+
+// The retry message: "AN ERROR " in columns 1-9, the number in 15-18, the
+// rest in 29-79, and the name prompt from column 80 on.
+std::string retryRow(int code) {
+  return "AN ERROR      " + std::string(" ") + std::to_string(code) +
+         " " + std::string(10, ' ') + " HAS OCCURRED(SEE ORELAN MANUAL" + "HIT ANY KEY TO RETRY" +
+         "E";
+}
+
+struct RetryCase {
+  const char* what;
+  std::string name;
+  int code;
+};
+
+class RetryMessageTest : public ::testing::TestWithParam<RetryCase> {};
+
+TEST_P(RetryMessageTest, ShowsTheCodeAndAsksForANewNameOnTheSameLine) {
+  const RetryCase& c = GetParam();
+  DriverRig rig({c.name, ""});
+  rig.con.keyboard.type("x");  // the key that is hit to retry
+  EXPECT_EQ(rig.run().failure, kNoFailure) << c.what;
+  EXPECT_TRUE(rig.con.allAnswersRead());
+  EXPECT_EQ(rig.con.keyboard.keysRead, 1);
+  const std::vector<std::string> lines = rig.dialogueLines();
+  ASSERT_EQ(lines.size(), 3U) << c.what;
+  EXPECT_EQ(lines[0], kNamePrompt + c.name);
+  EXPECT_EQ(lines[1], retryRow(c.code)) << c.what;
+  EXPECT_EQ(lines[1].size(), 80U);
+  EXPECT_EQ(lines[2], "NTER OUTPUT DATA BASE:");
+  EXPECT_EQ(rig.files.openHandleCount(), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RetryMessageTest,
+    ::testing::Values(RetryCase{"missing directory", "NODIR/GRID1", 76},
+                      RetryCase{"nine letters", "ABCDEFGHI", 64},
+                      RetryCase{"a dot", "GRID.1", 64},
+                      RetryCase{"a refused character", "GR*D", 64}));
+
+TEST(DriverTest, RefusedAccessAtTheExistenceTestIsRetried) {
+  DriverRig rig({"GRID1", ""});
+  rig.con.keyboard.type("x");
+  rig.files.addFile("GRID1.NDX");
+  rig.files.refuseOpen("GRID1.NDX", OpenAccess::kReadOnly, EACCES);
+  EXPECT_EQ(rig.run().failure, kNoFailure);
+  EXPECT_EQ(rig.dialogueLines()[1], retryRow(75));
+}
+
+}  // namespace
+}  // namespace talvik

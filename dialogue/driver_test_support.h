@@ -1,0 +1,54 @@
+// The dialogue driver over answers from a list and files in memory, for the
+// driver's tests.
+#ifndef TALVIK_DIALOGUE_DRIVER_TEST_SUPPORT_H_
+#define TALVIK_DIALOGUE_DRIVER_TEST_SUPPORT_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "database/memory_file_system.h"
+#include "database/segment_database.h"
+#include "dialogue/dialogue_test_support.h"
+#include "dialogue/driver.h"
+#include "dialogue/example_data_base.h"
+
+namespace talvik::testing {
+
+inline const std::string kNamePrompt = "ENTER OUTPUT DATA BASE: ";
+
+inline std::vector<std::string> with(std::vector<std::string> first, const std::vector<std::string>& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
+
+// The typical run's answers from the title on.
+inline std::vector<std::string> typicalAfterName() {
+  return {example::kTypicalAnswers.begin() + 1, example::kTypicalAnswers.end()};
+}
+
+// The dialogue on answers from a list, over files in memory.
+struct DriverRig {
+  explicit DriverRig(std::vector<std::string> answers) : con(std::move(answers)) {}
+
+  RunOutcome run() { return runDialogue(con.console, files, database); }
+  // The lines after the start-up screen.
+  std::vector<std::string> dialogueLines() const {
+    std::vector<std::string> all = con.lines();
+    return {all.begin() + 20, all.end()};
+  }
+  // Coordinate record `r` (1-based) of NAME.LSF.
+  std::vector<std::uint8_t> coordinateRecord(const std::string& file, int r) const {
+    const std::vector<std::uint8_t> bytes = files.contents(file);
+    const auto from = bytes.begin() + (r - 1) * 16;
+    return {from, from + 16};
+  }
+
+  AnsweringConsole con;
+  MemoryFileSystem files;
+  SegmentDatabase database{files};
+};
+
+}  // namespace talvik::testing
+
+#endif  // TALVIK_DIALOGUE_DRIVER_TEST_SUPPORT_H_
