@@ -125,6 +125,27 @@ TEST_F(ConsoleDemoTest, RejectedAnswersAreFollowedByAnEmptyLineAndRedoFromStart)
   EXPECT_EQ(pane.waitForStatus(), "status=0");
 }
 
+// Rejected answers fill the text area until it scrolls: the scroll moves
+// rows 1 to 24 only, and row 25 stays blank.
+TEST_F(ConsoleDemoTest, TheTextAreaScrollsAndRow25StaysBlank) {
+  TmuxPane pane(kOnTerminal);
+  ASSERT_TRUE(pane.waitForRow(kHeading)) << dump(pane.screen());
+  for (int i = 0; i < 7; ++i) {
+    pane.type("a");
+    pane.press("Enter");
+  }
+  bool met = false;
+  const Rows rows = pane.waitForScreen(
+      [](const Rows& r) { return r.size() == 25 && r[0] == kHeading && r[23] == "ENTER A NUMBER:"; },
+      met);
+  ASSERT_TRUE(met) << dump(rows);
+  EXPECT_EQ(rows[20], "ENTER A NUMBER: a");
+  EXPECT_EQ(rows[21], "");
+  EXPECT_EQ(rows[22], "Redo from start");
+  EXPECT_EQ(rows[24], "");
+  EXPECT_TRUE(pane.waitForCursor(24, 17));
+}
+
 struct BreakCase {
   const char* name;
   const char* key;     // a key to press, or null

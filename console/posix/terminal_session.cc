@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "console/posix/ansi_display.h"
+#include "console/posix/break_signal.h"
 #include "console/posix/glyph_encoder.h"
 #include "console/posix/no_keyboard.h"
 #include "console/posix/stdin_line_input.h"
@@ -31,6 +32,9 @@ std::unique_ptr<TerminalSession> TerminalSession::start(std::string& refusal, in
     }
   }
 
+  // The break handler first: a SIGINT must never end the process while the
+  // terminal is in raw mode.
+  installBreakSignal();
   std::unique_ptr<TerminalSession> session(new TerminalSession());
   const GlyphStyle style = glyphStyleFromEnvironment();
   if (inTerminal) {
