@@ -26,8 +26,11 @@ class AnsiDisplay : public Display {
  public:
   // Autowrap off, scroll region rows 1 to 24 (the cursor goes home).
   static constexpr std::string_view kSetModes = "\x1b[?7l\x1b[1;24r";
-  // Whole-screen scroll region, autowrap on, cursor visible.
-  static constexpr std::string_view kUndoModes = "\x1b[r\x1b[?7h\x1b[?25h";
+  // Whole-screen scroll region, autowrap on, cursor visible. Resetting the
+  // scroll region sends the cursor home, so the cursor is saved (ESC 7) and
+  // restored (ESC 8) around it: the shell's prompt then follows the
+  // program's last line instead of overwriting row 1.
+  static constexpr std::string_view kUndoModes = "\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[?25h";
 
   // Draws on `fd` (which stays open while the display lives). A terminal of
   // `terminalRows` < 25 rows shows rows 1 to terminalRows only.

@@ -84,7 +84,10 @@ TEST_F(TerminalRunTest, StartUpScreenStandsAtItsRowsAndColumns) {
   rows = session_->capture();
   for (int row = 2; row <= 25; ++row) EXPECT_EQ(paneRow(rows, row), "") << "row " << row;
   session_->press("Enter");
-  expectExit(0);
+  // The shell goes on below the program's last line; the screen stays as it was.
+  EXPECT_TRUE(session_->waitFor([](const PaneRows& r) { return rowIs(r, 2, "EXIT=0"); }, rows))
+      << paneRow(rows, 1) << "\n" << paneRow(rows, 2);
+  EXPECT_EQ(paneRow(rows, 1), "ENTER OUTPUT DATA BASE:");
 }
 
 TEST_F(TerminalRunTest, KeyEndsThePauseAndIsTheFirstKeyOfTheName) {
