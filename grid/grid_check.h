@@ -18,7 +18,10 @@ inline constexpr std::int64_t kLastExactRecord = 16'777'216;
 // Records 1 to 5 of the coordinate file: the title and the four corners.
 inline constexpr std::int64_t kPointHeaderRecords = 5;
 
-// The most points a parallel piece can have (lonStep 14, pointStep 1).
+// The most points a parallel piece can have: floor(lonStep / pointStep) + 1
+// with pointStep = lonStep / 10 rounded ties to even, so lonStep is at most
+// 10 pointStep + 5. pointStep 1 (lonStep 6 to 14) gives up to 15 points at
+// lonStep 14, pointStep 2 to 5 up to 13, and from 6 on never more than 11.
 inline constexpr int kMostPointsPerPiece = 15;
 
 struct GridShape {

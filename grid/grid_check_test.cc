@@ -1,5 +1,6 @@
 #include "grid/grid_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -34,6 +35,21 @@ TEST(ShapeOfGridTest, CountsEverySampleGridExactly) {
     EXPECT_EQ(shape.lastPointRecord, grid.lastPointRecord);
     EXPECT_EQ(checkGridSpec(grid.spec), GridRefusal::kNone);
   }
+}
+
+TEST(ShapeOfGridTest, NoParallelPieceHasMoreThanFifteenPoints) {
+  std::int64_t most = 0;
+  for (ArcSeconds lonStep = 6; lonStep <= 100'000; ++lonStep) {
+    const std::int64_t points = shapeOfGrid(withBox(0, 0, 1, 0, lonStep, lonStep)).pointsPerPiece;
+    ASSERT_LE(points, kMostPointsPerPiece) << lonStep;
+    if (lonStep >= 46) {
+      ASSERT_GE(points, 10) << lonStep;
+      ASSERT_LE(points, 11) << lonStep;
+    }
+    most = std::max(most, points);
+  }
+  EXPECT_EQ(most, kMostPointsPerPiece);
+  EXPECT_EQ(shapeOfGrid(withBox(0, 0, 1, 0, 14, 14)).pointsPerPiece, 15);
 }
 
 struct RefusalCase {
