@@ -12,6 +12,8 @@
 #define TALVIK_DATABASE_MBF_H_
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "console/failure_code.h"
@@ -21,16 +23,46 @@ namespace talvik {
 using MbfSingle = std::array<std::uint8_t, 4>;
 using MbfDouble = std::array<std::uint8_t, 8>;
 
+// Both encoders are inline: they run for every number of every record.
+
 // Encodes an IEEE single. Zero, -0 and every subnormal single give four
 // zero bytes. Fails with failures::kOverflow for a magnitude of 2^127 or
 // more (infinities and NaNs included), leaving `bytes` unchanged.
-FailureCode toMbfSingle(float value, MbfSingle& bytes);
+inline FailureCode toMbfSingle(float value, MbfSingle& bytes) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const std::uint32_t exponent = (bits >> 23) & 0xFF;
+  if (exponent >= 254) return failures::kOverflow;
+  std::uint32_t word = 0;  // the MBF bytes, least significant first
+  if (exponent != 0) {
+    const std::uint32_t sign = bits >> 31;
+    const std::uint32_t fraction = bits & 0x7FFFFF;
+    word = (exponent + 2) << 24 | sign << 23 | fraction;
+  }
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<std::uint8_t>(word >> (8 * i));
+  }
+  return kNoFailure;
+}
 
 // Encodes an IEEE double: its 52 fraction bits followed by three zero bits.
 // Every magnitude below 2^-128 (zeros included) gives eight zero bytes.
 // Fails with failures::kOverflow for a magnitude of 2^127 or more
 // (infinities and NaNs included), leaving `bytes` unchanged.
-FailureCode toMbfDouble(double value, MbfDouble& bytes);
+inline FailureCode toMbfDouble(double value, MbfDouble& bytes) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const std::uint64_t exponent = (bits >> 52) & 0x7FF;
+  if (exponent >= 1150) return failures::kOverflow;
+  std::uint64_t word = 0;  // the MBF bytes, least significant first
+  if (exponent >= 895) {
+    const std::uint64_t sign = bits >> 63;
+    const std::uint64_t fraction = bits & 0xFFFFFFFFFFFFFull;
+    word = (exponent - 894) << 56 | sign << 55 | fraction << 3;
+  }
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<std::uint8_t>(word >> (8 * i));
+  }
+  return kNoFailure;
+}
 
 }  // namespace talvik
 

@@ -5,13 +5,16 @@
 #ifndef TALVIK_DATABASE_RECORD_BUFFER_H_
 #define TALVIK_DATABASE_RECORD_BUFFER_H_
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "console/failure_code.h"
+#include "database/mbf.h"
 #include "database/records.h"
 
 namespace talvik {
@@ -27,14 +30,31 @@ class RecordBuffer {
   // Places the MBF single (4-byte field) or MBF double (8-byte field) of the
   // value. On failure (failures::kOverflow) the buffer is left unchanged.
   // REQUIRES: field.width matches the encoding; field.end() <= length().
-  FailureCode placeSingle(RecordField field, float value);
-  FailureCode placeDouble(RecordField field, double value);
+  // Inline: they run for every number of every record.
+  FailureCode placeSingle(RecordField field, float value) {
+    MbfSingle encoded;
+    const FailureCode failed = toMbfSingle(value, encoded);
+    if (failed.ok()) store(field, encoded);
+    return failed;
+  }
+  FailureCode placeDouble(RecordField field, double value) {
+    MbfDouble encoded;
+    const FailureCode failed = toMbfDouble(value, encoded);
+    if (failed.ok()) store(field, encoded);
+    return failed;
+  }
 
   // Places text cut or blank-padded to the field's width.
   // REQUIRES: field.end() <= length().
   void placeText(RecordField field, std::string_view text);
 
  private:
+  template <std::size_t N>
+  void store(RecordField field, const std::array<std::uint8_t, N>& encoded) {
+    assert(field.width == N && field.end() <= length_);
+    std::copy(encoded.begin(), encoded.end(), bytes_.begin() + field.offset);
+  }
+
   std::array<std::uint8_t, kMaxRecordLength> bytes_{};
   std::size_t length_;
 };
