@@ -1,6 +1,4 @@
 // The console demo on a real pseudo-terminal, read back through tmux.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/posix/tmux_pane.h"
+#include "tests/support/tmux_pane.h"
 
 namespace talvik {
 namespace {
@@ -44,18 +42,6 @@ std::string dump(const Rows& rows) {
   return out;
 }
 
-// The key wait after a report drops keys typed during its short delay, so
-// the key is typed again until the program has ended. Returns the status.
-std::string hitAnyKey(const TmuxPane& pane) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (::access((pane.directory() + "/status").c_str(), R_OK) != 0 &&
-         std::chrono::steady_clock::now() < end) {
-    pane.type("x");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  return pane.waitForStatus();
-}
-
 Rows waitForBlock(const TmuxPane& pane, const Rows& block, bool& met) {
   return pane.waitForScreen([&](const Rows& rows) { return hasBlock(rows, block); }, met);
 }
@@ -63,7 +49,7 @@ Rows waitForBlock(const TmuxPane& pane, const Rows& block, bool& met) {
 class ConsoleDemoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (runCommand("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
   }
 
   // The terminal was given back: same settings, autowrap on again (the
@@ -173,7 +159,7 @@ TEST_F(ConsoleDemoTest, BreakRequestsEndWithTheBreakReportAndAKeyWait) {
     bool met = false;
     const Rows rows = waitForBlock(pane, {c.breakRow, kHitAnyKey}, met);
     ASSERT_TRUE(met) << dump(rows);
-    EXPECT_EQ(hitAnyKey(pane), "status=130");
+    EXPECT_EQ(pane.typeUntilEnded("x"), "status=130");
     expectTerminalRestored(pane);
   }
 }
@@ -188,7 +174,7 @@ TEST_F(ConsoleDemoTest, ControlBytesTypedAreShownAsTheirGlyphs) {
   EXPECT_TRUE(pane.waitForRow("ENTER A NUMBER: 1☺○→")) << dump(pane.screen());
   pane.press("C-c");
   EXPECT_TRUE(pane.waitForRow(kHitAnyKey)) << dump(pane.screen());
-  EXPECT_EQ(hitAnyKey(pane), "status=130");
+  EXPECT_EQ(pane.typeUntilEnded("x"), "status=130");
 }
 
 struct SignalCase {

@@ -1,4 +1,4 @@
-#include "console/posix/tmux_pane.h"
+#include "tests/support/tmux_pane.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -41,10 +41,12 @@ std::string runCommand(const std::string& command) {
   return out;
 }
 
+bool TmuxPane::available() { return !runCommand("command -v tmux").empty(); }
+
 TmuxPane::TmuxPane(const std::string& command, int columns, int rows) {
-  char templ[] = "/tmp/talvik-posix-e2e-XXXXXX";
+  char templ[] = "/tmp/talvik-tmux-XXXXXX";
   dir_ = ::mkdtemp(templ) ? templ : "/tmp";
-  server_ = "talvik-posix-" + std::to_string(::getpid()) + "-" + std::to_string(gPaneCount++);
+  server_ = "talvik-tmux-" + std::to_string(::getpid()) + "-" + std::to_string(gPaneCount++);
   const std::string wrapper =
       "cd " + dir_ + "; stty -g > before; " + command + " & echo $! > pid; wait $!; " +
       "echo status=$? > status.tmp; stty -g > after; mv status.tmp status; "
@@ -149,6 +151,16 @@ std::string TmuxPane::waitForFile(const std::string& name) const {
 }
 
 std::string TmuxPane::waitForStatus() const { return waitForFile("status"); }
+
+std::string TmuxPane::typeUntilEnded(const std::string& text) const {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (::access((dir_ + "/status").c_str(), R_OK) != 0 && std::chrono::steady_clock::now() < end) {
+    type(text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return waitForStatus();
+}
+
 std::string TmuxPane::settingsBefore() const { return waitForFile("before"); }
 std::string TmuxPane::settingsAfter() const { return waitForFile("after"); }
 

@@ -7,8 +7,8 @@
 // settings before and after it (stty -g), its process id and its exit
 // status, and then prints a line of 100 characters, which shows whether
 // the terminal's autowrap is back on.
-#ifndef TALVIK_CONSOLE_POSIX_TMUX_PANE_H_
-#define TALVIK_CONSOLE_POSIX_TMUX_PANE_H_
+#ifndef TALVIK_TESTS_SUPPORT_TMUX_PANE_H_
+#define TALVIK_TESTS_SUPPORT_TMUX_PANE_H_
 
 #include <chrono>
 #include <functional>
@@ -20,8 +20,12 @@ namespace talvik {
 
 class TmuxPane {
  public:
-  // Starts `command` in a pane of `columns` x `rows`. The wrapper runs it in
-  // the background to learn its process id, so a command that reads the
+  // True when a tmux program can be run.
+  static bool available();
+
+  // Starts `command` in a pane of `columns` x `rows`, with the pane's
+  // directory as its working directory. The wrapper runs it in the
+  // background to learn its process id, so a command that reads the
   // terminal must say so: "prog </dev/tty".
   explicit TmuxPane(const std::string& command, int columns = 80, int rows = 25);
   ~TmuxPane();
@@ -52,6 +56,10 @@ class TmuxPane {
 
   // "status=N" once the program has ended ("" until the deadline passes).
   std::string waitForStatus() const;
+  // Types `text` again and again until the program has ended, then returns
+  // its status as waitForStatus does: a key wait that discards the
+  // type-ahead first drops keys typed too early.
+  std::string typeUntilEnded(const std::string& text) const;
   // The terminal settings before the program and after it ended.
   std::string settingsBefore() const;
   std::string settingsAfter() const;
@@ -72,4 +80,4 @@ std::string runCommand(const std::string& command);
 
 }  // namespace talvik
 
-#endif  // TALVIK_CONSOLE_POSIX_TMUX_PANE_H_
+#endif  // TALVIK_TESTS_SUPPORT_TMUX_PANE_H_
