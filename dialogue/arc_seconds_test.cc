@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 
 namespace talvik {
 namespace {
@@ -17,6 +19,36 @@ struct ConversionCase {
   FailureCode failure;
   ArcSeconds value;
 };
+
+// A number as the operator would type it, in its shortest exact form.
+void printNumber(double number, std::ostream& os) {
+  char text[32];
+  os.write(text, std::to_chars(text, text + sizeof text, number).ptr - text);
+}
+
+// The value, or the failure that stands in its place.
+void printOutcome(FailureCode failure, ArcSeconds value, std::ostream& os) {
+  if (failure == failures::kOverflow) {
+    os << "overflow";
+  } else if (failure == failures::kDivisionByZero) {
+    os << "division by zero";
+  } else if (failure.failed()) {
+    os << "failure " << static_cast<int>(failure.number());
+  } else {
+    os << value;
+  }
+}
+
+// "40,30,15 N -> 145815": the answer, the hemisphere sign as N or S, the outcome.
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+  printNumber(c.dms.degrees, *os);
+  *os << ',';
+  printNumber(c.dms.minutes, *os);
+  *os << ',';
+  printNumber(c.dms.seconds, *os);
+  *os << (c.sign < 0 ? " S -> " : " N -> ");
+  printOutcome(c.failure, c.value, *os);
+}
 
 class ConversionTest : public testing::TestWithParam<ConversionCase> {};
 
@@ -75,6 +107,12 @@ struct RemainderCase {
   FailureCode failure;
   ArcSeconds remainder;
 };
+
+// "144000 to 147600 step 1500 -> 600"
+void PrintTo(const RemainderCase& c, std::ostream* os) {
+  *os << c.from << " to " << c.to << " step " << c.step << " -> ";
+  printOutcome(c.failure, c.remainder, *os);
+}
 
 class RemainderTest : public testing::TestWithParam<RemainderCase> {};
 

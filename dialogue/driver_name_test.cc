@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ struct OverwriteCase {
   std::string answer;
   bool overwrites;
 };
+
+// answer "y" -> overwrites
+void PrintTo(const OverwriteCase& c, std::ostream* os) {
+  *os << "answer " << ::testing::PrintToString(c.answer)
+      << (c.overwrites ? " -> overwrites" : " -> name prompt");
+}
 
 class OverwriteQuestionTest : public ::testing::TestWithParam<OverwriteCase> {};
 
@@ -92,6 +99,8 @@ struct RetryCase {
   std::string name;
   int code;
 };
+
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.what; }
 
 class RetryMessageTest : public ::testing::TestWithParam<RetryCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,8 @@ struct FatalCase {
   ReportSite site;
 };
 
+void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.what; }
+
 class FatalFailureTest : public ::testing::TestWithParam<FatalCase> {};
 
 TEST_P(FatalFailureTest, FailureIsReturnedWithItsStageAndNoFileIsMade) {
@@ -169,6 +172,8 @@ struct RefusalCase {
   std::string message;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.what; }
+
 class GridRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(GridRefusalTest, RefusedGridIsToldAndTheNameAskedAgain) {
@@ -201,6 +206,12 @@ struct TitleCase {
   std::string answer;
   std::string stored;
 };
+
+// title "GRID" -> "GRID            "
+void PrintTo(const TitleCase& c, std::ostream* os) {
+  *os << "title " << ::testing::PrintToString(c.answer) << " -> "
+      << ::testing::PrintToString(c.stored);
+}
 
 class TitleTest : public ::testing::TestWithParam<TitleCase> {};
 

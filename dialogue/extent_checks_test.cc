@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct CheckCase {
   ExtentDecision decision;
   Messages messages;
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.what; }
 
 class ExtentChecksTest : public testing::TestWithParam<CheckCase> {};
 

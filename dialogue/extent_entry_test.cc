@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ struct CompassCase {
   std::string wrong;
 };
 
+void PrintTo(const CompassCase& c, std::ostream* os) { *os << c.what; }
+
 class CompassLetterTest : public ::testing::TestWithParam<CompassCase> {};
 
 TEST_P(CompassLetterTest, InvalidLetterAsksTheWholeAnswerAgain) {
@@ -108,6 +111,21 @@ struct ContinueCase {
   std::string answer;
   ExtentResult result;
 };
+
+const char* resultName(ExtentResult result) {
+  switch (result) {
+    case ExtentResult::kAccepted: return "accepted";
+    case ExtentResult::kBackToName: return "name prompt";
+    case ExtentResult::kFinish: return "finish";
+    case ExtentResult::kFailed: return "failed";
+  }
+  return "?";
+}
+
+// answer "NO" -> accepted
+void PrintTo(const ContinueCase& c, std::ostream* os) {
+  *os << "answer " << ::testing::PrintToString(c.answer) << " -> " << resultName(c.result);
+}
 
 class ContinueQuestionTest : public ::testing::TestWithParam<ContinueCase> {};
 
@@ -162,6 +180,8 @@ struct FailureCase {
   ReportSite site;
   std::size_t answersRead;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
 
 class ExtentFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
