@@ -132,6 +132,20 @@ class ScriptedLineInput : public LineInput {
   std::size_t next = 0;
 };
 
+// A Console over the fakes above, with its devices at hand.
+struct ConsoleRig {
+  explicit ConsoleRig(bool interactive = false)
+      : console(ConsoleDevices{display, keyboard, &lines, interactive}) {}
+
+  int row() const { return console.screen().row(); }
+  int column() const { return console.screen().column(); }
+
+  RecordingDisplay display;
+  ScriptedKeyboard keyboard;
+  ScriptedLineInput lines;
+  Console console;
+};
+
 // A row of the logical screen without its trailing blanks.
 inline std::string trimmedRow(const Console& console, int row) {
   std::string text = console.screen().rowText(row);

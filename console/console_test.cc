@@ -11,16 +11,7 @@ namespace {
 
 using testing::trimmedRow;
 
-class ConsoleTest : public ::testing::Test {
- protected:
-  testing::RecordingDisplay display;
-  testing::ScriptedKeyboard keyboard;
-  testing::ScriptedLineInput lines;
-  Console console{ConsoleDevices{display, keyboard, &lines, false}};
-
-  int row() const { return console.screen().row(); }
-  int column() const { return console.screen().column(); }
-};
+class ConsoleTest : public ::testing::Test, protected testing::ConsoleRig {};
 
 TEST_F(ConsoleTest, ZoneWorkedExample) {
   console.printItem("AN ERROR ", PrintSeparator::kZone);

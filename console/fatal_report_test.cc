@@ -37,15 +37,9 @@ TEST(FailureText, LooksUpTheExactNumberAndClass) {
   for (const Case& c : cases) EXPECT_EQ(failureText(c.code), c.text) << c.code.value();
 }
 
-class FatalReportTest : public ::testing::Test {
+class FatalReportTest : public ::testing::Test, protected testing::ConsoleRig {
  protected:
-  explicit FatalReportTest(bool interactive = false)
-      : console(ConsoleDevices{display, keyboard, &lines, interactive}) {}
-
-  testing::RecordingDisplay display;
-  testing::ScriptedKeyboard keyboard;
-  testing::ScriptedLineInput lines;
-  Console console;
+  explicit FatalReportTest(bool interactive = false) : ConsoleRig(interactive) {}
 };
 
 class InteractiveFatalReportTest : public FatalReportTest {

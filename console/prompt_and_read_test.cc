@@ -12,16 +12,7 @@ namespace {
 
 using testing::trimmedRow;
 
-class PromptAndReadTest : public ::testing::Test {
- protected:
-  testing::RecordingDisplay display;
-  testing::ScriptedKeyboard keyboard;
-  testing::ScriptedLineInput lines;
-  Console console{ConsoleDevices{display, keyboard, &lines, false}};
-
-  int row() const { return console.screen().row(); }
-  int column() const { return console.screen().column(); }
-};
+class PromptAndReadTest : public ::testing::Test, protected testing::ConsoleRig {};
 
 constexpr std::array kOneDouble{FieldKind::kDouble};
 constexpr std::array kOneSingle{FieldKind::kSingle};
