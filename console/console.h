@@ -57,7 +57,8 @@ class Console {
   // with 62 (end of redirected input) or failures::kBreakRequest (Ctrl-C in
   // the answer, or a break request pending when an answer is to be read);
   // `values` is then unchanged.
-  // REQUIRES: !fields.empty().
+  // REQUIRES: !fields.empty(); for an answer typed at the keyboard the cursor
+  // stands in rows 1 to 24 once the prompt is printed (see editAnswerLine).
   FailureCode promptAndRead(std::string_view prompt, bool questionMark,
                             std::span<const FieldKind> fields, std::vector<AnswerField>& values);
 

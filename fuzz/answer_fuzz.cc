@@ -11,6 +11,8 @@
 
 #include "console/answer_fields.h"
 #include "console/answer_number.h"
+#include "console/console_fakes.h"
+#include "console/line_editor.h"
 #include "fuzz/fuzz_check.h"
 
 namespace talvik {
@@ -84,6 +86,27 @@ void checkSplit(std::string_view answer, const std::vector<FieldKind>& fields) {
   }
 }
 
+// The same answer as a line of redirected input, through the console: the
+// editor's 255-character limit applies, and a rejected answer asks again,
+// which ends the input.
+void checkPromptedAnswer(std::string_view answer, const std::vector<FieldKind>& fields) {
+  testing::ConsoleRig rig;
+  rig.lines.lines = {std::string(answer)};
+  std::vector<AnswerField> values;
+  const FailureCode result = rig.console.promptAndRead("ANSWER", true, fields, values);
+  fuzz::requireSoundScreen(rig.console.screen(), false);
+  std::vector<AnswerField> expected;
+  const AnswerSplit split = splitAnswer(answer.substr(0, kMaxAnswerLength), fields, expected);
+  if (!split.accepted) {
+    require(result == failures::kInputPastEnd && values.empty());
+    return;
+  }
+  require(result.ok() && values.size() == fields.size());
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    require(values[f].text == expected[f].text && values[f].number == expected[f].number);
+  }
+}
+
 }  // namespace
 }  // namespace talvik
 
@@ -93,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<FieldKind> fields = fuzz::fieldsOf(data[0]);
   const std::string_view answer = fuzz::textOf(data + 1, size - 1);
   checkSplit(answer, fields);
+  checkPromptedAnswer(answer, fields);
   for (std::size_t start = 0; start <= std::min<std::size_t>(answer.size(), 4); ++start) {
     checkReading(answer, start);
   }
