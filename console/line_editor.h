@@ -54,8 +54,8 @@ enum class EditOutcome { kAccepted, kBreakRequest };
 // after the answer's last character), Ctrl-C (likewise) or a pending
 // Ctrl-Break (the cursor stays where it is). Prints no line break.
 // REQUIRES: the cursor stands in the text area (row 1 to 24). Row 25 does not
-// scroll with the rows below which a wrapping answer would continue, so an
-// answer begun there would be drawn over itself.
+// scroll with the text area, so an answer begun there that wraps would be
+// drawn over itself.
 EditOutcome editAnswerLine(Screen& screen, Keyboard& keyboard, std::string& answer);
 
 }  // namespace talvik
