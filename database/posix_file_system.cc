@@ -30,14 +30,39 @@ bool parentDirectoryExists(const std::string& path) {
   return ::stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// A data base file must be a regular file: a directory is refused with
+// EISDIR, anything else (a pipe, a device, a socket) with ENXIO. Returns 0
+// for a regular file.
+int refusalOfKind(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return errno;
+  if (S_ISREG(status.st_mode)) return 0;
+  return S_ISDIR(status.st_mode) ? EISDIR : ENXIO;
+}
+
 // Opens with EINTR retried; returns the descriptor or -1 with errno set, a
-// missing directory being reported as ENOTDIR.
+// missing directory being reported as ENOTDIR. The open itself never waits
+// (O_NONBLOCK: opening a named pipe would otherwise wait for its other end);
+// what it opened must be a regular file, which is then used blocking.
 int openRetrying(const std::string& path, int flags, mode_t mode) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0 && errno == ENOENT && !parentDirectoryExists(path)) errno = ENOTDIR;
+  if (fd < 0) {
+    if (errno == ENOENT && !parentDirectoryExists(path)) errno = ENOTDIR;
+    return -1;
+  }
+  int refusal = refusalOfKind(fd);
+  if (refusal == 0) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) refusal = errno;
+  }
+  if (refusal != 0) {
+    ::close(fd);
+    errno = refusal;
+    return -1;
+  }
   return fd;
 }
 

@@ -6,7 +6,9 @@
 // (EINTR) are made again. When open or create says ENOENT and the parent
 // directory of the path does not exist (or is not a directory), the refusal
 // is reported as ENOTDIR, so that a missing directory can be told from a
-// missing file (file_system.h).
+// missing file (file_system.h). Only regular files are opened: a directory
+// is refused with EISDIR and a pipe, device or socket with ENXIO, and the
+// open never waits (a named pipe is not waited on for its other end).
 #ifndef TALVIK_DATABASE_POSIX_FILE_SYSTEM_H_
 #define TALVIK_DATABASE_POSIX_FILE_SYSTEM_H_
 

@@ -1,5 +1,6 @@
 #include "database/posix_file_system.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -60,6 +61,26 @@ TEST_F(PosixFileSystemTest, TellsMissingFileFromMissingDirectory) {
   EXPECT_EQ(files.create(path("nodir/GRID1.NDX")), ENOTDIR);
   write(path("PLAIN"), {});
   EXPECT_EQ(files.open(path("PLAIN/GRID1.NDX"), OpenAccess::kReadOnly).error, ENOTDIR);
+}
+
+// Only regular files are data base files; a named pipe is refused at once
+// instead of waiting for its other end.
+TEST_F(PosixFileSystemTest, RefusesWhatIsNotARegularFile) {
+  ASSERT_EQ(::mkfifo(path("PIPE.NDX").c_str(), 0600), 0);
+  fs::create_directory(path("DIR.NDX"));
+  for (OpenAccess access : {OpenAccess::kReadOnly, OpenAccess::kWriteOnly, OpenAccess::kReadWrite}) {
+    EXPECT_EQ(files.open(path("PIPE.NDX"), access).error, ENXIO);
+  }
+  EXPECT_EQ(files.open(path("DIR.NDX"), OpenAccess::kReadOnly).error, EISDIR);
+  EXPECT_EQ(failureFromErrno(FileOperation::kExistenceTest, ENXIO), failures::kDeviceUnavailable);
+  EXPECT_EQ(failureFromErrno(FileOperation::kExistenceTest, EISDIR), failures::kPathFileAccessError);
+
+  // A regular file opened this way blocks as usual.
+  write(path("GRID1.NDX"), Bytes{1, 2, 3});
+  const OpenResult opened = files.open(path("GRID1.NDX"), OpenAccess::kReadWrite);
+  ASSERT_EQ(opened.error, 0);
+  EXPECT_EQ(::fcntl(opened.handle, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(files.close(opened.handle), 0);
 }
 
 TEST_F(PosixFileSystemTest, CreatesWithOrdinaryModeUnderTheUmask) {
