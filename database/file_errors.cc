@@ -39,10 +39,10 @@ constexpr ErrnoRow kErrnoTable[] = {
     {EDEADLK, /*   */ {70, 70, 70, 70, 70}},
     {EROFS, /*     */ {70, 70, 70, 70, 70}},
     // No room: for a directory entry at creation, for data at a write.
-    {ENOSPC, /*    */ {53, 75, 67, 61, 61}},
-    {EDQUOT, /*    */ {53, 75, 67, 61, 61}},
+    {ENOSPC, /*    */ {53, 75, 67, 61, 75}},
+    {EDQUOT, /*    */ {53, 75, 67, 61, 75}},
     {EMLINK, /*    */ {53, 75, 67, 75, 75}},
-    {EFBIG, /*     */ {53, 75, 75, 61, 61}},
+    {EFBIG, /*     */ {53, 75, 75, 61, 75}},
     // The write position is refused.
     {EINVAL, /*    */ {64, 64, 64, 63, 75}},
     {ESPIPE, /*    */ {53, 75, 75, 63, 75}},

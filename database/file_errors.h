@@ -23,9 +23,10 @@ enum class FileOperation {
 //   a sharing or lock conflict (ETXTBSY, EBUSY, EAGAIN/EWOULDBLOCK, EDEADLK)
 //     and a write-protected medium (EROFS) 70;
 //   no room for a directory entry at creation (ENOSPC, EDQUOT, EMLINK) 67;
-//   no room for the data at a write or close (ENOSPC, EDQUOT, EFBIG) 61;
+//   no room for the data at a write (ENOSPC, EDQUOT, EFBIG) 61; a close
+//     refused for any reason is 75 (70 for a sharing conflict);
 //   a refused write position (EINVAL, ESPIPE at a write) 63;
-//   device faults: ENXIO/ENODEV 68, ENOMEDIUM 71, EMEDIUMTYPE 72,
+//   device faults, and a name that is no regular file: ENXIO/ENODEV 68, ENOMEDIUM 71, EMEDIUMTYPE 72,
 //     ETIMEDOUT 24, EIO 57; no memory (ENOMEM) 7;
 //   access refused otherwise (EACCES, EPERM, EISDIR) 75, at the existence
 //     test too; a write on a handle open for reading only (EBADF) 75;
