@@ -1,5 +1,6 @@
 // The program's entry point: the only place that creates the real devices.
 // It takes no arguments (any given are ignored) and reads no environment.
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -11,6 +12,11 @@
 #include "dialogue/driver.h"
 
 int main() {
+  // A data base file that reaches the process's file size limit is a full
+  // medium: the write comes back short and the run ends with "Disk full",
+  // instead of the process being ended by SIGXFSZ.
+  std::signal(SIGXFSZ, SIG_IGN);
+
   // The session refuses a terminal smaller than 80 x 24 (or one that
   // refuses raw mode) before anything is shown.
   std::string refusal;

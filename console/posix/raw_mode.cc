@@ -24,10 +24,11 @@ std::atomic<bool> gModesArmed{false};
 
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// Signals whose default action ends the process.
+// Signals whose default action ends the process. SIGXFSZ is not among them:
+// the program ignores it, so a file size limit is a short write.
 constexpr int kEndingSignals[] = {
     SIGHUP,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
 };
 constexpr int kMaxSignal = 65;
 struct sigaction gPrevious[kMaxSignal];

@@ -11,7 +11,7 @@
 //   (the session restores before the process ends, and the guard's
 //   destructor and an atexit hook restore again, harmlessly);
 // - on SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1/2, SIGXCPU,
-//   SIGXFSZ, SIGVTALRM, SIGPROF and on crashes (SIGSEGV, SIGBUS, SIGILL,
+//   SIGVTALRM, SIGPROF and on crashes (SIGSEGV, SIGBUS, SIGILL,
 //   SIGFPE, SIGABRT, SIGTRAP, SIGSYS): the handler restores, reinstates the
 //   signal's previous handling (normally the default action) and raises the
 //   signal again, so the process ends as the signal says (a shell shows

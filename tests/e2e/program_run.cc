@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,7 +45,7 @@ std::string readText(const std::string& path) {
 }
 
 ProgramRun runProgram(const TempDir& dir, const std::string& input,
-                      std::chrono::milliseconds deadline) {
+                      std::chrono::milliseconds deadline, long fileSizeLimit) {
   // Kept outside the working directory, so the program sees only its own files.
   TempDir io;
   io.write("input", input);
@@ -56,6 +57,10 @@ ProgramRun runProgram(const TempDir& dir, const std::string& input,
     const int in = open(inputPath.c_str(), O_RDONLY);
     const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || chdir(dir.path().c_str()) != 0) _exit(125);
+    if (fileSizeLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(out, STDERR_FILENO);

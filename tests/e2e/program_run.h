@@ -37,9 +37,11 @@ struct ProgramRun {
 };
 
 // Runs the program with `dir` as working directory and no arguments, its
-// standard input read from `input`, its output captured.
+// standard input read from `input`, its output captured. A `fileSizeLimit`
+// of 0 or more bytes is set as the program's RLIMIT_FSIZE.
 ProgramRun runProgram(const TempDir& dir, const std::string& input,
-                      std::chrono::milliseconds deadline = std::chrono::seconds(20));
+                      std::chrono::milliseconds deadline = std::chrono::seconds(20),
+                      long fileSizeLimit = -1);
 
 // The lines of a text, without their line feeds.
 std::vector<std::string> linesOf(const std::string& text);

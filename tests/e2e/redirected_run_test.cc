@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <regex>
 #include <string>
 #include <vector>
@@ -48,8 +50,14 @@ TEST(RedirectedRunTest, TypicalRunWritesTheExampleDataBase) {
 
   const std::vector<std::string> lines = linesOf(run.output);
   ASSERT_GE(lines.size(), 20U);
-  EXPECT_EQ(lines[5], std::string(28, ' ') + "  T  A  L  V  I  K");
+  // The start-up lines with their trailing blanks, which only a transcript shows.
+  const std::string at29(28, ' ');
+  EXPECT_EQ(lines[5], at29 + "  T  A  L  V  I  K");
+  EXPECT_EQ(lines[7], at29 + "    Version 1.00       ");
+  EXPECT_EQ(lines[9], at29 + "     TR 52-417 ");
   EXPECT_EQ(lines[11], std::string(22, ' ') + "Latitude/longitude graticule builder");
+  EXPECT_EQ(lines[12], at29 + " for segment data bases");
+  EXPECT_EQ(lines[15], at29 + "     DISCLAIMER          ");
   const std::vector<std::string> dialogue(lines.end() - 9, lines.end());
   EXPECT_THAT(dialogue, ElementsAreArray({
                             "ENTER OUTPUT DATA BASE: GRID1",
@@ -78,6 +86,25 @@ TEST(RedirectedRunTest, ZeroSpacingEndsWithDivisionByZeroInLine610) {
   EXPECT_THAT(run.output, ::testing::Not(HasSubstr("Hit any key")));
   EXPECT_FALSE(dir.exists("GRID1.NDX"));
   EXPECT_FALSE(dir.exists("GRID1.LSF"));
+}
+
+// A file that reaches the process's file size limit is a full medium: the
+// fatal report with 61, not an end by SIGXFSZ. The limit is the end of
+// coordinate record 64, so the next write starts at the limit (which is what
+// raises SIGXFSZ); the transcript stays below it.
+TEST(RedirectedRunTest, FileSizeLimitIsDiskFull) {
+  TempDir dir;
+  const ProgramRun run = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"),
+                                    std::chrono::seconds(20), 1024);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 61) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("\nDisk full in line 7470 of module TALVIK   at address "));
+  EXPECT_EQ(dir.contents("GRID1.LSF").size(), 1024U);
+  // The run stopped before the final header rewrite: 0 segments, last record 5.
+  const std::vector<std::uint8_t> index = dir.contents("GRID1.NDX");
+  ASSERT_GE(index.size(), 12U);
+  EXPECT_THAT(std::vector<std::uint8_t>(index.begin(), index.begin() + 12),
+              ElementsAreArray({0, 0, 0, 0, 0, 0, 0x20, 0x83, 0, 0, 0x20, 0x83}));
 }
 
 TEST(RedirectedRunTest, InputEndingEarlyIsFailure62) {
@@ -119,16 +146,30 @@ TEST(RedirectedRunTest, ExistingDataBaseIsKeptUnlessYIsAnswered) {
   EXPECT_FALSE(dir.exists("GRID1.LSF"));
 }
 
-TEST(RedirectedRunTest, MissingDirectoryGivesTheRetryMessageWith76) {
-  TempDir dir;
-  const ProgramRun run = runProgram(dir, answers({"NODIR/GRID1", ""}));
-  ASSERT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitStatus, 0);
-  // Columns 1-79 for the message, the name prompt from column 80 on.
-  const std::string message = "AN ERROR " + std::string(5, ' ') + " 76 " + std::string(10, ' ') +
-                              " HAS OCCURRED(SEE ORELAN MANUAL" + "HIT ANY KEY TO RETRY";
-  ASSERT_EQ(message.size(), 79U);
-  EXPECT_THAT(run.output, HasSubstr(message + "E\nNTER OUTPUT DATA BASE: "));
+// A refused existence test shows its failure number in the retry message
+// (columns 1-79) and the name prompt follows from column 80; nothing waits on
+// an index "file" that is a named pipe.
+TEST(RedirectedRunTest, RefusedExistenceTestGivesTheRetryMessage) {
+  const struct {
+    const char* name;
+    const char* code;
+  } kCases[] = {
+      {"NODIR/GRID1", " 76 "},  // a directory of the path is missing
+      {"PIPE", " 68 "},         // PIPE.NDX is a named pipe
+      {"DIR", " 75 "},          // DIR.NDX is a directory
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("PIPE.NDX").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.file("DIR.NDX").c_str(), 0700), 0);
+    const ProgramRun run = runProgram(dir, answers({c.name, ""}), std::chrono::seconds(10));
+    ASSERT_FALSE(run.timedOut) << c.name;
+    EXPECT_EQ(run.exitStatus, 0) << c.name;
+    const std::string message = "AN ERROR " + std::string(5, ' ') + c.code + std::string(10, ' ') +
+                                " HAS OCCURRED(SEE ORELAN MANUAL" + "HIT ANY KEY TO RETRY";
+    ASSERT_EQ(message.size(), 79U);
+    EXPECT_THAT(run.output, HasSubstr(message + "E\nNTER OUTPUT DATA BASE: ")) << c.name;
+  }
 }
 
 }  // namespace
