@@ -44,6 +44,14 @@ std::vector<int> keysOf(std::string_view typed, std::vector<int> then = {kKeyEnt
   return keys;
 }
 
+// Insert mode lasts for one answer: the next answer starts in overwrite mode.
+TEST_F(LineEditorTest, EveryAnswerStartsInOverwriteMode) {
+  ASSERT_TRUE(answer("", keysOf("abc", {kKeyInsert, kKeyHome, 'X', kKeyEnter})).ok());
+  EXPECT_EQ(text(), "Xabc");
+  ASSERT_TRUE(answer("", keysOf("abc", {kKeyHome, 'X', kKeyEnter})).ok());
+  EXPECT_EQ(text(), "Xbc");
+}
+
 TEST_F(LineEditorTest, EditingKeys) {
   struct Case {
     const char* name;
