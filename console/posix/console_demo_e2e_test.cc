@@ -164,14 +164,16 @@ TEST_F(ConsoleDemoTest, BreakRequestsEndWithTheBreakReportAndAKeyWait) {
   }
 }
 
-TEST_F(ConsoleDemoTest, ControlBytesTypedAreShownAsTheirGlyphs) {
+TEST_F(ConsoleDemoTest, CharactersTypedAreShownAsTheirGlyphs) {
   TmuxPane pane(kOnTerminal);
   ASSERT_TRUE(pane.waitForRow(kHeading)) << dump(pane.screen());
   pane.type("1");
   pane.press("C-a");
   pane.press("Tab");
   pane.press("C-z");
-  EXPECT_TRUE(pane.waitForRow("ENTER A NUMBER: 1☺○→")) << dump(pane.screen());
+  pane.press("M-x");  // Alt with a letter is no character and erases nothing
+  pane.type("é");     // one key, shown as typed
+  EXPECT_TRUE(pane.waitForRow("ENTER A NUMBER: 1☺○→é")) << dump(pane.screen());
   pane.press("C-c");
   EXPECT_TRUE(pane.waitForRow(kHitAnyKey)) << dump(pane.screen());
   EXPECT_EQ(pane.typeUntilEnded("x"), "status=130");

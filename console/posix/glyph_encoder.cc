@@ -69,6 +69,15 @@ char32_t cp437CodePoint(unsigned char byte) {
   return kHighGlyphs[byte - 0x80];
 }
 
+std::optional<unsigned char> cp437ByteOf(char32_t cp) {
+  if (cp >= 0x20 && cp < 0x7F) return static_cast<unsigned char>(cp);
+  for (int b = 1; b < 0xFF; ++b) {  // 0 and 255 show the blank, handled above
+    const auto byte = static_cast<unsigned char>(b);
+    if (cp437CodePoint(byte) == cp) return byte;
+  }
+  return std::nullopt;
+}
+
 void appendGlyph(std::string& out, unsigned char byte, GlyphStyle style) {
   const char32_t cp = cp437CodePoint(byte);
   if (cp < 0x80) {

@@ -11,6 +11,7 @@
 #ifndef TALVIK_CONSOLE_POSIX_GLYPH_ENCODER_H_
 #define TALVIK_CONSOLE_POSIX_GLYPH_ENCODER_H_
 
+#include <optional>
 #include <string>
 
 namespace talvik {
@@ -23,6 +24,12 @@ enum class GlyphStyle {
 // The Unicode code point of the code page 437 glyph of `byte` (0x20 for 0
 // and 255, the byte itself for printable ASCII).
 char32_t cp437CodePoint(unsigned char byte);
+
+// The byte whose code page 437 glyph is `cp`: the inverse of
+// cp437CodePoint, so that a character typed is shown as typed. U+0020 gives
+// the blank 0x20 (not 0 or 255, which only look like one); a code point that
+// no byte shows gives nothing.
+std::optional<unsigned char> cp437ByteOf(char32_t cp);
 
 // Appends the bytes that show `byte` as one cell in the given style.
 void appendGlyph(std::string& out, unsigned char byte, GlyphStyle style);

@@ -61,6 +61,19 @@ TEST(GlyphEncoder, GlyphsAreDistinct) {
   }
 }
 
+// What is typed is shown as typed: the byte found for a glyph is the byte
+// that shows it again.
+TEST(GlyphEncoder, ByteOfAGlyphIsTheInverse) {
+  for (int b = 1; b < 255; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    EXPECT_EQ(cp437ByteOf(cp437CodePoint(byte)), byte) << "byte " << b;
+  }
+  EXPECT_EQ(cp437ByteOf(U' '), 0x20) << "the blank is 0x20, not 0 or 255";
+  for (char32_t none : {U'\0', U'\u00A0', U'\u20AC', U'\u00C0', U'\uFFFD', U'\U0001F600'}) {
+    EXPECT_EQ(cp437ByteOf(none), std::nullopt) << "U+" << std::hex << static_cast<unsigned>(none);
+  }
+}
+
 struct LocaleCase {
   const char* lcAll;
   const char* lcCtype;

@@ -1,5 +1,7 @@
 #include "console/posix/key_decoder.h"
 
+#include <optional>
+
 namespace talvik {
 namespace {
 
@@ -29,12 +31,72 @@ int tildeKey(const std::string& params) {
   return kKeyOther;
 }
 
+// The key of a typed character that is not ASCII: the byte that shows its
+// glyph, unless that byte would act as an editing key rather than a
+// character.
+int glyphKey(char32_t cp) {
+  const std::optional<unsigned char> byte = cp437ByteOf(cp);
+  if (!byte) return kKeyOther;
+  switch (*byte) {
+    case kKeyCtrlC:
+    case kKeyBackspace:
+    case kKeyEnter:
+    case kKeyEscape:
+    case 0x7F:  // Backspace too
+      return kKeyOther;
+    default:
+      return *byte;
+  }
+}
+
 }  // namespace
 
 void KeyDecoder::reset() {
   state_ = State::kGround;
   params_.clear();
   lastWasCr_ = false;
+  bytesLeft_ = 0;
+}
+
+void KeyDecoder::startUtf8(unsigned char lead, bool afterEsc, std::vector<int>& keys) {
+  nextLow_ = 0x80;
+  nextHigh_ = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    bytesLeft_ = 1;
+    codePoint_ = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    bytesLeft_ = 2;
+    codePoint_ = lead & 0x0F;
+    if (lead == 0xE0) nextLow_ = 0xA0;   // no overlong form
+    if (lead == 0xED) nextHigh_ = 0x9F;  // no surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    bytesLeft_ = 3;
+    codePoint_ = lead & 0x07;
+    if (lead == 0xF0) nextLow_ = 0x90;   // no overlong form
+    if (lead == 0xF4) nextHigh_ = 0x8F;  // nothing beyond U+10FFFF
+  } else {  // a continuation byte on its own, C0, C1, F5 to FF
+    keys.push_back(kKeyOther);
+    state_ = State::kGround;
+    return;
+  }
+  altCharacter_ = afterEsc;
+  state_ = State::kUtf8;
+}
+
+void KeyDecoder::feedUtf8(unsigned char byte, std::vector<int>& keys) {
+  if (byte < nextLow_ || byte > nextHigh_) {
+    keys.push_back(kKeyOther);
+    state_ = State::kGround;
+    bytesLeft_ = 0;
+    feedGround(byte, keys);
+    return;
+  }
+  codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
+  nextLow_ = 0x80;
+  nextHigh_ = 0xBF;
+  if (--bytesLeft_ > 0) return;
+  keys.push_back(altCharacter_ ? kKeyOther : glyphKey(codePoint_));
+  state_ = State::kGround;
 }
 
 void KeyDecoder::feedGround(unsigned char byte, std::vector<int>& keys) {
@@ -59,7 +121,11 @@ void KeyDecoder::feedGround(unsigned char byte, std::vector<int>& keys) {
       keys.push_back(kKeyBreak);
       return;
     default:
-      keys.push_back(byte);
+      if (utf8_ && byte >= 0x80) {
+        startUtf8(byte, false, keys);
+      } else {
+        keys.push_back(byte);
+      }
   }
 }
 
@@ -83,11 +149,19 @@ void KeyDecoder::feed(unsigned char byte, std::vector<int>& keys) {
     case State::kGround:
       feedGround(byte, keys);
       return;
+    case State::kUtf8:
+      feedUtf8(byte, keys);
+      return;
     case State::kEscape:
       if (byte == '[') {
         state_ = State::kCsi;
       } else if (byte == 'O') {
         state_ = State::kSs3;
+      } else if (utf8_ && byte >= 0x80) {
+        startUtf8(byte, true, keys);
+      } else if (byte >= 0x20 && byte != 0x7F) {  // Alt with a character
+        keys.push_back(kKeyOther);
+        state_ = State::kGround;
       } else {
         keys.push_back(kKeyEscape);
         state_ = State::kGround;
@@ -133,6 +207,7 @@ void KeyDecoder::timeout(std::vector<int>& keys) {
   }
   state_ = State::kGround;
   params_.clear();
+  bytesLeft_ = 0;
 }
 
 }  // namespace talvik

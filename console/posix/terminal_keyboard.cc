@@ -20,10 +20,16 @@ int pollTimeout(std::optional<std::chrono::steady_clock::time_point> deadline) {
   return ms > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(ms);
 }
 
+// True when `fd` holds a byte to read right now.
+bool byteReady(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && p.revents != 0;
+}
+
 }  // namespace
 
-TerminalKeyboard::TerminalKeyboard(int fd, std::chrono::milliseconds escapeWait)
-    : fd_(fd), escapeWait_(escapeWait) {
+TerminalKeyboard::TerminalKeyboard(int fd, GlyphStyle style, std::chrono::milliseconds escapeWait)
+    : fd_(fd), escapeWait_(escapeWait), decoder_(style) {
   installBreakSignal();
   clearedAt_ = breakArrivals();
 }
@@ -45,6 +51,13 @@ void TerminalKeyboard::take(const std::vector<int>& keys) {
       queue_.push_back(key);
     }
   }
+}
+
+void TerminalKeyboard::decodeRead(const unsigned char* bytes, std::size_t count,
+                                  std::vector<int>& keys) {
+  for (std::size_t i = 0; i < count; ++i) decoder_.feed(bytes[i], keys);
+  lastByte_ = Clock::now();
+  if (!byteReady(fd_)) decoder_.endOfBurst();
 }
 
 void TerminalKeyboard::pump(std::optional<Clock::time_point> deadline) {
@@ -74,8 +87,7 @@ void TerminalKeyboard::pump(std::optional<Clock::time_point> deadline) {
     ++keyBreaks_;
     return;
   }
-  for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i], keys);
-  lastByte_ = Clock::now();
+  decodeRead(bytes, static_cast<std::size_t>(n), keys);
   take(keys);
 }
 
@@ -95,13 +107,10 @@ std::optional<int> TerminalKeyboard::readKey(bool wakeOnBreak) {
 void TerminalKeyboard::absorbAvailable() {
   std::vector<int> keys;
   unsigned char bytes[256];
-  while (!closed_) {
-    pollfd fd{fd_, POLLIN, 0};
-    if (::poll(&fd, 1, 0) <= 0 || fd.revents == 0) break;
+  while (!closed_ && byteReady(fd_)) {
     const ssize_t n = ::read(fd_, bytes, sizeof bytes);
     if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i], keys);
-    lastByte_ = Clock::now();
+    decodeRead(bytes, static_cast<std::size_t>(n), keys);
   }
   take(keys);
 }

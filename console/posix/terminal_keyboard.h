@@ -3,7 +3,11 @@
 // Bytes are read with poll() and read() as they come, decoded into keys
 // (key_decoder.h) and held in the program's own type-ahead queue, in the
 // order they were typed. An Esc followed by nothing for `escapeWait` is the
-// Esc key; bytes that follow sooner belong to its sequence.
+// Esc key; bytes that follow sooner belong to its sequence (or make it Alt
+// with a character). On a UTF-8 terminal the bytes of one character are one
+// key, as they are for an unfinished character within the same wait. A
+// burst of bytes ends when a read leaves the terminal with nothing more to
+// give: a CR LF within one burst is one Enter.
 //
 // Break requests: Ctrl-\ (byte 28) typed on the terminal, and SIGINT
 // delivered to the process (break_signal.h), are Ctrl-Break. Ctrl-C is the
@@ -27,9 +31,11 @@ namespace talvik {
 
 class TerminalKeyboard : public Keyboard {
  public:
-  // Reads keys from `fd` (which stays open while this lives) and installs
-  // the SIGINT break handler.
-  explicit TerminalKeyboard(int fd, std::chrono::milliseconds escapeWait = std::chrono::milliseconds(50));
+  // Reads keys from `fd` (which stays open while this lives), decoding
+  // characters for a terminal of `style` (key_decoder.h), and installs the
+  // SIGINT break handler.
+  TerminalKeyboard(int fd, GlyphStyle style,
+                   std::chrono::milliseconds escapeWait = std::chrono::milliseconds(50));
 
   std::optional<int> readKey(bool wakeOnBreak) override;
   void waitForNewKey(std::optional<std::chrono::nanoseconds> timeout) override;
@@ -45,6 +51,9 @@ class TerminalKeyboard : public Keyboard {
   // arrives, and decodes what came. Returns after at most one read.
   void pump(std::optional<Clock::time_point> deadline);
   void take(const std::vector<int>& keys);
+  // Decodes the `count` bytes of one read into `keys`; the burst ends with
+  // a read that leaves the terminal with nothing more to give.
+  void decodeRead(const unsigned char* bytes, std::size_t count, std::vector<int>& keys);
   // Reads and decodes every byte the terminal holds now, without waiting.
   void absorbAvailable();
   // Breaks that arrived so far, from keys and from SIGINT; grows only.

@@ -36,7 +36,7 @@ class TerminalKeyboardTest : public ::testing::Test {
   }
 
   PtyPair pty;
-  TerminalKeyboard keyboard{pty.terminal(), milliseconds(20)};
+  TerminalKeyboard keyboard{pty.terminal(), GlyphStyle::kUtf8, milliseconds(20)};
 };
 
 TEST_F(TerminalKeyboardTest, KeysComeInTheOrderTyped) {
@@ -52,6 +52,35 @@ TEST_F(TerminalKeyboardTest, ALoneEscIsTheEscKeyAfterTheWait) {
   EXPECT_EQ(keyboard.readKey(true), kKeyEscape);
   pty.type("x");
   EXPECT_EQ(keyboard.readKey(true), 'x');
+}
+
+// Typed as a UTF-8 terminal sends them: é, Alt+x, then é once more. Each is
+// one key, and nothing of them is left for the next read.
+TEST_F(TerminalKeyboardTest, ACharacterOrAnAltKeyIsOneKey) {
+  pty.type("\xC3\xA9");
+  EXPECT_EQ(keyboard.readKey(true), 0x82);
+  pty.type("\x1bx");
+  EXPECT_EQ(keyboard.readKey(true), kKeyOther);
+  pty.type("\xC3");
+  std::thread typist = typeLater("\xA9");  // the rest of it in a read of its own
+  keyboard.waitForNewKey(std::chrono::seconds(10));
+  typist.join();
+  EXPECT_EQ(keyboard.readKey(true), kKeyOther) << "the wait ends an unfinished character";
+  EXPECT_EQ(keyboard.readKey(true), kKeyOther) << "its rest is no character either";
+  pty.type("z");
+  EXPECT_EQ(keyboard.readKey(true), 'z');
+}
+
+TEST_F(TerminalKeyboardTest, CtrlJAfterEnterIsAnotherEnter) {
+  pty.type("\r\na");  // one burst: one Enter
+  EXPECT_EQ(keyboard.readKey(true), kKeyEnter);
+  EXPECT_EQ(keyboard.readKey(true), 'a');
+  pty.type("\r");
+  EXPECT_EQ(keyboard.readKey(true), kKeyEnter);
+  std::thread typist = typeLater("\nb");
+  EXPECT_EQ(keyboard.readKey(true), kKeyEnter);
+  typist.join();
+  EXPECT_EQ(keyboard.readKey(true), 'b');
 }
 
 TEST_F(TerminalKeyboardTest, WaitForNewKeyIgnoresTypeAheadAndKeepsTheNewKey) {
@@ -115,7 +144,7 @@ TEST(TerminalKeyboard, AClosedTerminalEndsWaits) {
   auto pty = std::make_unique<PtyPair>();
   ASSERT_TRUE(pty->ok());
   const int terminal = ::dup(pty->terminal());
-  TerminalKeyboard keyboard(terminal, milliseconds(20));
+  TerminalKeyboard keyboard(terminal, GlyphStyle::kAscii, milliseconds(20));
   keyboard.clearBreakRequest();
   pty.reset();  // the other side hangs up
   EXPECT_EQ(keyboard.readKey(true), std::nullopt);

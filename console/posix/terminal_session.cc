@@ -42,7 +42,7 @@ std::unique_ptr<TerminalSession> TerminalSession::start(std::string& refusal, in
       refusal = std::string("talvik cannot set up the terminal: ") + std::strerror(errno);
       return nullptr;
     }
-    session->keyboard_ = std::make_unique<TerminalKeyboard>(inFd);
+    session->keyboard_ = std::make_unique<TerminalKeyboard>(inFd, style);
   } else {
     session->keyboard_ = std::make_unique<NoKeyboard>();
     session->answers_ = std::make_unique<StdinLineInput>(inFd);

@@ -10,7 +10,8 @@
 //   redirected       redirected        NoKeyboard + StdinLineInput, TranscriptDisplay
 //
 // Glyphs outside ASCII are UTF-8 when the locale (LC_ALL, LC_CTYPE, LANG)
-// names a UTF-8 codeset, '?' otherwise. SIGINT is a break request in every
+// names a UTF-8 codeset, '?' otherwise; the keyboard then reads typed
+// characters as UTF-8 too. SIGINT is a break request in every
 // case (break_signal.h). The terminal is given back as it was on every way
 // out, signals and crashes included (raw_mode.h).
 #ifndef TALVIK_CONSOLE_POSIX_TERMINAL_SESSION_H_
