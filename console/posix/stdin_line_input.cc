@@ -1,5 +1,6 @@
 #include "console/posix/stdin_line_input.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,12 @@
 namespace talvik {
 namespace {
 constexpr std::size_t kReadSize = 4096;
+
+// Sets `line` to buffer[start, end), less one carriage return at its end.
+void takeLine(const std::string& buffer, std::size_t start, std::size_t end, std::string& line) {
+  if (end > start && buffer[end - 1] == '\r') --end;
+  line.assign(buffer, start, end - start);
+}
 }  // namespace
 
 StdinLineInput::StdinLineInput(int fd) : fd_(fd) {}
@@ -25,6 +32,11 @@ bool StdinLineInput::fill() {
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A non-blocking input with nothing in it yet: wait for more.
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+    }
     ended_ = true;
     failed_ = n < 0;
     return false;
@@ -36,9 +48,7 @@ FailureCode StdinLineInput::readLine(std::string& line) {
   for (;;) {
     const std::size_t lf = buffer_.find('\n', searched);
     if (lf != std::string::npos) {
-      std::size_t end = lf;
-      if (end > start_ && buffer_[end - 1] == '\r') --end;
-      line.assign(buffer_, start_, end - start_);
+      takeLine(buffer_, start_, lf, line);
       start_ = lf + 1;
       return kNoFailure;
     }
@@ -46,7 +56,7 @@ FailureCode StdinLineInput::readLine(std::string& line) {
     if (!fill()) break;
   }
   if (start_ < buffer_.size()) {
-    line.assign(buffer_, start_, std::string::npos);
+    takeLine(buffer_, start_, buffer_.size(), line);
     start_ = buffer_.size();
     return kNoFailure;
   }

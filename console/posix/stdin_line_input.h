@@ -1,8 +1,9 @@
 // Answers read line by line from a redirected standard input (or any
 // descriptor): a line feed ends a line, a carriage return just before it is
-// dropped, a last line without a line feed still counts. Bytes are kept as
-// they are, NUL included; the length is not limited here. Reads are
-// buffered.
+// dropped, a last line without a line feed still counts (and loses one
+// carriage return at its end too). Bytes are kept as they are, NUL
+// included; the length is not limited here. Reads are buffered; a
+// non-blocking descriptor with nothing to read yet is waited for.
 #ifndef TALVIK_CONSOLE_POSIX_STDIN_LINE_INPUT_H_
 #define TALVIK_CONSOLE_POSIX_STDIN_LINE_INPUT_H_
 

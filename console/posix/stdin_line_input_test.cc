@@ -1,8 +1,12 @@
 #include "console/posix/stdin_line_input.h"
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/posix/pipe_capture.h"
@@ -41,7 +45,9 @@ TEST(StdinLineInput, SplitsLinesAndKeepsBytes) {
       {"last line without LF", "A\nB", {"A", "B"}},
       {"CR LF", "A\r\nB\r\n", {"A", "B"}},
       {"only the CR before LF goes", "A\r\r\n\rB\n", {"A\r", "\rB"}},
-      {"lone CR at the end stays", "A\r", {"A\r"}},
+      {"CR at the end goes like CR LF", "AB\r", {"AB"}},
+      {"only one CR at the end goes", "A\nB\r\r", {"A", "B\r"}},
+      {"CR alone at the end", "A\n\r", {"A", ""}},
       {"empty lines", "\n\n", {"", ""}},
       {"NUL and high bytes", std::string("a\0b\xFF\n", 5), {std::string("a\0b\xFF", 4)}},
       {"blanks kept", "  x  \n", {"  x  "}},
@@ -52,6 +58,28 @@ TEST(StdinLineInput, SplitsLinesAndKeepsBytes) {
     EXPECT_EQ(readAll(c.input, end), c.lines) << c.name;
     EXPECT_EQ(end, failures::kInputPastEnd) << c.name;
   }
+}
+
+// A standard input left non-blocking by whoever started the program: no
+// bytes yet is a wait, not a device error.
+TEST(StdinLineInput, WaitsForANonBlockingInput) {
+  PipeCapture pipe;  // its read end is non-blocking
+  ASSERT_NE(::fcntl(pipe.readFd(), F_GETFL) & O_NONBLOCK, 0);
+  std::thread writer([&pipe] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pipe.put("A\nB");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pipe.put("C\r");
+    pipe.closeWriteEnd();
+  });
+  StdinLineInput lines(pipe.readFd());
+  std::string line;
+  EXPECT_EQ(lines.readLine(line), kNoFailure);
+  EXPECT_EQ(line, "A");
+  EXPECT_EQ(lines.readLine(line), kNoFailure);
+  EXPECT_EQ(line, "BC");
+  EXPECT_EQ(lines.readLine(line), failures::kInputPastEnd);
+  writer.join();
 }
 
 TEST(StdinLineInput, AnUnreadableDescriptorIsADeviceError) {
