@@ -79,16 +79,43 @@ TEST(ReadNumber, ZeroIsAlwaysPositive) {
   EXPECT_FALSE(std::signbit(single));
 }
 
-// Common decimal numbers must give the nearest double, as a correctly
-// rounding conversion would.
-TEST(ReadNumber, GivesNearestDouble) {
+// A number is rounded twice: to the nearest extended value, then to double.
+// For common numbers that is the nearest double too.
+TEST(ReadNumber, GivesTheExtendedValueRoundedToDouble) {
   for (const char* text : {"0.1", "0.2", "0.3", "1.5", "40.5", "1E-5", "1D39", "123.456",
                            "3600", "0.0002777777777777778", "2.2250738585072014E-308",
                            "1.7976931348623157E+308", "4.9E-324", "9007199254740993",
                            "33.333333333333333", "0.7", "1E23", "8.589973E9"}) {
     std::string c(text);
     for (char& ch : c) ch = ch == 'D' ? 'E' : ch;
+    EXPECT_EQ(readNumber(text, 0).value, static_cast<double>(std::strtold(c.c_str(), nullptr)))
+        << text;
     EXPECT_EQ(readNumber(text, 0).value, std::strtod(c.c_str(), nullptr)) << text;
+  }
+}
+
+// Numbers whose extended value lies next to a midpoint between two doubles:
+// rounding it again lands on the other side of the midpoint than a direct
+// rounding to double would.
+TEST(ReadNumber, RoundsThroughExtendedPrecisionNotDirectly) {
+  struct Case {
+    const char* text;
+    double value;  // the extended value rounded to double
+  };
+  const Case cases[] = {
+      {"6.3245228", 0x1.94c4fb47339b4p+2},
+      {"0.045396447199", 0x1.73e3400260a1ap-5},
+      {"90271.745766", 0x1.609fbeea85448p+16},
+      {"0.0031325814652", 0x1.9a97fde3e2ce2p-9},
+      {"4.5662768306D24", 0x1.e3792e76a196ep+81},
+      {"-1.9150571023E-9", -0x1.073414e7955f8p-29},
+  };
+  for (const Case& c : cases) {
+    std::string text(c.text);
+    for (char& ch : text) ch = ch == 'D' ? 'E' : ch;
+    ASSERT_EQ(static_cast<double>(std::strtold(text.c_str(), nullptr)), c.value) << c.text;
+    ASSERT_NE(std::strtod(text.c_str(), nullptr), c.value) << c.text << ": not a double rounding case";
+    EXPECT_EQ(readNumber(c.text, 0).value, c.value) << c.text;
   }
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
 #include "console/console_fakes.h"
 
 namespace talvik {
@@ -9,6 +13,98 @@ namespace {
 
 using testing::trimmedRow;
 
+struct TextCase {
+  int number;
+  const char* text;
+};
+
+// Every text of the failure table, as the operator sees it.
+constexpr TextCase kFailureTexts[] = {
+    {2, "Syntax error"},
+    {5, "Illegal function call"},
+    {6, "Overflow"},
+    {7, "Out of memory"},
+    {9, "Subscript out of range"},
+    {10, "Duplicate definition"},
+    {11, "Division by zero"},
+    {13, "Type mismatch"},
+    {14, "Out of string space"},
+    {16, "String formula too complex"},
+    {24, "Device timeout"},
+    {25, "Device fault"},
+    {27, "Out of paper"},
+    {51, "Internal error"},
+    {52, "Bad file name or number"},
+    {53, "File not found"},
+    {54, "Bad file mode"},
+    {55, "File already open"},
+    {57, "Device I/O error"},
+    {58, "File already exists"},
+    {59, "Bad record length"},
+    {61, "Disk full"},
+    {62, "Input past end of file"},
+    {63, "Bad record number"},
+    {64, "Bad file name"},
+    {67, "Too many files"},
+    {68, "Device unavailable"},
+    {69, "Communication-buffer overflow"},
+    {70, "Permission denied"},
+    {71, "Disk not ready"},
+    {72, "Disk-media error"},
+    {73, "Advanced feature unavailable"},
+    {74, "Rename across disks"},
+    {75, "Path/File access error"},
+    {76, "Path not found"},
+    {255, "Unprintable error"},
+};
+
+// Numbers of constructs this system does not have: their texts may or may
+// not be carried.
+constexpr int kForeignNumbers[] = {3, 4, 19, 20, 39, 50, 56};
+
+// Every failure number from 1 to 255 shows its text, or "Unprintable error"
+// when the table has none for it.
+TEST(FailureText, EveryFailureNumberShowsItsText) {
+  for (int n = 1; n <= 255; ++n) {
+    if (std::find(std::begin(kForeignNumbers), std::end(kForeignNumbers), n) !=
+        std::end(kForeignNumbers)) {
+      continue;
+    }
+    const auto entry = std::find_if(std::begin(kFailureTexts), std::end(kFailureTexts),
+                                    [n](const TextCase& c) { return c.number == n; });
+    const char* expected = entry != std::end(kFailureTexts) ? entry->text : "Unprintable error";
+    EXPECT_EQ(failureText(failure(static_cast<std::uint8_t>(n))), expected) << "failure " << n;
+  }
+}
+
+TEST(FailureText, FixedMessagesAndSevereAndStartUpFailures) {
+  struct Case {
+    MessageClass cls;
+    int number;
+    const char* text;
+  };
+  const Case cases[] = {
+      {MessageClass::kConsoleMessage, 0, "Redo from start"},
+      {MessageClass::kConsoleMessage, 7, "Hit any key to return to system"},
+      {MessageClass::kConsoleMessage, 8, " in "},
+      {MessageClass::kConsoleMessage, 9, " of "},
+      {MessageClass::kConsoleMessage, 10, "line "},
+      {MessageClass::kConsoleMessage, 11, "module "},
+      {MessageClass::kConsoleMessage, 12, " at address "},
+      {MessageClass::kConsoleMessage, 13, "*Break*"},
+      {MessageClass::kSevere, 0, "String space corrupt"},
+      {MessageClass::kSevere, 5, "Error in EXE file"},
+      {MessageClass::kSevere, 7, "Out of stack space"},
+      {MessageClass::kStartUp, 2, "Out of memory"},
+  };
+  for (const Case& c : cases) {
+    const FailureCode code(static_cast<std::uint8_t>(c.number), c.cls);
+    EXPECT_EQ(failureText(code), c.text) << code.value();
+  }
+}
+
+// The exact (number, class) pair counts: a number with a text in one class
+// has none in another.
 TEST(FailureText, LooksUpTheExactNumberAndClass) {
   struct Case {
     FailureCode code;
@@ -16,23 +112,15 @@ TEST(FailureText, LooksUpTheExactNumberAndClass) {
   };
   const Case cases[] = {
       {failures::kDiskFull, "Disk full"},
-      {failures::kPathFileAccessError, "Path/File access error"},
-      {failures::kDiskMediaError, "Disk-media error"},
-      {failure(69), "Communication-buffer overflow"},
-      {failure(2), "Syntax error"},
-      {failure(255), "Unprintable error"},
+      {failures::kBreakRequest, "*Break*"},
       {failure(8), "Unprintable error"},
       {failure(12), "Unprintable error"},
-      {failure(3), "Unprintable error"},
       {FailureCode(6, MessageClass::kConsoleMessage), "Unprintable error"},
-      {FailureCode(0, MessageClass::kConsoleMessage), "Redo from start"},
-      {failures::kBreakRequest, "*Break*"},
-      {FailureCode(0, MessageClass::kSevere), "String space corrupt"},
-      {FailureCode(5, MessageClass::kSevere), "Error in EXE file"},
-      {FailureCode(7, MessageClass::kSevere), "Out of stack space"},
+      {FailureCode(61, MessageClass::kConsoleMessage), "Unprintable error"},
       {FailureCode(6, MessageClass::kSevere), "Unprintable error"},
-      {FailureCode(2, MessageClass::kStartUp), "Out of memory"},
       {FailureCode(2, MessageClass::kSevere), "Unprintable error"},
+      {FailureCode(7, MessageClass::kStartUp), "Unprintable error"},
+      {FailureCode(0, MessageClass::kFailure), "Unprintable error"},
   };
   for (const Case& c : cases) EXPECT_EQ(failureText(c.code), c.text) << c.code.value();
 }
