@@ -1,7 +1,10 @@
-// Fuzz target: terminal bytes decoded into keys, with Esc-wait timeouts.
+// Fuzz target: terminal bytes decoded into keys, with Esc-wait timeouts and
+// ends of bursts.
 //
-// The input is the byte stream, except that 0xFE followed by an even byte
-// stands for the Esc wait passing (an odd byte: 0xFE itself).
+// The first input byte chooses the terminal: odd for UTF-8, even for
+// single bytes. The rest is the byte stream, except that 0xFE followed by an
+// even byte stands for the Esc wait passing, 0xFE followed by 0x01 for the
+// end of a burst, and 0xFE followed by another odd byte for 0xFE itself.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,11 +18,13 @@ namespace {
 
 using fuzz::require;
 
-bool isKnownKey(int key) {
+bool isKnownKey(int key, bool utf8) {
   if (key == kKeyBreak) return true;
   if (key >= kKeyLeft && key <= kKeyOther) return true;
-  // Characters, except the bytes that have keys of their own.
-  return hasCharacter(key) && key != 10 && key != 127 && key != 28;
+  // Characters, except the bytes that have keys of their own (LF is Enter,
+  // FS is Ctrl-Break); on a UTF-8 terminal their glyphs ◙ and ∟ type them.
+  if (key == 10 || key == 28) return utf8;
+  return hasCharacter(key) && key != 127;
 }
 
 }  // namespace
@@ -27,10 +32,11 @@ bool isKnownKey(int key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace talvik;
-  KeyDecoder decoder;
+  if (size == 0) return 0;
+  const bool utf8 = data[0] % 2 == 1;
+  KeyDecoder decoder(utf8 ? GlyphStyle::kUtf8 : GlyphStyle::kAscii);
   std::vector<int> keys;
-  int lastFed = -1;  // the byte fed last, -1 after a timeout
-  for (std::size_t i = 0; i < size; ++i) {
+  for (std::size_t i = 1; i < size; ++i) {
     const std::size_t before = keys.size();
     const bool wasPending = decoder.pending();
     if (data[i] == 0xFE && i + 1 < size && data[i + 1] % 2 == 0) {
@@ -39,7 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // A timeout completes exactly what was held, and nothing stays held.
       require(keys.size() - before == (wasPending ? 1u : 0u));
       require(!decoder.pending());
-      lastFed = -1;
+      continue;
+    }
+    if (data[i] == 0xFE && i + 1 < size && data[i + 1] == 0x01) {
+      ++i;
+      decoder.endOfBurst();
       continue;
     }
     if (data[i] == 0xFE && i + 1 < size) ++i;
@@ -48,21 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t added = keys.size() - before;
     // One byte completes at most a broken sequence and itself.
     require(added <= 2);
-    for (std::size_t k = before; k < keys.size(); ++k) require(isKnownKey(keys[k]));
-    // Outside a sequence a printable byte other than ESC is that character.
-    if (!wasPending && byte >= 0x20 && byte != 0x7F) {
+    for (std::size_t k = before; k < keys.size(); ++k) require(isKnownKey(keys[k], utf8));
+    // Outside a sequence a printable ASCII byte is that character; on a
+    // single-byte terminal so is every byte from 0x80 up.
+    if (!wasPending && byte >= 0x20 && byte != 0x7F && (byte < 0x80 || !utf8)) {
       require(added == 1 && keys[before] == byte);
     }
-    // Inside a sequence a printable ASCII byte never becomes a character;
-    // only straight after the ESC does it stand for itself (after Esc).
-    if (wasPending && byte >= 0x20 && byte < 0x7F) {
-      for (std::size_t k = before; k < keys.size(); ++k) {
-        if (!hasCharacter(keys[k])) continue;
-        require(lastFed == 0x1B);
-        require(keys[k] == (k == before ? kKeyEscape : byte));
-      }
+    // On a single-byte terminal, a printable ASCII byte inside an escape
+    // sequence never becomes a character (ESC and a letter is an Alt key,
+    // a key without a character).
+    if (!utf8 && wasPending && byte >= 0x20 && byte < 0x7F) {
+      for (std::size_t k = before; k < keys.size(); ++k) require(!hasCharacter(keys[k]));
     }
-    lastFed = byte;
   }
   decoder.timeout(keys);
   require(!decoder.pending());
