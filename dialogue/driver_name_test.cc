@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogue/driver_test_support.h"
+#include "dialogue/expected_retry_message.h"
 
 namespace talvik {
 namespace {
@@ -88,11 +89,7 @@ TEST(DriverTest, OnlyTheIndexFileIsTested) {
 
 // The retry message: "AN ERROR " in columns 1-9, the number in 15-18, the
 // rest in 29-79, and the name prompt from column 80 on.
-std::string retryRow(int code) {
-  return "AN ERROR      " + std::string(" ") + std::to_string(code) +
-         " " + std::string(10, ' ') + " HAS OCCURRED(SEE ORELAN MANUAL" + "HIT ANY KEY TO RETRY" +
-         "E";
-}
+std::string retryRow(int code) { return example::retryMessage(code) + "E"; }
 
 struct RetryCase {
   const char* what;

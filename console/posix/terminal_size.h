@@ -9,10 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "console/screen.h"
+
 namespace talvik {
 
-inline constexpr int kMinTerminalColumns = 80;
-inline constexpr int kMinTerminalRows = 24;
+// The line width, and the text area (row 25 stays blank).
+inline constexpr int kMinTerminalColumns = kLineWidth;
+inline constexpr int kMinTerminalRows = kTextAreaRows;
 
 struct TerminalSize {
   int columns = 0;

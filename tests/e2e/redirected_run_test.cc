@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dialogue/example_data_base.h"
+#include "dialogue/expected_retry_message.h"
 #include "tests/e2e/program_run.h"
 
 namespace talvik::e2e {
@@ -152,11 +153,11 @@ TEST(RedirectedRunTest, ExistingDataBaseIsKeptUnlessYIsAnswered) {
 TEST(RedirectedRunTest, RefusedExistenceTestGivesTheRetryMessage) {
   const struct {
     const char* name;
-    const char* code;
+    int code;
   } kCases[] = {
-      {"NODIR/GRID1", " 76 "},  // a directory of the path is missing
-      {"PIPE", " 68 "},         // PIPE.NDX is a named pipe
-      {"DIR", " 75 "},          // DIR.NDX is a directory
+      {"NODIR/GRID1", 76},  // a directory of the path is missing
+      {"PIPE", 68},         // PIPE.NDX is a named pipe
+      {"DIR", 75},          // DIR.NDX is a directory
   };
   for (const auto& c : kCases) {
     TempDir dir;
@@ -165,8 +166,7 @@ TEST(RedirectedRunTest, RefusedExistenceTestGivesTheRetryMessage) {
     const ProgramRun run = runProgram(dir, answers({c.name, ""}), std::chrono::seconds(10));
     ASSERT_FALSE(run.timedOut) << c.name;
     EXPECT_EQ(run.exitStatus, 0) << c.name;
-    const std::string message = "AN ERROR " + std::string(5, ' ') + c.code + std::string(10, ' ') +
-                                " HAS OCCURRED(SEE ORELAN MANUAL" + "HIT ANY KEY TO RETRY";
+    const std::string message = example::retryMessage(c.code);
     ASSERT_EQ(message.size(), 79U);
     EXPECT_THAT(run.output, HasSubstr(message + "E\nNTER OUTPUT DATA BASE: ")) << c.name;
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogue/expected_retry_message.h"
 #include "tests/support/tmux_pane.h"
 
 namespace talvik::e2e {
@@ -136,8 +137,7 @@ TEST_F(TerminalRunTest, RetryMessageFillsColumns1To79AndTheNamePromptStartsInCol
   pane_->type("NODIR/GRID1");
   pane_->press("Enter");
   Rows rows;
-  const std::string message = "AN ERROR " + std::string(5, ' ') + " 76 " + std::string(10, ' ') +
-                              " HAS OCCURRED(SEE ORELAN MANUAL" + "HIT ANY KEY TO RETRY";
+  const std::string message = example::retryMessage(76);
   ASSERT_EQ(message.size(), 79U);
   EXPECT_TRUE(waitForRowAt(2, message, rows)) << rowOf(rows, 2);
   EXPECT_EQ(rowOf(rows, 3), "");
