@@ -9,8 +9,8 @@
 // (file_system.h). A path that names a directory is refused with EISDIR.
 //
 // Handles opened read-only refuse writes with EBADF, as the platform does.
-#ifndef TALVIK_DATABASE_MEMORY_FILE_SYSTEM_H_
-#define TALVIK_DATABASE_MEMORY_FILE_SYSTEM_H_
+#ifndef TALVIK_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
+#define TALVIK_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -95,4 +95,4 @@ class MemoryFileSystem : public FileSystem {
 
 }  // namespace talvik
 
-#endif  // TALVIK_DATABASE_MEMORY_FILE_SYSTEM_H_
+#endif  // TALVIK_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
