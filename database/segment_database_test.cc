@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "database/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 
 namespace talvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "database/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 
 #include <cerrno>
 #include <cstdint>
