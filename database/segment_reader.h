@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "database/readable_file.h"
+#include "database/record_blocks.h"
 
 namespace talvik {
 
@@ -118,6 +119,25 @@ class SegmentReader {
   // Segment k (from 1) directly, without disturbing the stream.
   // REQUIRES: 1 <= k <= segmentCount().
   ReadStatus readSegment(std::uint64_t k, Segment& segment);
+
+  ~SegmentReader();
+  SegmentReader(const SegmentReader&) = delete;
+  SegmentReader& operator=(const SegmentReader&) = delete;
+
+ private:
+  SegmentReader(std::unique_ptr<ReadableFile> index, std::unique_ptr<ReadableFile> coordinates);
+  ReadStatus readHeader();
+  ReadStatus corrupt(const std::string& file, std::uint64_t record, std::string detail) const;
+  ReadStatus refused(const std::string& file, std::uint64_t record, const RecordRead& read) const;
+
+  std::unique_ptr<ReadableFile> indexFile_;
+  std::unique_ptr<ReadableFile> coordinateFile_;
+  RecordBlocks indexBlocks_;
+  RecordBlocks coordinateBlocks_;
+  DatabaseHeader header_;
+  DatabaseFiles files_;
+  std::uint64_t segmentCount_ = 0;
+  std::uint64_t nextSegment_ = 1;
 };
 
 }  // namespace talvik
