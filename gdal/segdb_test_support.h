@@ -1,5 +1,5 @@
-// Test support for the SEGDB driver: data bases made by the generator, put
-// into GDAL's in-memory files, and GDAL's errors collected while a test runs.
+// Test support for the SEGDB driver inside a test program: files put into
+// GDAL's in-memory files, and GDAL's errors collected while a test runs.
 #ifndef TALVIK_GDAL_SEGDB_TEST_SUPPORT_H_
 #define TALVIK_GDAL_SEGDB_TEST_SUPPORT_H_
 
@@ -7,32 +7,12 @@
 #include <cpl_vsi.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "database/memory_file_system.h"
-#include "database/segment_database.h"
-#include "grid/graticule.h"
+#include "gdal/generated_database.h"
 
 namespace talvik::testing {
-
-struct DatabaseBytes {
-  std::vector<std::uint8_t> index;
-  std::vector<std::uint8_t> coordinates;
-};
-
-// The generator's data base GRID1 for each spec in turn, over the same files
-// (a later, smaller run leaves the stale tail of an earlier one).
-inline DatabaseBytes generated(std::initializer_list<GridSpec> specs) {
-  MemoryFileSystem files;
-  for (const GridSpec& spec : specs) {
-    SegmentDatabase database(files);
-    generateGraticule(database, "GRID1", spec);
-    database.closeDatabase();
-  }
-  return {files.contents("GRID1.NDX"), files.contents("GRID1.LSF")};
-}
 
 // Writes `bytes` as the file `path` (any VSI path, /vsimem/ above all).
 inline void putFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
