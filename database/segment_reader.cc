@@ -1,6 +1,5 @@
 #include "database/segment_reader.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -8,6 +7,7 @@
 #include "database/file_name.h"
 #include "database/mbf.h"
 #include "database/records.h"
+#include "database/shortest_number.h"
 
 namespace talvik {
 namespace {
@@ -30,12 +30,6 @@ double doubleAt(const std::uint8_t* record, RecordField field) {
 
 GeoPoint pointAt(const std::uint8_t* record) {
   return {doubleAt(record, CornerRecord::latitude), doubleAt(record, CornerRecord::longitude)};
-}
-
-std::string shortest(float value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
 }
 
 bool isWhole(float value) { return std::trunc(value) == value; }
@@ -201,7 +195,7 @@ ReadStatus SegmentReader::readSegment(std::uint64_t k, Segment& segment) {
   const std::pair<const char*, float> ends[] = {{"first", entry.firstPointRecord},
                                                 {"last", entry.lastPointRecord}};
   for (const auto& [which, value] : ends) {
-    const std::string name = std::string(which) + " point record " + shortest(value);
+    const std::string name = std::string(which) + " point record " + shortestText(value);
     if (!isWhole(value)) return corrupt(files_.indexName, record, name + " is not a whole number");
     if (value < 1) return corrupt(files_.indexName, record, name + " is below 1");
     if (static_cast<double>(value) > static_cast<double>(records)) {

@@ -113,7 +113,9 @@ class SegmentReader {
 
   // The next segment in index order. Returns false at the end (status ok).
   // A segment that cannot be read gives true with a kCorrupt or kSystem
-  // status and an empty point list, and the stream goes on.
+  // status and an empty point list, and the stream goes on. Its entry is
+  // still decoded as stored when the index record itself could be read
+  // (every kCorrupt status), so a checker can name what is wrong with it.
   bool next(Segment& segment, ReadStatus& status);
 
   // Segment k (from 1) directly, without disturbing the stream.

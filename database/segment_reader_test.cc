@@ -8,32 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include "database/mbf.h"
-#include "dialogue/example_data_base.h"
+#include "tests/support/example_files.h"
 #include "tests/support/memory_readable_files.h"
 
 namespace talvik {
 namespace {
 
+using testing::Bytes;
+using testing::exampleCoordinates;
 using testing::MemoryReadableFiles;
-using Bytes = std::vector<std::uint8_t>;
-
-// The whole coordinate file of the example data base.
-Bytes exampleCoordinates() {
-  Bytes bytes(example::kCoordinateFileLength, 0);
-  const char title[] = "GRID1           ";
-  std::memcpy(bytes.data(), title, 16);
-  std::size_t at = 16;
-  for (const auto& [lat, lon] : example::coordinateArcSeconds()) {
-    MbfDouble encoded;
-    EXPECT_EQ(toMbfDouble(lat / 3600.0, encoded), kNoFailure);
-    std::memcpy(&bytes[at], encoded.data(), 8);
-    EXPECT_EQ(toMbfDouble(lon / 3600.0, encoded), kNoFailure);
-    std::memcpy(&bytes[at + 8], encoded.data(), 8);
-    at += 16;
-  }
-  return bytes;
-}
+using testing::putSingle;
 
 struct Example {
   MemoryReadableFiles files;
@@ -48,12 +32,6 @@ struct Example {
     return reader;
   }
 };
-
-void putSingle(Bytes& file, std::size_t offset, float value) {
-  MbfSingle bytes;
-  ASSERT_EQ(toMbfSingle(value, bytes), kNoFailure);
-  std::memcpy(&file[offset], bytes.data(), 4);
-}
 
 TEST(SegmentReaderTest, ReadsTheExampleDataBase) {
   Example example;
