@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary prefix: the programs, their manual pages
-# and the README land under the prefix and nowhere else, and the installed
+# and the README land under the prefix and nowhere else (the GDAL plugin,
+# when built, in GDAL's own plugin folder), and the installed
 # talvik writes the example's data base byte for byte as the built one does.
 set -euo pipefail
-build_dir=$1 built_talvik=$(realpath "$2") example=$(realpath "$3") with_talvik_db=$4
+build_dir=$1 built_talvik=$(realpath "$2") example=$(realpath "$3") with_talvik_db=$4 plugin=${5:-}
 . "$(dirname "$0")/expect.sh"
 
 work=$(mktemp -d)
@@ -20,7 +21,10 @@ expected=(bin/talvik share/man/man1/talvik.1 share/doc/talvik/README.md)
 for file in "${expected[@]}"; do
   [ -f "$root/$file" ] || fail "$file was not installed"
 done
-outside=$(cd "$work/stage" && find . ! -type d ! -path ".$prefix/*")
+if [ -n "$plugin" ]; then
+  [ -f "$work/stage$plugin" ] || fail "$plugin was not installed"
+fi
+outside=$(cd "$work/stage" && find . ! -type d ! -path ".$prefix/*" ! -path ".$plugin")
 [ -z "$outside" ] || fail "installed outside the prefix: $outside"
 
 mkdir "$work/installed" "$work/built"
