@@ -1,14 +1,21 @@
-// Test support: the bytes of data bases made by the graticule generator.
+// Test support: the bytes of data bases made by the graticule generator, and
+// the table of them the driver's tests read.
 #ifndef TALVIK_GDAL_GENERATED_DATABASE_H_
 #define TALVIK_GDAL_GENERATED_DATABASE_H_
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "tests/support/memory_file_system.h"
+#include "database/mbf.h"
 #include "database/segment_database.h"
 #include "grid/graticule.h"
+#include "grid/test_grids.h"
+#include "tests/support/memory_file_system.h"
 
 namespace talvik::testing {
 
@@ -27,6 +34,34 @@ inline DatabaseBytes generated(std::initializer_list<GridSpec> specs) {
     database.closeDatabase();
   }
   return {files.contents("GRID1.NDX"), files.contents("GRID1.LSF")};
+}
+
+// Stores `value` as an MBF single at `offset` of `file`.
+// REQUIRES: the value is storable and offset + 4 <= file.size().
+inline void putSingle(std::vector<std::uint8_t>& file, std::size_t offset, float value) {
+  MbfSingle bytes{};
+  toMbfSingle(value, bytes);
+  std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+// Every sample grid; a stale tail behind the example written over a wider
+// grid; and the example with a code and aux values (set in the entries
+// afterwards) that decimal fractions do not hold exactly.
+inline std::vector<std::pair<std::string, DatabaseBytes>> sampleDatabases() {
+  std::vector<std::pair<std::string, DatabaseBytes>> cases;
+  for (const SampleGrid& grid : sampleGrids()) cases.emplace_back(grid.label, generated({grid.spec}));
+  GridSpec wide = workedExample();
+  wide.east = -arcMinutes(103);
+  cases.emplace_back("stale tail", generated({wide, workedExample()}));
+  GridSpec coded = workedExample();
+  coded.segmentCode = -0.1F;
+  DatabaseBytes odd = generated({coded});
+  for (std::size_t segment = 1; segment <= 12; ++segment) {
+    putSingle(odd.index, 20 * segment + 12, 0.3F * static_cast<float>(segment));
+    putSingle(odd.index, 20 * segment + 16, -1.0e30F / static_cast<float>(segment));
+  }
+  cases.emplace_back("code -0.1, aux values", odd);
+  return cases;
 }
 
 }  // namespace talvik::testing

@@ -13,6 +13,7 @@
 #include "database/mbf.h"
 #include "gdal/generated_database.h"
 #include "gdal/tool_run.h"
+#include "grid/decoded_database.h"
 #include "grid/test_grids.h"
 #include "tests/e2e/program_run.h"
 
@@ -26,6 +27,7 @@ using ::testing::IsSupersetOf;
 using ::testing::Not;
 using talvik::testing::DatabaseBytes;
 using talvik::testing::generated;
+using talvik::testing::putSingle;
 
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
@@ -39,8 +41,9 @@ void writeDatabase(const TempDir& dir, const DatabaseBytes& bytes) {
 
 // Runs a GDAL program that must end by itself, without a signal and without
 // a sanitizer's report.
-ToolRun run(const TempDir& dir, const std::vector<std::string>& arguments) {
-  ToolRun done = runTool(arguments, dir.path());
+ToolRun run(const TempDir& dir, const std::vector<std::string>& arguments,
+            ToolKind kind = ToolKind::kGdal) {
+  ToolRun done = runTool(arguments, dir.path(), kind);
   EXPECT_FALSE(done.timedOut) << commandLine(arguments);
   EXPECT_EQ(done.signal, 0) << commandLine(arguments) << "\n" << done.output;
   EXPECT_THAT(done.output, AllOf(Not(HasSubstr("AddressSanitizer")), Not(HasSubstr("runtime error"))))
@@ -85,6 +88,32 @@ TEST(OgrToolsTest, OgrinfoSummarisesTheExampleDataBase) {
       << info.output;
 }
 
+// ogr2ogr's GeoJSON copy of every data base of the table (negative spacings,
+// remainders, 12 to 15 points a piece, a stale tail, odd codes and aux
+// values) holds exactly the stored segments: FIDs, fields and every
+// coordinate, compared by a decoder of its own in Python that parses the
+// copy with Python's json module. GDAL's GeoJSON writer is asked for the
+// FIDs and 17 significant figures: by default it leaves "id" out and rounds
+// coordinates to 15 decimals.
+TEST(OgrToolsTest, GeoJsonCopyHoldsExactlyTheStoredSegments) {
+  for (const auto& [label, bytes] : talvik::testing::sampleDatabases()) {
+    SCOPED_TRACE(label);
+    TempDir dir;
+    writeDatabase(dir, bytes);
+    const ToolRun copy = run(dir, {"ogr2ogr", "-f", "GeoJSON", "-preserve_fid", "-lco",
+                                   "SIGNIFICANT_FIGURES=17", "copy.json", "GRID1.NDX"});
+    ASSERT_EQ(copy.exitStatus, 0) << copy.output;
+    EXPECT_EQ(copy.output, "");
+    const ToolRun compared = run(dir,
+                                 {"python3", TALVIK_GEOJSON_CHECKER, "GRID1.NDX", "GRID1.LSF",
+                                  "copy.json"},
+                                 ToolKind::kPlain);
+    const auto segments = static_cast<int>(talvik::testing::decodeMbfSingle(bytes.index.data()));
+    EXPECT_EQ(compared.exitStatus, 0) << compared.output;
+    EXPECT_EQ(compared.output, std::to_string(segments) + " features match\n");
+  }
+}
+
 // The example data base and its GeoPackage copy answer the same filters.
 TEST(OgrToolsTest, GeoPackageCopyHasTheSameFeaturesExtentAndFilterResults) {
   TempDir dir;
@@ -122,12 +151,6 @@ TEST(OgrToolsTest, GeoPackageCopyHasTheSameFeaturesExtentAndFilterResults) {
           << commandLine(arguments);
     }
   }
-}
-
-void putSingle(std::vector<std::uint8_t>& file, std::size_t offset, float value) {
-  MbfSingle bytes{};
-  ASSERT_TRUE(toMbfSingle(value, bytes).ok());
-  std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 struct BadCase {

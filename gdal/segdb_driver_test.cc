@@ -30,6 +30,7 @@ using testing::CollectedErrors;
 using testing::DatabaseBytes;
 using testing::generated;
 using testing::putFile;
+using testing::putSingle;
 
 struct DatasetCloser {
   void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
@@ -141,19 +142,11 @@ TEST_F(SegdbDriverTest, GetFeatureLeavesTheStreamWhereItWas) {
   EXPECT_THAT(errors.messages(), IsEmpty());
 }
 
-// Every grid of the table, a stale tail behind a smaller grid included: one
-// feature per index entry, FID and fields from the entry, the points from
+// Every data base of the table, a stale tail behind a smaller grid included:
+// one feature per index entry, FID and fields from the entry, the points from
 // the coordinate records, decoded independently of the reader.
 TEST_F(SegdbDriverTest, FeaturesAreTheEntriesAndPointRecordsOfEveryGrid) {
-  std::vector<std::pair<std::string, DatabaseBytes>> cases;
-  for (const testing::SampleGrid& grid : testing::sampleGrids()) {
-    cases.emplace_back(grid.label, generated({grid.spec}));
-  }
-  GridSpec wide = testing::workedExample();
-  wide.east = -testing::arcMinutes(103);
-  cases.emplace_back("stale tail", generated({wide, testing::workedExample()}));
-
-  for (const auto& [label, bytes] : cases) {
+  for (const auto& [label, bytes] : testing::sampleDatabases()) {
     SCOPED_TRACE(label);
     put(bytes);
     const testing::DecodedDatabase decoded = testing::decodeDatabase(bytes.index, bytes.coordinates);
@@ -172,6 +165,8 @@ TEST_F(SegdbDriverTest, FeaturesAreTheEntriesAndPointRecordsOfEveryGrid) {
       EXPECT_EQ(f.GetFieldAsDouble("code"), entry.segmentCode);
       EXPECT_EQ(f.GetFieldAsInteger("first_record"), entry.firstPointRecord);
       EXPECT_EQ(f.GetFieldAsInteger("last_record"), entry.lastPointRecord);
+      EXPECT_EQ(f.GetFieldAsDouble("aux1"), entry.auxValue1);
+      EXPECT_EQ(f.GetFieldAsDouble("aux2"), entry.auxValue2);
       const auto points = pointsOf(f);
       ASSERT_EQ(points.size(), static_cast<std::size_t>(entry.lastPointRecord - entry.firstPointRecord + 1));
       for (std::size_t p = 0; p < points.size(); ++p) {
@@ -263,12 +258,6 @@ struct BadCase {
   const char* complete;     // COMPLETE, when it opens
   std::vector<std::string> messages;  // each found in one error or warning, in order
 };
-
-void putSingle(std::vector<std::uint8_t>& file, std::size_t offset, float value) {
-  MbfSingle bytes{};
-  ASSERT_TRUE(toMbfSingle(value, bytes).ok());
-  std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
-}
 
 TEST_F(SegdbDriverTest, BadDataBasesGiveErrorsOrTheReadableFeaturesAndWarnings) {
   const std::string ndx = kIndexPath, lsf = kCoordinatePath;

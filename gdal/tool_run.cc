@@ -19,7 +19,8 @@ std::string commandLine(const std::vector<std::string>& arguments) {
   return line;
 }
 
-ToolRun runTool(const std::vector<std::string>& arguments, const std::string& directory) {
+ToolRun runTool(const std::vector<std::string>& arguments, const std::string& directory,
+                ToolKind kind) {
   TempDir io;
   const std::string outputPath = io.file("output");
   std::vector<char*> argv;
@@ -34,10 +35,12 @@ ToolRun runTool(const std::vector<std::string>& arguments, const std::string& di
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(out, STDERR_FILENO);
-    setenv("GDAL_DRIVER_PATH", TALVIK_GDAL_PLUGIN_DIR, 1);
+    if (kind == ToolKind::kGdal) {
+      setenv("GDAL_DRIVER_PATH", TALVIK_GDAL_PLUGIN_DIR, 1);
 #ifdef TALVIK_SANITIZER_RUNTIME
-    setenv("LD_PRELOAD", TALVIK_SANITIZER_RUNTIME, 1);
+      setenv("LD_PRELOAD", TALVIK_SANITIZER_RUNTIME, 1);
 #endif
+    }
     execvp(argv[0], argv.data());
     _exit(126);
   }

@@ -17,9 +17,16 @@ struct ToolRun {
   std::string output;   // standard output and standard error together
 };
 
+// What the child's environment is given.
+enum class ToolKind {
+  kGdal,   // one of GDAL's programs: GDAL_DRIVER_PATH, and the sanitizer runtime
+  kPlain,  // any other program (python3): the environment as it is
+};
+
 // Runs `arguments` (the program's name first, looked up in PATH) in
 // `directory`.
-ToolRun runTool(const std::vector<std::string>& arguments, const std::string& directory);
+ToolRun runTool(const std::vector<std::string>& arguments, const std::string& directory,
+                ToolKind kind = ToolKind::kGdal);
 
 // "ogrinfo -ro -al -so GRID1.NDX" and the like, for messages.
 std::string commandLine(const std::vector<std::string>& arguments);
