@@ -195,6 +195,11 @@ ReadStatus SegmentReader::readSegment(std::uint64_t k, Segment& segment) {
   const std::pair<const char*, float> ends[] = {{"first", entry.firstPointRecord},
                                                 {"last", entry.lastPointRecord}};
   for (const auto& [which, value] : ends) {
+    // The message is made only for a bad record number: a good one costs no
+    // text and no allocation.
+    if (isWhole(value) && value >= 1 && static_cast<double>(value) <= static_cast<double>(records)) {
+      continue;
+    }
     const std::string name = std::string(which) + " point record " + shortestText(value);
     if (!isWhole(value)) return corrupt(files_.indexName, record, name + " is not a whole number");
     if (value < 1) return corrupt(files_.indexName, record, name + " is below 1");
