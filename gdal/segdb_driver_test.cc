@@ -100,11 +100,12 @@ TEST_F(SegdbDriverTest, ExampleDataBaseIsOneLayerOfTwelveLineStringsInWgs84) {
 
   EXPECT_TRUE(layer.TestCapability(OLCFastFeatureCount));
   EXPECT_TRUE(layer.TestCapability(OLCRandomRead));
-  EXPECT_TRUE(layer.TestCapability(OLCFastGetExtent));
   EXPECT_FALSE(layer.TestCapability(OLCSequentialWrite));
   EXPECT_EQ(layer.GetFeatureCount(FALSE), 12);
+  EXPECT_FALSE(layer.TestCapability(OLCFastGetExtent));  // the points not yet checked
   OGREnvelope extent;
   ASSERT_EQ(layer.GetExtent(&extent, TRUE), OGRERR_NONE);
+  EXPECT_TRUE(layer.TestCapability(OLCFastGetExtent));
   EXPECT_EQ(extent.MinX, -106.0);
   EXPECT_EQ(extent.MaxX, -105.0);
   EXPECT_EQ(extent.MinY, 40.0);
@@ -354,6 +355,7 @@ TEST_F(SegdbDriverTest, ExtentTakesInPointsOutsideTheCorners) {
   EXPECT_EQ(extent.MinX, -106.0);  // the corners, trusted without a pass
   ASSERT_EQ(layer.GetExtent(&extent, TRUE), OGRERR_NONE);
   EXPECT_EQ(extent.MinX, -107.0);
+  EXPECT_FALSE(layer.TestCapability(OLCFastGetExtent));
   EXPECT_EQ(extent.MaxX, -105.0);
   EXPECT_EQ(extent.MinY, 40.0);
   EXPECT_EQ(extent.MaxY, 41.0);

@@ -198,7 +198,7 @@ int SegdbLayer::TestCapability(const char* capability) {
   if (EQUAL(capability, OLCFastFeatureCount)) {
     return m_poFilterGeom == nullptr && m_poAttrQuery == nullptr;
   }
-  if (EQUAL(capability, OLCFastGetExtent)) return pointCheck_.has_value() || cornersFormRectangle();
+  if (EQUAL(capability, OLCFastGetExtent)) return pointCheck_ && pointCheck_->withinCorners;
   return FALSE;
 }
 

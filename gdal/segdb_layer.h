@@ -50,6 +50,9 @@ class SegdbLayer final : public OGRLayer, public OGRGetNextFeatureThroughRaw<Seg
   // the stream).
   OGRErr GetExtent(OGREnvelope* extent, int force) override;
   OGRErr GetExtent(int geometryField, OGREnvelope* extent, int force) override;
+  // OLCRandomRead always; OLCFastFeatureCount without filters;
+  // OLCFastGetExtent once the points have been checked and all lie within
+  // the corners (the extent is then the corners').
   int TestCapability(const char* capability) override;
 
  private:

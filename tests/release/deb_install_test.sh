@@ -50,7 +50,12 @@ if [ -x /usr/bin/talvik-db ]; then
 fi
 if [ -n "$plugin" ] && command -v ogrinfo >/dev/null; then
   driver=$(basename "$plugin" .so); driver=${driver#ogr_}
-  ogrinfo --formats | grep -qw "$driver" || fail "GDAL does not list the driver $driver"
+  # GDAL's own plugin folder only: no GDAL_DRIVER_PATH.
+  env -u GDAL_DRIVER_PATH ogrinfo --formats | grep -qw "$driver" \
+    || fail "GDAL does not list the driver $driver"
+  summary=$(cd "$work" && env -u GDAL_DRIVER_PATH ogrinfo -ro -al -so GRID1.NDX 2>&1) \
+    || fail "ogrinfo could not open the example through the installed plugin: $summary"
+  grep -qx 'Feature Count: 12' <<<"$summary" || fail "ogrinfo on the example: $summary"
 fi
 dpkg --remove "$name" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg --remove failed"; }
 [ ! -e /usr/bin/talvik ] || fail "/usr/bin/talvik is still there after dpkg --remove"
