@@ -91,8 +91,8 @@ int MemoryFileSystem::sync(FileHandle file) {
 }
 
 int MemoryFileSystem::syncDirectory(const std::string& path) {
-  std::string directory = parentOf(path);
-  if (directory.empty()) directory = ".";
+  const std::string parent = parentOf(path);
+  const std::string directory = parent.empty() ? std::string(".") : parent;
   calls_.push_back("syncdir " + directory);
   return refusal(syncRefusals_, directory);
 }
