@@ -9,12 +9,15 @@ RecordBlocks::RecordBlocks(ReadableFile& file, std::size_t recordLength, std::si
     : file_(file),
       recordLength_(recordLength),
       blockRecords_(blockBytes / recordLength),
+      jumpRecords_(std::clamp<std::size_t>(kJumpBytes / recordLength, 1, blockRecords_)),
       records_(file.size() / recordLength) {}
 
 RecordRead RecordBlocks::read(std::uint64_t r) {
   if (first_ == 0 || r < first_ || r >= first_ + held_) {
     if (block_.empty()) block_.resize(blockRecords_ * recordLength_);
-    const std::uint64_t wanted = std::min<std::uint64_t>(blockRecords_, records_ - r + 1);
+    const bool inOrder = first_ == 0 || r == first_ + held_;
+    const std::uint64_t wanted =
+        std::min<std::uint64_t>(inOrder ? blockRecords_ : jumpRecords_, records_ - r + 1);
     const std::size_t bytes = static_cast<std::size_t>(wanted) * recordLength_;
     const ReadResult got = file_.readAt((r - 1) * recordLength_, std::span(block_.data(), bytes));
     first_ = 0;

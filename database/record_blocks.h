@@ -1,6 +1,12 @@
 // One file of fixed-length records, read through a block of many records:
 // a record inside the block costs no system call, one outside it refills the
 // block starting at that record. Memory is the one block, whatever the file.
+//
+// A refill reads the whole block when the record follows the block (the
+// file read on in order) or nothing was read yet; a record elsewhere (a
+// segment fetched out of order) gets a short block of a few kilobytes, so
+// that a random look-up does not read a quarter of a megabyte. Reading on
+// from there refills whole blocks again.
 #ifndef TALVIK_DATABASE_RECORD_BLOCKS_H_
 #define TALVIK_DATABASE_RECORD_BLOCKS_H_
 
@@ -24,6 +30,9 @@ class RecordBlocks {
   // this object.
   RecordBlocks(ReadableFile& file, std::size_t recordLength, std::size_t blockBytes);
 
+  // The most bytes a refill for a record out of order reads.
+  static constexpr std::size_t kJumpBytes = 4096;
+
   // Whole records in the file, by its length when it was opened.
   std::uint64_t records() const { return records_; }
 
@@ -35,6 +44,7 @@ class RecordBlocks {
   ReadableFile& file_;
   std::size_t recordLength_;
   std::size_t blockRecords_;
+  std::size_t jumpRecords_;  // records of a short block
   std::uint64_t records_;
   std::vector<std::uint8_t> block_;  // allocated at the first read
   std::uint64_t first_ = 0;          // record number of the block's first record; 0: empty

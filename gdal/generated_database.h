@@ -49,7 +49,9 @@ inline void putSingle(std::vector<std::uint8_t>& file, std::size_t offset, float
 // afterwards) that decimal fractions do not hold exactly.
 inline std::vector<std::pair<std::string, DatabaseBytes>> sampleDatabases() {
   std::vector<std::pair<std::string, DatabaseBytes>> cases;
-  for (const SampleGrid& grid : sampleGrids()) cases.emplace_back(grid.label, generated({grid.spec}));
+  for (const SampleGrid& grid : sampleGrids()) {
+    cases.emplace_back(grid.label, generated({grid.spec}));
+  }
   GridSpec wide = workedExample();
   wide.east = -arcMinutes(103);
   cases.emplace_back("stale tail", generated({wide, workedExample()}));

@@ -1,7 +1,7 @@
 // Test double of the read-only file layer: files are byte vectors addressed
 // by their exact path, any open can be refused with a chosen errno, reads
 // can be refused from a byte offset on, a file can shrink after it was
-// opened, and every readAt call is counted.
+// opened, and every readAt call is counted with the length it asked for.
 #ifndef TALVIK_TESTS_SUPPORT_MEMORY_READABLE_FILES_H_
 #define TALVIK_TESTS_SUPPORT_MEMORY_READABLE_FILES_H_
 
@@ -26,6 +26,7 @@ class MemoryReadableFiles : public ReadableFiles {
     std::uint64_t refuseReadsFrom = UINT64_MAX;  // a read reaching this offset fails
     int readRefusal = EIO;
     std::size_t reads = 0;
+    std::vector<std::size_t> readLengths;  // the bytes each readAt asked for
   };
 
   void add(const std::string& path, std::vector<std::uint8_t> bytes) {
@@ -47,6 +48,9 @@ class MemoryReadableFiles : public ReadableFiles {
     stored.resize(std::min(stored.size(), bytes));
   }
   std::size_t reads(const std::string& path) const { return files_.at(path)->reads; }
+  const std::vector<std::size_t>& readLengths(const std::string& path) const {
+    return files_.at(path)->readLengths;
+  }
   std::vector<std::string> opened() const { return opened_; }
 
   OpenedFile openForReading(const std::string& path) override {
@@ -65,6 +69,7 @@ class MemoryReadableFiles : public ReadableFiles {
     std::uint64_t size() const override { return size_; }
     ReadResult readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
       ++stored_->reads;
+      stored_->readLengths.push_back(into.size());
       if (offset + into.size() > stored_->refuseReadsFrom) return {0, stored_->readRefusal};
       const auto& bytes = stored_->bytes;
       if (offset >= bytes.size()) return {0, 0};
