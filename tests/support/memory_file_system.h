@@ -16,8 +16,8 @@
 // Every call that orders or changes something is recorded in calls(), one
 // line each: "create P", "lock P", "write P @OFFSET", "sync P",
 // "syncdir D" (D is "." for the current directory), "remove P", "close P".
-#ifndef TALVIK_DATABASE_MEMORY_FILE_SYSTEM_H_
-#define TALVIK_DATABASE_MEMORY_FILE_SYSTEM_H_
+#ifndef TALVIK_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
+#define TALVIK_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -121,4 +121,4 @@ class MemoryFileSystem : public FileSystem {
 
 }  // namespace talvik
 
-#endif  // TALVIK_DATABASE_MEMORY_FILE_SYSTEM_H_
+#endif  // TALVIK_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
