@@ -45,9 +45,9 @@ cd "$work"
 
 if [ ! -e LARGE.NDX ] || [ ! -e LARGE.LSF ]; then
   echo "writing the largest grid (about half a minute) ..."
-  "$generator" --generate large . >/dev/null
+  "$generator" --generate large . --unsynced >/dev/null
 fi
-[ -e SMALL.NDX ] || "$generator" --generate small . >/dev/null
+[ -e SMALL.NDX ] || "$generator" --generate small . --unsynced >/dev/null
 if [ ! -e LARGE.gpkg ]; then
   echo "copying it to a GeoPackage (about a minute) ..."
   ogr2ogr -f GPKG LARGE.gpkg.part LARGE.NDX && mv LARGE.gpkg.part LARGE.gpkg
