@@ -13,7 +13,7 @@
 # data base (330 MB), its GeoPackage copy (770 MB) and the FlatGeobuf output
 # (590 MB); a given one is kept, and what it already holds is reused. Without
 # it a fresh folder under TMPDIR is used and removed at the end. RUNS (default
-# 5) sets the timed runs of each copy.
+# 5) sets the timed rounds; the two copies take turns in each.
 #
 # FlatGeobuf is written without its spatial index (SPATIAL_INDEX=NO): the
 # index holds every feature's box in memory and would hide the reader's.
@@ -21,7 +21,7 @@ set -euo pipefail
 
 build=${1:-build/release}
 runs=${RUNS:-5}
-for tool in ogr2ogr hyperfine python3; do
+for tool in ogr2ogr python3; do
   command -v "$tool" >/dev/null || { echo "segdb_vs_gpkg: $tool is needed" >&2; exit 2; }
 done
 [ -x /usr/bin/time ] || { echo "segdb_vs_gpkg: /usr/bin/time is needed" >&2; exit 2; }
@@ -50,41 +50,44 @@ fi
 [ -e SMALL.NDX ] || "$generator" --generate small . --unsynced >/dev/null
 if [ ! -e LARGE.gpkg ]; then
   echo "copying it to a GeoPackage (about a minute) ..."
-  ogr2ogr -f GPKG LARGE.gpkg.part LARGE.NDX && mv LARGE.gpkg.part LARGE.gpkg
+  rm -f part.gpkg && ogr2ogr -f GPKG part.gpkg LARGE.NDX && mv part.gpkg LARGE.gpkg
 fi
 
 copy="ogr2ogr -f FlatGeobuf -lco SPATIAL_INDEX=NO out.fgb"
-hyperfine --style basic --warmup 1 --runs "$runs" --prepare 'rm -f out.fgb' \
-  --export-json times.json -n driver "$copy LARGE.NDX" -n gpkg "$copy LARGE.gpkg" >/dev/null
-
-# Peak memory (maximum resident set) of one copy each.
-peak() { rm -f out.fgb; /usr/bin/time -f %M -o peak.txt $copy "$1" && cat peak.txt; }
-driverLarge=$(peak LARGE.NDX)
-driverSmall=$(peak SMALL.NDX)
-gpkgLarge=$(peak LARGE.gpkg)
+# One copy: "SOURCE wall user system peak-KiB" appended to runs.txt.
+timed() { rm -f out.fgb; /usr/bin/time -f "$1 %e %U %S %M" -a -o runs.txt $copy "$1"; }
+# The two copies take turns, so that a change in the machine's load falls on
+# both alike; the first round warms the page cache and is not counted.
+timed LARGE.NDX && timed LARGE.gpkg && rm -f runs.txt
+for _ in $(seq "$runs"); do timed LARGE.NDX && timed LARGE.gpkg; done
+timed SMALL.NDX
 # Both copies hold the same features: the two outputs are the same bytes.
-rm -f out.fgb
 $copy LARGE.NDX && mv out.fgb out-driver.fgb && $copy LARGE.gpkg
 same=no
 cmp -s out.fgb out-driver.fgb && same=yes
 rm -f out.fgb out-driver.fgb
 
-python3 - "$driverLarge" "$driverSmall" "$gpkgLarge" "$same" "$runs" <<'EOF'
-import json, os, sys
-driver_large, driver_small, gpkg_large = (int(v) for v in sys.argv[1:4])
-same, runs = sys.argv[4], sys.argv[5]
-times = {r["command"]: r for r in json.load(open("times.json"))["results"]}
-d, g = times["driver"], times["gpkg"]
+python3 - "$same" "$runs" <<'EOF'
+import os, statistics, sys
+same, runs = sys.argv[1], sys.argv[2]
+found = {}
+for line in open("runs.txt"):
+    source, *figures = line.split()
+    found.setdefault(source, []).append([float(v) for v in figures])
+def median(source, column):
+    return statistics.median(run[column] for run in found[source])
 ndx, lsf = os.path.getsize("LARGE.NDX"), os.path.getsize("LARGE.LSF")
 print(f"largest grid: LARGE.NDX {ndx:,} bytes ({ndx // 20 - 1:,} segments), "
       f"LARGE.LSF {lsf:,} bytes ({lsf // 16:,} records)")
-print(f"ogr2ogr -f FlatGeobuf, median of {runs} runs (min-max):")
-for name, r in (("through the driver", d), ("from the GeoPackage", g)):
-    print(f"  {name:20} {r['median']:.3f} s ({r['min']:.3f}-{r['max']:.3f} s), "
-          f"user {r['user']:.3f} s, system {r['system']:.3f} s")
-print(f"  ratio {d['median'] / g['median']:.3f} (goal <= 0.8)")
-print(f"peak memory: driver on the largest grid {driver_large:,} KiB, on a 100-record grid "
-      f"{driver_small:,} KiB (ratio {driver_large / driver_small:.3f}); "
-      f"GeoPackage on the largest grid {gpkg_large:,} KiB")
+print(f"ogr2ogr -f FlatGeobuf, median of {runs} runs taking turns (min-max):")
+for name, source in (("through the driver", "LARGE.NDX"), ("from the GeoPackage", "LARGE.gpkg")):
+    walls = [run[0] for run in found[source]]
+    print(f"  {name:20} {median(source, 0):.3f} s ({min(walls):.3f}-{max(walls):.3f} s), "
+          f"user {median(source, 1):.3f} s, system {median(source, 2):.3f} s")
+print(f"  ratio {median('LARGE.NDX', 0) / median('LARGE.gpkg', 0):.3f} (goal <= 0.8)")
+large, small = median("LARGE.NDX", 3), median("SMALL.NDX", 3)
+print(f"peak memory: driver on the largest grid {large:,.0f} KiB, on a 100-record grid "
+      f"{small:,.0f} KiB (ratio {large / small:.3f}); GeoPackage on the largest grid "
+      f"{median('LARGE.gpkg', 3):,.0f} KiB")
 print(f"the two FlatGeobuf copies are the same bytes: {same}")
 EOF
