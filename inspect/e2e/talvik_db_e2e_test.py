@@ -15,6 +15,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 import zlib
@@ -227,6 +228,47 @@ class TalvikDbTest(unittest.TestCase):
             self.assertTrue(dark(x, y), (x, y))
         for x, y in [(250, 300), (600, 700), (250, 950), (750, 300), (404, 960)]:
             self.assertFalse(dark(x, y), (x, y))
+
+    def test_progress_on_a_terminal_for_long_work_only(self):
+        if shutil.which("tmux") is None:
+            self.skipTest("tmux is not installed")
+        # 7,201 meridians of 12 pieces and 13 parallels of 7,200 pieces:
+        # 1,202,405 coordinate records.
+        write_grid(self.folder, "BIG", ["BIG", "5", "0,0,0,N", "6,0,0,N", "0,30,0", "0,0,0,E",
+                                        "20,0,0,E", "0,0,10"])
+        result = run([TALVIK_DB, "check", "BIG"], self.folder)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
+
+        # The export goes into a named pipe that is read only in part at
+        # first: talvik-db waits with its progress line on the screen.
+        os.mkfifo(os.path.join(self.folder, "out"))
+        tmux = ["tmux", "-L", "talvik-db-" + str(os.getpid()), "-f", "/dev/null"]
+        self.addCleanup(subprocess.run, tmux + ["kill-server"], capture_output=True)
+        subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "25", "-c", self.folder,
+                               TALVIK_DB + " export BIG -o out; echo status=$?; sleep 60"], check=True)
+
+        def screen():
+            return subprocess.run(tmux + ["capture-pane", "-p"], capture_output=True,
+                                  text=True).stdout.rstrip("\n").split("\n")
+
+        def wait_for(ready):
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline:
+                rows = screen()
+                if ready(rows):
+                    return rows
+                time.sleep(0.05)
+            self.fail("\n".join(screen()))
+
+        with open(os.path.join(self.folder, "out"), "rb") as out:
+            exported = out.read(2_000_000)
+            rows = wait_for(lambda rows: any(r.startswith("talvik-db: export BIG: ") for r in rows))
+            self.assertRegex(rows[0], r"^talvik-db: export BIG: \d{1,2}%$")
+            exported += out.read()
+        rows = wait_for(lambda rows: "status=0" in rows)
+        # The progress line was wiped, and the cursor taken back to its start.
+        self.assertEqual([r for r in rows if r], ["status=0"])
+        self.assertEqual(len(json.loads(exported)["features"]), 7201 * 12 + 13 * 7200)
 
 
 if __name__ == "__main__":
