@@ -14,7 +14,7 @@ void CsvExport::segment(const Segment& segment) {
   std::string code = ',' + shortestText(segment.entry.segmentCode) + '\n';
   for (std::size_t i = 0; i < segment.points.size(); ++i) {
     text_ += lead;
-    text_ += std::to_string(i + 1);
+    appendShortest(text_, i + 1);
     text_ += ',';
     appendShortest(text_, segment.points[i].latitude);
     text_ += ',';

@@ -84,6 +84,17 @@ TEST(GeoJsonExportTest, StoredValuesAsTheyAreAndSegmentsThatCannotBeReadLeftOut)
   EXPECT_THAT(problems, ::testing::ElementsAre(HasSubstr("GRID1.NDX record 5")));
 }
 
+TEST(GeoJsonExportTest, RecordNumbersAreIntegersWhereASinglesShortestFormWouldNotBe) {
+  auto index = testing::exampleIndex();
+  putSingle(index, indexField(13, IndexEntryRecord::firstPointRecord), 100000);  // "1e+05"
+  putSingle(index, indexField(13, IndexEntryRecord::lastPointRecord), 100001);
+  auto coordinates = testing::exampleCoordinates();
+  coordinates.resize(100001 * kCoordinateRecordLength);
+  ExampleFiles example(index, coordinates);
+  const auto text = lines(exported<GeoJsonExport>(example));
+  EXPECT_THAT(text[12], HasSubstr(R"("first_record":100000,"last_record":100001,)"));
+}
+
 TEST(CsvExportTest, OneRowPerPointAfterTheHeaderLine) {
   ExampleFiles example;
   const auto text = lines(exported<CsvExport>(example));

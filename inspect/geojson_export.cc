@@ -23,6 +23,10 @@ void appendProperty(std::string& text, const char* name, float value) {
   appendShortest(text, value);
 }
 
+// A whole number (segment and record numbers) as an integer: 10000000, not
+// the shorter 1e+07 of a single.
+void appendWhole(std::string& text, std::uint64_t value) { appendShortest(text, value); }
+
 }  // namespace
 
 void GeoJsonExport::begin(const DatabaseHeader& header) {
@@ -44,7 +48,7 @@ void GeoJsonExport::segment(const Segment& segment) {
   text_ += first_ ? "\n" : ",\n";
   first_ = false;
   text_ += "{\"type\":\"Feature\",\"id\":";
-  text_ += std::to_string(segment.entry.segment);
+  appendWhole(text_, segment.entry.segment);
   text_ += ",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
   for (std::size_t i = 0; i < segment.points.size(); ++i) {
     if (i > 0) text_ += ',';
@@ -55,10 +59,14 @@ void GeoJsonExport::segment(const Segment& segment) {
     appendPosition(text_, segment.points[0]);
   }
   text_ += "]},\"properties\":{\"segment\":";
-  text_ += std::to_string(segment.entry.segment);
-  appendProperty(text_, "code", segment.entry.segmentCode);
-  appendProperty(text_, "first_record", segment.entry.firstPointRecord);
-  appendProperty(text_, "last_record", segment.entry.lastPointRecord);
+  appendWhole(text_, segment.entry.segment);
+  // A readable segment's record numbers are whole numbers from 1.
+  text_ += ",\"code\":";
+  appendShortest(text_, segment.entry.segmentCode);
+  text_ += ",\"first_record\":";
+  appendWhole(text_, static_cast<std::uint64_t>(segment.entry.firstPointRecord));
+  text_ += ",\"last_record\":";
+  appendWhole(text_, static_cast<std::uint64_t>(segment.entry.lastPointRecord));
   appendProperty(text_, "aux1", segment.entry.auxValue1);
   appendProperty(text_, "aux2", segment.entry.auxValue2);
   text_ += "}}";

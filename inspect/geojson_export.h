@@ -2,9 +2,10 @@
 // from the corners ([west, south, east, north]) and the title as the member
 // "title"; one Feature per segment, "id" its segment number, a LineString of
 // [longitude, latitude] positions, and the properties segment, code,
-// first_record, last_record, aux1, aux2. Every number is written in its
-// shortest form that reads back as the same value (the stored double, or
-// the stored single for code, records and aux values). A segment of one
+// first_record, last_record, aux1, aux2. Segment and record numbers are
+// integers; every other number is written in its shortest form that reads
+// back as the same value (the stored double of a coordinate, the stored
+// single of the code and the aux values). A segment of one
 // point, which no LineString can be, is written with that point twice.
 // One feature per line.
 #ifndef TALVIK_INSPECT_GEOJSON_EXPORT_H_
