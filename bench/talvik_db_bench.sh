@@ -19,7 +19,8 @@ db=$build/inspect/talvik-db
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 # "seconds peak-kilobytes" of one command, its output thrown away.
-measure() { /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || true; cat "$work/time"; }
+# (The last line: GNU time puts a line of its own ahead for a non-zero status.)
+measure() { /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || true; tail -n 1 "$work/time"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 best() {  # best of three: "seconds peak-kilobytes"
   local best_line="" line

@@ -2,6 +2,7 @@
 // point makes the real files and streams and hands them to runCommand.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,12 @@ std::unique_ptr<talvik::OutputSink> createFile(const std::string& path, int& err
   return std::make_unique<FileOutput>(fd);
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,6 +61,6 @@ int main(int argc, char** argv) {
     return parsed.exitStatus;
   }
   talvik::PosixReadableFiles files;
-  talvik::ProgramStreams streams{out, err, ::isatty(STDERR_FILENO) == 1, createFile};
+  talvik::ProgramStreams streams{out, err, ::isatty(STDERR_FILENO) == 1, createFile, sameFile};
   return talvik::runCommand(parsed.command, files, streams);
 }

@@ -51,6 +51,13 @@ int check(SegmentReader& reader, const Command& command, ProgramStreams& streams
 int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams) {
   std::unique_ptr<OutputSink> file;
   if (!command.output.empty()) {
+    const DatabaseFiles& files = reader.files();
+    for (const std::string& own : {files.indexName, files.coordinateName}) {
+      if (streams.sameFile && streams.sameFile(command.output, own)) {
+        say(streams.err, command.output + ": is " + own + " of the data base; nothing written");
+        return kExitFound;
+      }
+    }
     int error = 0;
     file = streams.createOutput(command.output, error);
     if (!file) {

@@ -41,6 +41,9 @@ struct Session {
                              auto sink = std::make_unique<StringSink>();
                              created[path] = sink.get();
                              return sink;
+                           },
+                           [](const std::string& a, const std::string& b) {
+                             return a == b || (a == "./GRID1.LSF" && b == "GRID1.LSF");
                            }};
     return runCommand(command, example.files, streams);
   }
@@ -102,6 +105,15 @@ TEST(RunCommandTest, RefusedOutputIsStatusOneWithItsReason) {
     run.out.refusal = ENOSPC;
     EXPECT_EQ(run.run(Command::Kind::kInfo), kExitFound);
     EXPECT_EQ(run.err.text, "talvik-db: standard output: No space left on device\n");
+  }
+}
+
+TEST(RunCommandTest, TheDataBaseItselfIsNeverTheOutput) {
+  for (const char* output : {"GRID1.NDX", "./GRID1.LSF"}) {
+    Session run;
+    EXPECT_EQ(run.run(Command::Kind::kExport, output), kExitFound);
+    EXPECT_EQ(run.created.size(), 0U);
+    EXPECT_THAT(run.err.text, StartsWith(std::string("talvik-db: ") + output + ": is GRID1."));
   }
 }
 

@@ -45,8 +45,9 @@ std::vector<double> labelDegrees(double low, double high) {
   for (const double seconds : kStepsInSeconds) {
     const double step = seconds / 3600.0;
     const double first = std::ceil(low / step - 1e-9), last = std::floor(high / step + 1e-9);
-    if (last - first > 7) continue;
-    for (double k = first; k <= last; ++k) values.push_back(k * step);
+    if (!(last - first <= 7)) continue;
+    // Counted, not stepped: beyond 2^53 adding 1 to k changes nothing.
+    for (int i = 0; i <= static_cast<int>(last - first); ++i) values.push_back((first + i) * step);
     break;
   }
   return values;

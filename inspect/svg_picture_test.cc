@@ -50,5 +50,17 @@ TEST(PictureFrameTest, ABoxWithoutExtentStillGivesAFrame) {
   EXPECT_EQ(frame.y(40), PictureFrame::kMargin);
 }
 
+TEST(SvgPictureTest, CornersFarBeyondTheGlobeGiveAPictureWithOneLabelEach) {
+  for (const double far : {1e30, -1.7e38}) {
+    DatabaseHeader header;
+    for (GeoPoint& corner : header.corners) corner = {far, far};
+    StringSink out;
+    SvgPicture picture(out);
+    picture.begin(header);
+    picture.end();
+    EXPECT_EQ(occurrences(out.text, "</text>"), 3U) << far;  // the title and two labels
+  }
+}
+
 }  // namespace
 }  // namespace talvik

@@ -179,6 +179,8 @@ class TalvikDbTest(unittest.TestCase):
             (["check", "GRID1"], 1, "GRID1.NDX record 3: error: point records 8 to 9 overlap segment 1", ""),
             (["export", "GRID1", "-o", "no/such/folder.json"], 1, "",
              "talvik-db: no/such/folder.json: No such file or directory\n"),
+            (["svg", "grid1", "-o", "./GRID1.LSF"], 1, "",
+             "talvik-db: ./GRID1.LSF: is GRID1.LSF of the data base; nothing written\n"),
         ]
         for arguments, status, out, err in cases:
             with self.subTest(arguments):
@@ -187,6 +189,7 @@ class TalvikDbTest(unittest.TestCase):
                 self.assertIn(out, result.stdout)
                 self.assertTrue(result.stderr.startswith(err), result.stderr)
                 self.assertLessEqual(result.stderr.count("\n"), 1)
+        self.assertEqual(os.path.getsize(os.path.join(self.folder, "GRID1.LSF")), 1328)
 
     def test_refused_output_is_never_a_silent_success(self):
         write_grid(self.folder, "GRID1", GRIDS["example"])
