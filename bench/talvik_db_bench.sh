@@ -63,4 +63,3 @@ fi
 row "export -o (ratio to ogr2ogr)" "$gdal_s" "$db" export -o "$work/out.geojson"
 row "export --format csv" 0 "$db" export --format csv -o "$work/out.csv"
 row "svg" 0 "$db" svg -o "$work/out.svg"
-ls -l "$work/out.geojson" "$work/out.csv" "$work/out.svg" | awk '{ print $5, $9 }'
