@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
     return parsed.exitStatus;
   }
   talvik::PosixReadableFiles files;
-  talvik::ProgramStreams streams{out, err, ::isatty(STDERR_FILENO) == 1, createFile, sameFile};
+  talvik::ProgramStreams streams{out, err, ::isatty(STDERR_FILENO) == 1,
+                                 ::isatty(STDOUT_FILENO) == 1, createFile, sameFile};
   return talvik::runCommand(parsed.command, files, streams);
 }

@@ -36,8 +36,17 @@ int check(SegmentReader& reader, const Command& command, ProgramStreams& streams
   ProgressLine progress(streams.err, "check " + command.name, streams.errIsTerminal,
                         recordsOf(reader));
   CheckCounts counts;
+  // On a terminal that shows the progress line too, each finding goes out at
+  // once on a line of its own, and the progress line comes back under it.
+  const bool interleaved = progress.shown() && streams.outIsTerminal;
   const ReadStatus status = checkDatabase(
-      reader, [&](const Finding& finding) { streams.out.write(finding.line() + "\n"); }, counts,
+      reader,
+      [&](const Finding& finding) {
+        if (interleaved) progress.clear();
+        streams.out.write(finding.line() + "\n");
+        if (interleaved) streams.out.flush();
+      },
+      counts,
       [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
   progress.clear();
   if (const int refused = outputStatus(streams.out, "standard output", streams.err)) return refused;

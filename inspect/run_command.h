@@ -28,6 +28,7 @@ struct ProgramStreams {
   OutputSink& out;  // standard output
   OutputSink& err;  // standard error
   bool errIsTerminal = false;
+  bool outIsTerminal = false;
   // Creates (or empties) FILE for -o: a sink, or null with errno in `error`.
   std::function<std::unique_ptr<OutputSink>(const std::string& path, int& error)> createOutput;
   // Whether two paths name one existing file (so that -o never empties the

@@ -32,7 +32,7 @@ struct Session {
     command.kind = kind;
     command.name = "grid1";
     command.output = std::move(output);
-    ProgramStreams streams{out, err, terminal,
+    ProgramStreams streams{out, err, terminal, terminal,
                            [&](const std::string& path, int& error) -> std::unique_ptr<OutputSink> {
                              if (createRefusal != 0) {
                                error = createRefusal;

@@ -250,8 +250,9 @@ class TalvikDbTest(unittest.TestCase):
         subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "25", "-c", self.folder,
                                TALVIK_DB + " export BIG -o out; echo status=$?; sleep 60"], check=True)
 
-        def screen():
-            return subprocess.run(tmux + ["capture-pane", "-p"], capture_output=True,
+        def screen(history=False):
+            lines = ["-S", "-3000"] if history else []
+            return subprocess.run(tmux + ["capture-pane", "-p"] + lines, capture_output=True,
                                   text=True).stdout.rstrip("\n").split("\n")
 
         def wait_for(ready):
@@ -272,6 +273,23 @@ class TalvikDbTest(unittest.TestCase):
         # The progress line was wiped, and the cursor taken back to its start.
         self.assertEqual([r for r in rows if r], ["status=0"])
         self.assertEqual(len(json.loads(exported)["features"]), 7201 * 12 + 13 * 7200)
+
+        # Findings on the same terminal: each on a line of its own, the
+        # progress line never in between. 1,500 entries from segment 100,000
+        # on get the first point record 4.5.
+        with open(os.path.join(self.folder, "BIG.NDX"), "r+b") as index:
+            for k in range(100_000, 101_500):
+                index.seek(20 * k)
+                index.write(bytes([0, 0, 0x10, 0x83]))
+        subprocess.run(tmux + ["kill-server"], capture_output=True)
+        subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "25", "-c", self.folder,
+                               TALVIK_DB + " check BIG; echo status=$?; sleep 60"], check=True)
+        wait_for(lambda rows: "status=1" in rows)
+        lines = [r for r in screen(history=True) if r]
+        self.assertEqual(lines[-1], "status=1")
+        errors = [r for r in lines if r.startswith("BIG.NDX record ")]
+        self.assertEqual(len(errors), len(lines) - 1, "\n".join(lines))
+        self.assertGreaterEqual(len(errors), 1500)
 
 
 if __name__ == "__main__":
