@@ -38,6 +38,17 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, const std:
   svg->add_option("-o", command.output, "Write to FILE instead of standard output")
       ->option_text("FILE");
 
+  // CLI11 takes an unknown first word for a stray argument and asks for a
+  // command; say what it is instead.
+  if (argc >= 2 && argv[1][0] != '-') {
+    const std::string word = argv[1];
+    if (word != "info" && word != "check" && word != "export" && word != "svg") {
+      parsed.error = "talvik-db: unknown command " + word +
+                     " (the commands are info, check, export and svg)\n";
+      parsed.exitStatus = kExitUsage;
+      return parsed;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -63,6 +63,11 @@ TEST(CommandLineTest, UsageErrorsAreOneLineAndStatusTwo) {
   }
 }
 
+TEST(CommandLineTest, AnUnknownCommandIsNamed) {
+  EXPECT_EQ(parse({"draw", "grid1"}).error,
+            "talvik-db: unknown command draw (the commands are info, check, export and svg)\n");
+}
+
 TEST(CommandLineTest, HelpAndVersionGoToStandardOutputWithStatusZero) {
   const ParsedCommandLine help = parse({"--help"});
   EXPECT_FALSE(help.run);

@@ -170,7 +170,7 @@ class TalvikDbTest(unittest.TestCase):
         cases = [
             ([], 2, "", "talvik-db: A subcommand is required"),
             (["info"], 2, "", "talvik-db: NAME is required"),
-            (["draw", "GRID1"], 2, "", "talvik-db: "),
+            (["draw", "GRID1"], 2, "", "talvik-db: unknown command draw"),
             (["export", "GRID1", "--format", "kml"], 2, "", "talvik-db: --format"),
             (["--help"], 0, "Usage: talvik-db", ""),
             (["export", "--help"], 0, "--format", ""),
