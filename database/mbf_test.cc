@@ -87,7 +87,7 @@ TEST(ToMbfDouble, EncodesExactly) {
        {0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF}},
   };
   for (const DoubleCase& c : cases) {
-    MbfDouble bytes;
+    MbfDouble bytes{};
     bytes.fill(0xAA);
     EXPECT_EQ(toMbfDouble(c.value, bytes), kNoFailure) << c.value;
     EXPECT_EQ(bytes, c.bytes) << c.value;
@@ -113,7 +113,7 @@ std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value);
 TEST(FromMbfSingle, DecodesStoredBytes) {
   const std::uint32_t kSmallestNormal = 0x00800000;
   const struct {
-    MbfSingle bytes;
+    MbfSingle bytes{};
     std::uint32_t bits;  // of the IEEE single
   } cases[] = {
       {{0x00, 0x00, 0x40, 0x84}, bitsOf(12.0F)},
@@ -147,7 +147,7 @@ TEST(FromMbfSingle, DecodesStoredBytes) {
 TEST(FromMbfSingle, InvertsTheEncoder) {
   for (std::uint64_t pattern = 0; pattern <= 0xFFFFFFFFu; pattern += 997) {
     const auto value = std::bit_cast<float>(static_cast<std::uint32_t>(pattern));
-    MbfSingle bytes;
+    MbfSingle bytes{};
     if (toMbfSingle(value, bytes).failed()) continue;
     const float expected = bytes[3] == 0 ? 0.0F : value;
     ASSERT_EQ(bitsOf(fromMbfSingle(bytes)), bitsOf(expected)) << std::hex << pattern;
@@ -156,7 +156,7 @@ TEST(FromMbfSingle, InvertsTheEncoder) {
 
 TEST(FromMbfDouble, DecodesStoredBytes) {
   const struct {
-    MbfDouble bytes;
+    MbfDouble bytes{};
     std::uint64_t bits;  // of the IEEE double
   } cases[] = {
       {{0, 0, 0, 0, 0, 0, 0x20, 0x86}, bitsOf(40.0)},
@@ -187,7 +187,7 @@ TEST(FromMbfDouble, InvertsTheEncoder) {
   for (int i = 0; i < 2'000'000; ++i) {
     const std::uint64_t pattern = random();
     const auto value = std::bit_cast<double>(pattern);
-    MbfDouble bytes;
+    MbfDouble bytes{};
     if (toMbfDouble(value, bytes).failed()) continue;
     const double expected = bytes[7] == 0 ? 0.0 : value;
     ASSERT_EQ(bitsOf(fromMbfDouble(bytes)), bitsOf(expected)) << std::hex << pattern;
@@ -196,7 +196,7 @@ TEST(FromMbfDouble, InvertsTheEncoder) {
   for (int exponent = -128; exponent < 127; ++exponent) {
     const double value = -std::ldexp(1.0 + std::ldexp(static_cast<double>(random() >> 12), -52),
                                      exponent);
-    MbfDouble bytes;
+    MbfDouble bytes{};
     ASSERT_EQ(toMbfDouble(value, bytes), kNoFailure);
     ASSERT_EQ(bitsOf(fromMbfDouble(bytes)), bitsOf(value)) << exponent;
   }
