@@ -10,6 +10,7 @@ import csv
 import io
 import json
 import os
+import resource
 import shutil
 import struct
 import subprocess
@@ -40,12 +41,17 @@ def run(arguments, cwd, **options):
     return subprocess.run(arguments, cwd=cwd, capture_output=True, text=True, **options)
 
 
-def write_grid(folder, name, answers, overwrite=False):
+def write_grid(folder, name, answers, overwrite=False, file_size_limit=None, status=0):
     # The last "Y" answers the question after a warning, when there is one.
     lines = [name] + (["Y"] if overwrite else []) + answers + ["Y"]
+
+    def limit():
+        if file_size_limit is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
+
     result = subprocess.run([TALVIK], cwd=folder, input="\n".join(lines) + "\n",
-                            capture_output=True, text=True)
-    assert result.returncode == 0, result.stdout
+                            capture_output=True, text=True, preexec_fn=limit)
+    assert result.returncode == status, result.stdout
 
 
 def mbf(data):
@@ -152,6 +158,16 @@ class TalvikDbTest(unittest.TestCase):
         self.assertEqual(check.returncode, 1)
         self.assertIn("GRID1.NDX record 1: error: provisional header", check.stdout)
         self.assertIn("header:     provisional", run([TALVIK_DB, "info", "GRID1"], self.folder).stdout)
+
+        # A run stopped midway by a full disk (61) leaves a provisional header.
+        finer = GRIDS["example"][:4] + ["0,10,0"] + GRIDS["example"][5:7] + ["0,10,0"]
+        write_grid(self.folder, "CUT", finer, file_size_limit=3000, status=61)
+        check = run([TALVIK_DB, "check", "cut"], self.folder)
+        self.assertEqual(check.returncode, 1)
+        self.assertIn("CUT.NDX record 1: error: provisional header", check.stdout)
+        self.assertIn("CUT.LSF: error: 3000 bytes are not a whole number of 16-byte records",
+                      check.stdout)
+        self.assertIn("header:     provisional", run([TALVIK_DB, "info", "CUT"], self.folder).stdout)
 
         write_grid(self.folder, "GRID1", GRIDS["example"], overwrite=True)
         smaller = ["SMALLER", "5", "40,0,0,N", "40,20,0,N", "0,10,0", "106,0,0,W", "105,40,0,W", "0,17,0"]
