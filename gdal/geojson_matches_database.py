@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
 """Compares a GeoJSON copy of a segment data base with the data base's bytes.
 
-    geojson_matches_database.py NAME.NDX NAME.LSF COPY.json
+    geojson_matches_database.py NAME.NDX NAME.LSF COPY.json [EXPORT.json]
 
 Decodes both files on its own (MBF numbers, the index header, every index
 entry and its point records, up to the header's counts) and checks that
 COPY.json holds one Feature per segment, in order: "id" the segment number,
 the properties segment, code, first_record, last_record, aux1 and aux2 as
 stored, and a LineString of [longitude, latitude] pairs equal to the stored
-doubles. Prints every difference and exits 1, or prints "N features match"
-and exits 0.
+doubles. With EXPORT.json (talvik-db's export of the same data base), also
+checks that it holds the same features: ids, record numbers and coordinates
+equal, and code and aux values equal as the singles they are stored as (the
+export writes a single's shortest form, "0.1" for the single nearest 0.1).
+Prints every difference and exits 1, or prints "N features match" and exits
+0.
 """
 import json
+import struct
 import sys
 from fractions import Fraction
 
@@ -70,8 +75,34 @@ def differences(index, coordinates, collection):
             yield f"segment {number}: geometry {geometry!r}, stored points {points!r}"
 
 
+def as_single(value):
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+def export_differences(copy, export):
+    """Where talvik-db's export and the copy disagree on the features."""
+    ours, theirs = copy.get("features", []), export.get("features", [])
+    if len(ours) != len(theirs):
+        yield f"the export holds {len(theirs)} features, the copy {len(ours)}"
+    for a, b in zip(ours, theirs):
+        label = f"segment {a.get('id')}"
+        if a.get("id") != b.get("id"):
+            yield f"{label}: the export's id is {b.get('id')!r}"
+        pa, pb = a.get("properties", {}), b.get("properties", {})
+        if pa.keys() != pb.keys():
+            yield f"{label}: the export's properties are {sorted(pb)}"
+            continue
+        for name in pa:
+            same = (as_single(pa[name]) == as_single(pb[name])
+                    if name in ("code", "aux1", "aux2") else pa[name] == pb[name])
+            if not same:
+                yield f"{label}: {name} {pa[name]!r}, in the export {pb[name]!r}"
+        if a.get("geometry") != b.get("geometry"):
+            yield f"{label}: the export's geometry is {b.get('geometry')!r}"
+
+
 def main(arguments):
-    if len(arguments) != 3:
+    if len(arguments) not in (3, 4):
         print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
         return 2
     with open(arguments[0], "rb") as f:
@@ -81,6 +112,9 @@ def main(arguments):
     with open(arguments[2], encoding="utf-8") as f:
         collection = json.load(f)
     found = list(differences(index, coordinates, collection))
+    if len(arguments) == 4:
+        with open(arguments[3], encoding="utf-8") as f:
+            found += export_differences(collection, json.load(f))
     for line in found:
         print(line)
     if found:

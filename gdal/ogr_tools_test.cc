@@ -92,7 +92,8 @@ TEST(OgrToolsTest, OgrinfoSummarisesTheExampleDataBase) {
 // remainders, 12 to 15 points a piece, a stale tail, odd codes and aux
 // values) holds exactly the stored segments: FIDs, fields and every
 // coordinate, compared by a decoder of its own in Python that parses the
-// copy with Python's json module. GDAL's GeoJSON writer is asked for the
+// copy with Python's json module, and with talvik-db's export of the same
+// data base where talvik-db is built. GDAL's GeoJSON writer is asked for the
 // FIDs and 17 significant figures: by default it leaves "id" out and rounds
 // coordinates to 15 decimals.
 TEST(OgrToolsTest, GeoJsonCopyHoldsExactlyTheStoredSegments) {
@@ -104,10 +105,16 @@ TEST(OgrToolsTest, GeoJsonCopyHoldsExactlyTheStoredSegments) {
                                    "SIGNIFICANT_FIGURES=17", "copy.json", "GRID1.NDX"});
     ASSERT_EQ(copy.exitStatus, 0) << copy.output;
     EXPECT_EQ(copy.output, "");
-    const ToolRun compared = run(dir,
-                                 {"python3", TALVIK_GEOJSON_CHECKER, "GRID1.NDX", "GRID1.LSF",
-                                  "copy.json"},
-                                 ToolKind::kPlain);
+    std::vector<std::string> check = {"python3", TALVIK_GEOJSON_CHECKER, "GRID1.NDX",
+                                      "GRID1.LSF", "copy.json"};
+#ifdef TALVIK_DB_PROGRAM
+    // talvik-db's own export of the data base holds the same features.
+    const ToolRun exported =
+        run(dir, {TALVIK_DB_PROGRAM, "export", "GRID1", "-o", "export.json"}, ToolKind::kPlain);
+    ASSERT_EQ(exported.exitStatus, 0) << exported.output;
+    check.push_back("export.json");
+#endif
+    const ToolRun compared = run(dir, check, ToolKind::kPlain);
     const auto segments = static_cast<int>(talvik::testing::decodeMbfSingle(bytes.index.data()));
     EXPECT_EQ(compared.exitStatus, 0) << compared.output;
     EXPECT_EQ(compared.output, std::to_string(segments) + " features match\n");
