@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "console/posix/glyph_encoder.h"
 #include "gdal/segdb_driver.h"
 #include "gdal/segdb_names.h"
 #include "gdal/vsi_readable_file.h"
@@ -107,7 +108,7 @@ GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
   bool complete = false;
   if (!openReader(openInfo, reader) || !checkCounts(*reader, complete)) return nullptr;
 
-  const std::string title = titleText(reader->header().title);
+  const std::string title = fieldTextAsUtf8(reader->header().title);
   auto layer = std::make_unique<SegdbLayer>(CPLGetBasename(openInfo->pszFilename), std::move(reader));
   auto* dataset = new SegdbDataset(std::move(layer));
   dataset->SetDescription(openInfo->pszFilename);

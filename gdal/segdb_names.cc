@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "console/posix/glyph_encoder.h"
 #include "database/mbf.h"
 #include "database/records.h"
 
@@ -42,13 +41,6 @@ bool startsWithIndexHeader(std::span<const std::uint8_t> bytes) {
   const auto field = bytes.subspan(IndexHeaderRecord::pointHeaderCount.offset,
                                    IndexHeaderRecord::pointHeaderCount.width);
   return std::equal(field.begin(), field.end(), five.begin());
-}
-
-std::string titleText(std::string_view title) {
-  std::string text;
-  for (const char c : title) appendGlyph(text, static_cast<unsigned char>(c), GlyphStyle::kUtf8);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
 }
 
 }  // namespace talvik

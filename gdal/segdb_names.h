@@ -24,10 +24,6 @@ std::array<std::string, 2> coordinateFileCandidates(std::string_view indexPath);
 // whole record, whose pointHeaderCount is 5.
 bool startsWithIndexHeader(std::span<const std::uint8_t> bytes);
 
-// The title record's 16 bytes as UTF-8 text: each byte as the code page 437
-// character the console shows for it, trailing blanks dropped.
-std::string titleText(std::string_view title);
-
 }  // namespace talvik
 
 #endif  // TALVIK_GDAL_SEGDB_NAMES_H_

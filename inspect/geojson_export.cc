@@ -1,5 +1,6 @@
 #include "inspect/geojson_export.h"
 
+#include "console/posix/glyph_encoder.h"
 #include "database/shortest_number.h"
 #include "inspect/corner_box.h"
 #include "inspect/text_escape.h"
@@ -32,7 +33,7 @@ void appendWhole(std::string& text, std::uint64_t value) { appendShortest(text, 
 void GeoJsonExport::begin(const DatabaseHeader& header) {
   const CornerBox box = boxOfCorners(header);
   std::string text = "{\"type\":\"FeatureCollection\",\"title\":" +
-                     jsonString(displayTitle(header.title)) + ",\"bbox\":[";
+                     jsonString(fieldTextAsUtf8(header.title)) + ",\"bbox\":[";
   for (const double edge : {box.west, box.south, box.east}) {
     appendShortest(text, edge);
     text += ',';

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "console/posix/glyph_encoder.h"
 #include "database/shortest_number.h"
 #include "inspect/angle_text.h"
 #include "inspect/corner_box.h"
@@ -86,7 +87,7 @@ void writeInfoReport(SegmentReader& reader, OutputSink& out) {
   const DatabaseHeader& header = reader.header();
   const DatabaseFiles& files = reader.files();
   const CornerBox box = boxOfCorners(header);
-  std::string text = "title:      " + displayTitle(header.title) + "\n";
+  std::string text = "title:      " + fieldTextAsUtf8(header.title) + "\n";
   text += "box:        " + angleText(box.south, Axis::kLatitude) + " to " +
           angleText(box.north, Axis::kLatitude) + ", " + angleText(box.west, Axis::kLongitude) +
           " to " + angleText(box.east, Axis::kLongitude) + "\n";

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/posix/glyph_encoder.h"
 #include "inspect/angle_text.h"
 #include "inspect/corner_box.h"
 #include "inspect/text_escape.h"
@@ -86,7 +87,7 @@ void SvgPicture::begin(const DatabaseHeader& header) {
                      "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n"
                      "<text x=\"" + px((left + right) / 2) +
                      "\" y=\"50\" font-family=\"sans-serif\" font-size=\"20\" "
-                     "text-anchor=\"middle\">" + xmlText(displayTitle(header.title)) + "</text>\n"
+                     "text-anchor=\"middle\">" + xmlText(fieldTextAsUtf8(header.title)) + "</text>\n"
                      "<rect x=\"" + px(left) + "\" y=\"" + px(top) + "\" width=\"" +
                      px(frame_.boxWidth) + "\" height=\"" + px(frame_.boxHeight) +
                      "\" fill=\"none\" stroke=\"#999\" stroke-width=\"1\"/>\n"

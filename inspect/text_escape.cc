@@ -2,18 +2,8 @@
 
 #include <cstdio>
 
-#include "console/posix/glyph_encoder.h"
 
 namespace talvik {
-
-std::string displayTitle(std::string_view titleRecord) {
-  std::string text;
-  for (const char c : titleRecord) {
-    appendGlyph(text, static_cast<unsigned char>(c), GlyphStyle::kUtf8);
-  }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
 
 std::string jsonString(std::string_view text) {
   std::string out = "\"";

@@ -1,5 +1,4 @@
-// Text made safe for the formats talvik-db writes, and the title as a
-// person sees it.
+// Text made safe for the formats talvik-db writes.
 #ifndef TALVIK_INSPECT_TEXT_ESCAPE_H_
 #define TALVIK_INSPECT_TEXT_ESCAPE_H_
 
@@ -7,10 +6,6 @@
 #include <string_view>
 
 namespace talvik {
-
-// The title record's bytes as UTF-8: each byte as the character the console
-// shows for it (code page 437), trailing blanks dropped.
-std::string displayTitle(std::string_view titleRecord);
 
 // A JSON string with its quotes: '"', '\' and control characters escaped.
 // REQUIRES: text is UTF-8.

@@ -112,4 +112,11 @@ GlyphStyle glyphStyleFromEnvironment() {
   return glyphStyleForLocale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
+std::string fieldTextAsUtf8(std::string_view field) {
+  std::string text;
+  for (const char c : field) appendGlyph(text, static_cast<unsigned char>(c), GlyphStyle::kUtf8);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 }  // namespace talvik

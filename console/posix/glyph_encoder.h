@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace talvik {
 
@@ -33,6 +34,10 @@ std::optional<unsigned char> cp437ByteOf(char32_t cp);
 
 // Appends the bytes that show `byte` as one cell in the given style.
 void appendGlyph(std::string& out, unsigned char byte, GlyphStyle style);
+
+// A text field of a file (a data base title) as UTF-8: each byte as the
+// glyph the console shows for it, trailing blanks dropped.
+std::string fieldTextAsUtf8(std::string_view field);
 
 // The style that fits the locale named by the environment values LC_ALL,
 // LC_CTYPE and LANG (null or empty when unset): the first one set decides,

@@ -81,6 +81,12 @@ struct LocaleCase {
   GlyphStyle expected;
 };
 
+TEST(GlyphEncoder, FieldTextShowsTheConsolesCharactersWithoutTrailingBlanks) {
+  EXPECT_EQ(fieldTextAsUtf8("GRID1           "), "GRID1");
+  EXPECT_EQ(fieldTextAsUtf8("Caf\x82 \x01 \"A&B\"   "), "Café ☺ \"A&B\"");
+  EXPECT_EQ(fieldTextAsUtf8("                "), "");
+}
+
 TEST(GlyphEncoder, StyleFollowsTheFirstLocaleVariableSet) {
   const LocaleCase cases[] = {
       {nullptr, nullptr, nullptr, GlyphStyle::kAscii},
