@@ -60,6 +60,10 @@ void Console::printItem(std::int16_t number, PrintSeparator separator) {
 FailureCode Console::readAnswer(std::string& answer) {
   if (keyboard_.breakRequested()) return failures::kBreakRequest;
   if (answers_ != nullptr) {
+    // The prompt reaches the operator (or the script that waits for it)
+    // before the wait for its answer; and the output of a long run of
+    // rejected answers goes out as it comes instead of piling up.
+    screen_.show();
     const FailureCode read = answers_->readLine(answer);
     if (read.failed()) return read;
     // A typed answer holds at most 255 characters; the editor would refuse
