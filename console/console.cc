@@ -12,7 +12,17 @@ Console::Console(ConsoleDevices devices)
     : screen_(devices.display),
       keyboard_(devices.keyboard),
       answers_(devices.answers),
-      interactive_(devices.interactive) {}
+      interactive_(devices.interactive) {
+  // A device that waits while the terminal lost its picture has the screen
+  // shown again; showing redraws what the display lost.
+  keyboard_.setRedraw([this] { screen_.show(); });
+  if (answers_ != nullptr) answers_->setRedraw([this] { screen_.show(); });
+}
+
+Console::~Console() {
+  keyboard_.setRedraw({});
+  if (answers_ != nullptr) answers_->setRedraw({});
+}
 
 void Console::clearScreen() {
   screen_.clear();
