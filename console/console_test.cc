@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "console/console_fakes.h"
+#include "tests/support/console_fakes.h"
 
 namespace talvik {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "console/console_fakes.h"
+#include "tests/support/console_fakes.h"
 
 namespace talvik {
 namespace {

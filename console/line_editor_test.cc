@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/console_fakes.h"
+#include "tests/support/console_fakes.h"
 
 namespace talvik {
 namespace {
@@ -100,7 +100,9 @@ TEST_F(LineEditorTest, At255CharactersFurtherCharactersSoundTheBell) {
   keys.insert(keys.end(), {kKeyHome, 'b', kKeyInsert, 'c', kKeyEnter});
   ASSERT_TRUE(answer("", keys).ok());
   EXPECT_EQ(display.bells, 2);  // the 256th character and the insert at full length
-  EXPECT_EQ(text(), "b" + std::string(254, 'a'));
+  std::string expected(255, 'a');
+  expected.front() = 'b';
+  EXPECT_EQ(text(), expected);
 }
 
 TEST_F(LineEditorTest, CtrlCMovesCursorToEndAndRequestsBreak) {

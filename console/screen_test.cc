@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/console_fakes.h"
+#include "tests/support/console_fakes.h"
 
 namespace talvik {
 namespace {

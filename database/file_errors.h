@@ -3,6 +3,8 @@
 #ifndef TALVIK_DATABASE_FILE_ERRORS_H_
 #define TALVIK_DATABASE_FILE_ERRORS_H_
 
+#include <cstddef>
+
 #include "console/failure_code.h"
 
 namespace talvik {
@@ -13,23 +15,29 @@ enum class FileOperation {
   kCreate,         // creation of a data base file that does not exist
   kWrite,          // positioned record write
   kClose,          // closing a data base file
+  kLock,           // the exclusive lock a data base writer takes on a file
+  kSync,           // synchronising a data base file, or its directory
 };
+
+inline constexpr std::size_t kFileOperationCount = 7;
 
 // The failure number of a refusal, by the refused operation:
 //   a directory of the path missing (ENOTDIR, ELOOP; ENOENT at creation) 76;
 //   the file itself missing (ENOENT) 53 at the existence test;
 //   a name the file system refuses (ENAMETOOLONG, EILSEQ, EINVAL at an
 //     open) 64;
-//   a sharing or lock conflict (ETXTBSY, EBUSY, EAGAIN/EWOULDBLOCK, EDEADLK)
-//     and a write-protected medium (EROFS) 70;
+//   a sharing or lock conflict (ETXTBSY, EBUSY, EAGAIN/EWOULDBLOCK, EDEADLK;
+//     EACCES from a lock) and a write-protected medium (EROFS) 70;
+//   no locks to be had (ENOLCK) 75, at the existence test too;
 //   no room for a directory entry at creation (ENOSPC, EDQUOT, EMLINK) 67;
-//   no room for the data at a write (ENOSPC, EDQUOT, EFBIG) 61; a close
-//     refused for any reason is 75 (70 for a sharing conflict);
+//   no room for the data at a write or a sync (ENOSPC, EDQUOT, EFBIG) 61;
+//     a close refused for any reason is 75 (70 for a sharing conflict);
 //   a refused write position (EINVAL, ESPIPE at a write) 63;
 //   device faults, and a name that is no regular file: ENXIO/ENODEV 68, ENOMEDIUM 71, EMEDIUMTYPE 72,
 //     ETIMEDOUT 24, EIO 57; no memory (ENOMEM) 7;
 //   access refused otherwise (EACCES, EPERM, EISDIR) 75, at the existence
-//     test too; a write on a handle open for reading only (EBADF) 75;
+//     test too; a write on a handle open for reading only (EBADF) 75; a
+//     name taken by a link at an exclusive creation (EEXIST) 75;
 //   anything else (EMFILE, ENFILE and the like): 53 at the existence test,
 //     75 elsewhere.
 // REQUIRES: error != 0.

@@ -54,6 +54,34 @@ TEST(FailureFromErrno, MapsEveryOperation) {
   }
 }
 
+// The writer's lock, its synchronisation of written data, and the refusals
+// that only these operations and the exclusive creation meet.
+TEST(FailureFromErrno, LockSyncAndExclusiveCreation) {
+  const struct {
+    FileOperation operation;
+    int error;
+    int expected;
+  } cases[] = {
+      {FileOperation::kLock, EWOULDBLOCK, 70},  // another run holds the data base
+      {FileOperation::kLock, EACCES, 70},       // the same, as some systems say it
+      {FileOperation::kLock, ENOLCK, 75},
+      {FileOperation::kExistenceTest, EWOULDBLOCK, 70},
+      {FileOperation::kExistenceTest, ENOLCK, 75},
+      {FileOperation::kSync, ENOSPC, 61},
+      {FileOperation::kSync, EDQUOT, 61},
+      {FileOperation::kSync, EIO, 57},
+      {FileOperation::kSync, EROFS, 70},
+      {FileOperation::kSync, EINVAL, 75},
+      {FileOperation::kSync, EOVERFLOW, 75},    // no row
+      {FileOperation::kCreate, EEXIST, 75},     // a link in place of the new file
+      {FileOperation::kExistenceTest, EEXIST, 53},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failureFromErrno(c.operation, c.error), failure(c.expected))
+        << static_cast<int>(c.operation) << " " << c.error;
+  }
+}
+
 TEST(IsAccessDenial, NamesTheRefusalsThatTryNarrowerAccess) {
   for (int error : {EACCES, EPERM, ETXTBSY, EBUSY, EAGAIN}) EXPECT_TRUE(isAccessDenial(error));
   for (int error : {0, ENOENT, ENOTDIR, EROFS, EMFILE, EIO, ENOSPC}) {

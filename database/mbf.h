@@ -7,7 +7,9 @@
 // significant byte up; the byte before the last carries the sign in its top
 // bit above the fraction's top bits; the last byte is E.
 //
-// Both encoders carry the IEEE value over exactly, without rounding afresh.
+// Both encoders carry the IEEE value over exactly, without rounding afresh;
+// the decoders give every value the encoders produce back bit for bit and
+// are defined for every byte pattern.
 #ifndef TALVIK_DATABASE_MBF_H_
 #define TALVIK_DATABASE_MBF_H_
 
@@ -62,6 +64,51 @@ inline FailureCode toMbfDouble(double value, MbfDouble& bytes) {
     bytes[i] = static_cast<std::uint8_t>(word >> (8 * i));
   }
   return kNoFailure;
+}
+
+// Decodes an MBF single. Exponent byte 0 is zero (+0.0) whatever the other
+// bytes hold. Exponents 3 to 255 are IEEE normals and carry over exactly;
+// exponents 1 and 2 (magnitudes 2^-128 to below 2^-126, never written by
+// toMbfSingle) lie in the single's subnormal range and are rounded to the
+// nearest subnormal, ties to even.
+inline float fromMbfSingle(const MbfSingle& bytes) {
+  std::uint32_t word = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) word |= std::uint32_t{bytes[i]} << (8 * i);
+  const std::uint32_t exponent = word >> 24;
+  if (exponent == 0) return 0.0F;
+  const std::uint32_t sign = (word >> 23) & 1;
+  const std::uint32_t fraction = word & 0x7FFFFF;
+  std::uint32_t magnitude = (exponent - 2) << 23 | fraction;
+  if (exponent < 3) {
+    // Units of the smallest subnormal, 2^-149: the significand halved once
+    // (E = 2) or twice (E = 1). A carry out of the fraction makes the
+    // smallest normal, whose bits follow on.
+    const std::uint32_t significand = 0x800000 | fraction;
+    const std::uint32_t shift = 3 - exponent;
+    const std::uint32_t rest = significand & ((1U << shift) - 1);
+    const std::uint32_t half = 1U << (shift - 1);
+    magnitude = significand >> shift;
+    if (rest > half || (rest == half && (magnitude & 1) != 0)) ++magnitude;
+  }
+  return std::bit_cast<float>(sign << 31 | magnitude);
+}
+
+// Decodes an MBF double. Exponent byte 0 is zero (+0.0) whatever the other
+// bytes hold. The 55-bit fraction is rounded to the double's 52 bits, ties
+// to even (exact for everything toMbfDouble writes, whose three lowest
+// fraction bits are zero); a carry out of the fraction raises the exponent.
+// Every result is a finite normal double of at most 2^127 in magnitude.
+inline double fromMbfDouble(const MbfDouble& bytes) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) word |= std::uint64_t{bytes[i]} << (8 * i);
+  const std::uint64_t exponent = word >> 56;
+  if (exponent == 0) return 0.0;
+  const std::uint64_t sign = (word >> 55) & 1;
+  const std::uint64_t fraction = word & 0x7FFFFFFFFFFFFFull;
+  const std::uint64_t rest = fraction & 7;
+  std::uint64_t magnitude = (exponent + 894) << 52 | fraction >> 3;
+  if (rest > 4 || (rest == 4 && (magnitude & 1) != 0)) ++magnitude;
+  return std::bit_cast<double>(sign << 63 | magnitude);
 }
 
 }  // namespace talvik

@@ -1,7 +1,10 @@
 #include "database/mbf.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -84,7 +87,7 @@ TEST(ToMbfDouble, EncodesExactly) {
        {0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF}},
   };
   for (const DoubleCase& c : cases) {
-    MbfDouble bytes;
+    MbfDouble bytes{};
     bytes.fill(0xAA);
     EXPECT_EQ(toMbfDouble(c.value, bytes), kNoFailure) << c.value;
     EXPECT_EQ(bytes, c.bytes) << c.value;
@@ -101,6 +104,101 @@ TEST(ToMbfDouble, OverflowsFromTwoToThe127) {
     MbfDouble bytes{1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(toMbfDouble(value, bytes), failures::kOverflow) << value;
     EXPECT_EQ(bytes, (MbfDouble{1, 2, 3, 4, 5, 6, 7, 8})) << "unchanged on failure";
+  }
+}
+
+std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); }
+std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+TEST(FromMbfSingle, DecodesStoredBytes) {
+  const std::uint32_t kSmallestNormal = 0x00800000;
+  const struct {
+    MbfSingle bytes{};
+    std::uint32_t bits;  // of the IEEE single
+  } cases[] = {
+      {{0x00, 0x00, 0x40, 0x84}, bitsOf(12.0F)},
+      {{0x00, 0x00, 0x26, 0x87}, bitsOf(83.0F)},
+      {{0x00, 0x00, 0x80, 0x81}, bitsOf(-1.0F)},
+      {{0xFF, 0xFF, 0xFF, 0xFF}, bitsOf(-std::numeric_limits<float>::max() / 2.0F)},
+      {{0x00, 0x00, 0x00, 0x03}, kSmallestNormal},
+      // Exponent byte 0 is zero whatever the rest holds.
+      {{0xFF, 0xFF, 0xFF, 0x00}, 0},
+      {{0x00, 0x00, 0x80, 0x00}, 0},
+      // Exponents 2 and 1: subnormal singles, rounded to nearest, ties to even.
+      {{0x00, 0x00, 0x00, 0x02}, 0x00400000},
+      {{0x01, 0x00, 0x00, 0x02}, 0x00400000},  // tie, down to even
+      {{0x03, 0x00, 0x00, 0x02}, 0x00400002},  // tie, up to even
+      {{0xFF, 0xFF, 0x7F, 0x02}, kSmallestNormal},  // tie, carries into the exponent
+      {{0x00, 0x00, 0x80, 0x01}, 0x80200000},
+      {{0x02, 0x00, 0x00, 0x01}, 0x00200000},  // tie, down to even
+      {{0x06, 0x00, 0x00, 0x01}, 0x00200002},  // tie, up to even
+      {{0x05, 0x00, 0x00, 0x01}, 0x00200001},  // below half
+      {{0x07, 0x00, 0x00, 0x01}, 0x00200002},  // above half
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(bitsOf(fromMbfSingle(c.bytes)), c.bits)
+        << std::hex << int{c.bytes[3]} << " " << int{c.bytes[2]} << " " << int{c.bytes[0]};
+  }
+}
+
+// Every single the encoder stores comes back bit for bit (a sample of every
+// 997th bit pattern, all exponents and both signs); the others store as
+// zero or overflow.
+TEST(FromMbfSingle, InvertsTheEncoder) {
+  for (std::uint64_t pattern = 0; pattern <= 0xFFFFFFFFu; pattern += 997) {
+    const auto value = std::bit_cast<float>(static_cast<std::uint32_t>(pattern));
+    MbfSingle bytes{};
+    if (toMbfSingle(value, bytes).failed()) continue;
+    const float expected = bytes[3] == 0 ? 0.0F : value;
+    ASSERT_EQ(bitsOf(fromMbfSingle(bytes)), bitsOf(expected)) << std::hex << pattern;
+  }
+}
+
+TEST(FromMbfDouble, DecodesStoredBytes) {
+  const struct {
+    MbfDouble bytes{};
+    std::uint64_t bits;  // of the IEEE double
+  } cases[] = {
+      {{0, 0, 0, 0, 0, 0, 0x20, 0x86}, bitsOf(40.0)},
+      {{0x68, 0x66, 0x66, 0x66, 0x66, 0xE6, 0xD3, 0x87}, bitsOf(-105.95)},
+      {{0, 0, 0, 0, 0, 0, 0xD4, 0x87}, bitsOf(-106.0)},
+      {{0, 0, 0, 0, 0, 0, 0x80, 0x01}, bitsOf(-std::ldexp(1.0, -128))},
+      // Exponent byte 0 is zero whatever the rest holds.
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}, 0},
+      // The three fraction bits below the double's 52: nearest, ties to even.
+      {{0x01, 0, 0, 0, 0, 0, 0x00, 0x81}, bitsOf(1.0)},
+      {{0x04, 0, 0, 0, 0, 0, 0x00, 0x81}, bitsOf(1.0)},  // tie, down to even
+      {{0x05, 0, 0, 0, 0, 0, 0x00, 0x81}, bitsOf(1.0) + 1},
+      {{0x0C, 0, 0, 0, 0, 0, 0x00, 0x81}, bitsOf(1.0) + 2},  // tie, up to even
+      {{0x0B, 0, 0, 0, 0, 0, 0x00, 0x81}, bitsOf(1.0) + 1},
+      // A carry out of the fraction raises the exponent, up to 2^127.
+      {{0xFC, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x81}, bitsOf(2.0)},
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, bitsOf(-std::ldexp(1.0, 127))},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(bitsOf(fromMbfDouble(c.bytes)), c.bits) << std::hex << int{c.bytes[7]};
+  }
+}
+
+// Random doubles of every exponent come back bit for bit when the encoder
+// stores them; the ones below 2^-128 store as zero.
+TEST(FromMbfDouble, InvertsTheEncoder) {
+  std::mt19937_64 random(20261222);
+  for (int i = 0; i < 2'000'000; ++i) {
+    const std::uint64_t pattern = random();
+    const auto value = std::bit_cast<double>(pattern);
+    MbfDouble bytes{};
+    if (toMbfDouble(value, bytes).failed()) continue;
+    const double expected = bytes[7] == 0 ? 0.0 : value;
+    ASSERT_EQ(bitsOf(fromMbfDouble(bytes)), bitsOf(expected)) << std::hex << pattern;
+  }
+  // The stored exponents proper, 2^-128 to below 2^127, for certain.
+  for (int exponent = -128; exponent < 127; ++exponent) {
+    const double value = -std::ldexp(1.0 + std::ldexp(static_cast<double>(random() >> 12), -52),
+                                     exponent);
+    MbfDouble bytes{};
+    ASSERT_EQ(toMbfDouble(value, bytes), kNoFailure);
+    ASSERT_EQ(bitsOf(fromMbfDouble(bytes)), bitsOf(value)) << exponent;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <string>
 
 namespace talvik {
 namespace {
@@ -22,12 +23,24 @@ int accessFlags(OpenAccess access) {
   return O_RDONLY;
 }
 
-bool parentDirectoryExists(const std::string& path) {
+// The directory part of a path: "a/b/F" -> "a/b", "/F" -> "/", "F" -> ".".
+std::string parentOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return true;  // the current directory
-  const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool parentDirectoryExists(const std::string& path) {
   struct stat status {};
-  return ::stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return ::stat(parentOf(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The whole file, from offset 0 to any length.
+struct flock wholeFile(short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return lock;
 }
 
 // A data base file must be a regular file: a directory is refused with
@@ -74,10 +87,26 @@ OpenResult PosixFileSystem::open(const std::string& path, OpenAccess access) {
   return {fd, 0};
 }
 
-int PosixFileSystem::create(const std::string& path) {
-  const int fd = openRetrying(path, O_WRONLY | O_CREAT, 0666);
-  if (fd < 0) return errno;
-  return close(fd);
+OpenResult PosixFileSystem::createExclusive(const std::string& path) {
+  const int fd = openRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (fd < 0) return {kNoFile, errno};
+  return {fd, 0};
+}
+
+int PosixFileSystem::lock(FileHandle file) {
+  struct flock lock = wholeFile(F_WRLCK);
+  if (::fcntl(file, F_OFD_SETLK, &lock) != 0) return errno;
+  // A file removed between the open and the lock was given up by the run
+  // that held it: whatever is written to it now is lost.
+  struct stat status {};
+  if (::fstat(file, &status) != 0) return errno;
+  return status.st_nlink == 0 ? EWOULDBLOCK : 0;
+}
+
+int PosixFileSystem::testLock(FileHandle file) {
+  struct flock lock = wholeFile(F_WRLCK);
+  if (::fcntl(file, F_OFD_GETLK, &lock) != 0) return errno;
+  return lock.l_type == F_UNLCK ? 0 : EWOULDBLOCK;
 }
 
 WriteResult PosixFileSystem::writeAt(FileHandle file, std::uint64_t offset,
@@ -89,6 +118,35 @@ WriteResult PosixFileSystem::writeAt(FileHandle file, std::uint64_t offset,
   } while (written < 0 && errno == EINTR);
   if (written < 0) return {0, errno};
   return {static_cast<std::size_t>(written), 0};
+}
+
+int PosixFileSystem::sync(FileHandle file) {
+  int result;
+  do {
+    result = ::fdatasync(file);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::syncDirectory(const std::string& path) {
+  const int directory = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return errno;
+  int result;
+  do {
+    result = ::fsync(directory);
+  } while (result != 0 && errno == EINTR);
+  const int error = result == 0 || errno == EINVAL ? 0 : errno;
+  ::close(directory);
+  return error;
+}
+
+int PosixFileSystem::removeIfEmpty(FileHandle file, const std::string& path) {
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(file, &opened) != 0 || ::lstat(path.c_str(), &named) != 0) return errno;
+  if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) return ESTALE;
+  if (opened.st_size != 0) return ENOTEMPTY;
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
 int PosixFileSystem::close(FileHandle file) {

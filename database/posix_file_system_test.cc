@@ -58,7 +58,7 @@ class PosixFileSystemTest : public ::testing::Test {
 TEST_F(PosixFileSystemTest, TellsMissingFileFromMissingDirectory) {
   EXPECT_EQ(files.open(path("GRID1.NDX"), OpenAccess::kReadOnly).error, ENOENT);
   EXPECT_EQ(files.open(path("nodir/GRID1.NDX"), OpenAccess::kReadOnly).error, ENOTDIR);
-  EXPECT_EQ(files.create(path("nodir/GRID1.NDX")), ENOTDIR);
+  EXPECT_EQ(files.createExclusive(path("nodir/GRID1.NDX")).error, ENOTDIR);
   write(path("PLAIN"), {});
   EXPECT_EQ(files.open(path("PLAIN/GRID1.NDX"), OpenAccess::kReadOnly).error, ENOTDIR);
 }
@@ -85,17 +85,34 @@ TEST_F(PosixFileSystemTest, RefusesWhatIsNotARegularFile) {
 
 TEST_F(PosixFileSystemTest, CreatesWithOrdinaryModeUnderTheUmask) {
   const mode_t previous = ::umask(027);
-  EXPECT_EQ(files.create(path("NEW.NDX")), 0);
+  const OpenResult created = files.createExclusive(path("NEW.NDX"));
   ::umask(previous);
+  ASSERT_EQ(created.error, 0);
+  const Bytes data{7};
+  EXPECT_EQ(files.writeAt(created.handle, 0, data).written, 1u);  // open for writing
+  EXPECT_EQ(files.close(created.handle), 0);
   struct stat status {};
   ASSERT_EQ(::stat(path("NEW.NDX").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u);
-  EXPECT_EQ(status.st_size, 0);
+  EXPECT_EQ(status.st_size, 1);
+}
+
+// An exclusive creation takes no name that is there already, and follows no
+// link: a dangling one does not create its target.
+TEST_F(PosixFileSystemTest, CreateExclusiveNeverTakesANameNorFollowsALink) {
+  write(path("OLD"), Bytes(10, 0xEE));
+  fs::create_directory(path("elsewhere"));
+  fs::create_symlink("elsewhere/created", path("DANGLING"));
+  fs::create_symlink("OLD", path("LINK"));
+  for (const char* name : {"OLD", "DANGLING", "LINK"}) {
+    EXPECT_EQ(files.createExclusive(path(name)).error, EEXIST) << name;
+  }
+  EXPECT_FALSE(fs::exists(path("elsewhere/created")));
+  EXPECT_EQ(read(path("OLD")), Bytes(10, 0xEE));
 }
 
 TEST_F(PosixFileSystemTest, OpensWithoutShorteningAndWritesInPlace) {
   write(path("OLD"), Bytes(10, 0xEE));
-  EXPECT_EQ(files.create(path("OLD")), 0);  // an existing file is left as it is
   const OpenResult opened = files.open(path("OLD"), OpenAccess::kReadWrite);
   ASSERT_EQ(opened.error, 0);
   const Bytes patch{1, 2};
@@ -140,6 +157,127 @@ TEST_F(PosixFileSystemTest, WriterKeepsTheTailsOfALongerDataBase) {
   EXPECT_EQ(Bytes(index.begin() + 20, index.end()), Bytes(40, 0xEE));
   EXPECT_EQ(Bytes(coordinates.begin() + 80, coordinates.end()), Bytes(50, 0xDD));
   EXPECT_EQ(index[7], 0x83);
+}
+
+// Locks belong to the open file, so a second open in this same process plays
+// another run; a reader's test sees the lock without taking one.
+TEST_F(PosixFileSystemTest, LockIsExclusiveNeverWaitsAndEndsWithTheClose) {
+  write(path("A"), {});
+  const FileHandle first = files.open(path("A"), OpenAccess::kReadWrite).handle;
+  const FileHandle second = files.open(path("A"), OpenAccess::kWriteOnly).handle;
+  const FileHandle reader = files.open(path("A"), OpenAccess::kReadOnly).handle;
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(files.testLock(reader), 0);
+  EXPECT_EQ(files.lock(first), 0);
+  EXPECT_EQ(files.lock(second), EWOULDBLOCK);
+  EXPECT_EQ(files.testLock(reader), EWOULDBLOCK);
+  EXPECT_EQ(failureFromErrno(FileOperation::kLock, EWOULDBLOCK), failures::kPermissionDenied);
+  EXPECT_EQ(files.close(first), 0);
+  EXPECT_EQ(files.testLock(reader), 0);
+  EXPECT_EQ(files.lock(second), 0);
+
+  // Another process's record lock (fcntl, lockf) is a conflict as well.
+  EXPECT_EQ(files.close(second), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open(path("A").c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  bool seen = false;
+  for (int i = 0; i < 500 && !seen; ++i) {
+    seen = files.testLock(reader) == EWOULDBLOCK;
+    if (!seen) ::usleep(10'000);
+  }
+  EXPECT_TRUE(seen);
+  const FileHandle third = files.open(path("A"), OpenAccess::kReadWrite).handle;
+  EXPECT_EQ(files.lock(third), EWOULDBLOCK);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(files.lock(third), 0);
+  files.close(third);
+  files.close(reader);
+}
+
+// A file that its holder removed before this open got the lock is lost to
+// whoever writes it, so the lock counts as held.
+TEST_F(PosixFileSystemTest, LockOnARemovedFileIsRefused) {
+  write(path("A"), {});
+  const FileHandle file = files.open(path("A"), OpenAccess::kReadWrite).handle;
+  ASSERT_EQ(::unlink(path("A").c_str()), 0);
+  EXPECT_EQ(files.lock(file), EWOULDBLOCK);
+  files.close(file);
+}
+
+TEST_F(PosixFileSystemTest, RemoveIfEmptyTakesOnlyTheEmptyFileItsHandleOpened) {
+  write(path("EMPTY"), {});
+  write(path("FULL"), Bytes{1});
+  const FileHandle empty = files.open(path("EMPTY"), OpenAccess::kReadWrite).handle;
+  const FileHandle full = files.open(path("FULL"), OpenAccess::kReadWrite).handle;
+  EXPECT_EQ(files.removeIfEmpty(full, path("FULL")), ENOTEMPTY);
+  EXPECT_EQ(files.removeIfEmpty(empty, path("FULL")), ESTALE);
+  EXPECT_EQ(files.removeIfEmpty(empty, path("EMPTY")), 0);
+  EXPECT_FALSE(fs::exists(path("EMPTY")));
+  EXPECT_EQ(read(path("FULL")), Bytes{1});
+  files.close(empty);
+  files.close(full);
+}
+
+TEST_F(PosixFileSystemTest, SynchronisesFilesAndTheirDirectory) {
+  const OpenResult created = files.createExclusive(path("A"));
+  ASSERT_EQ(created.error, 0);
+  const Bytes data{1, 2, 3};
+  EXPECT_EQ(files.writeAt(created.handle, 0, data).written, 3u);
+  EXPECT_EQ(files.sync(created.handle), 0);
+  EXPECT_EQ(files.syncDirectory(path("A")), 0);
+  EXPECT_EQ(files.syncDirectory(path("nodir/A")), ENOENT);
+  files.close(created.handle);
+}
+
+// A link to nothing in place of a new data base file is refused; nothing is
+// created where it points. A link to an existing file is that file.
+TEST_F(PosixFileSystemTest, WriterRefusesADanglingLinkAndFollowsOneToAFile) {
+  fs::create_directory(path("elsewhere"));
+  fs::create_symlink("elsewhere/created", path("GRID1.NDX"));
+  SegmentDatabase database(files);
+  EXPECT_EQ(database.openDatabase(path("grid1")), failures::kPathFileAccessError);
+  EXPECT_FALSE(fs::exists(path("elsewhere/created")));
+  EXPECT_FALSE(fs::exists(path("GRID1.LSF")));
+
+  fs::remove(path("GRID1.NDX"));
+  write(path("elsewhere/old"), Bytes(40, 0xEE));
+  fs::create_symlink("elsewhere/old", path("GRID1.NDX"));
+  ASSERT_EQ(database.openDatabase(path("grid1")), kNoFailure);
+  ASSERT_EQ(database.writeHeaders(0.0f, 5.0f, 5.0f, kTitle, kCorners), kNoFailure);
+  ASSERT_EQ(database.closeDatabase(), kNoFailure);
+  const Bytes old = read(path("elsewhere/old"));
+  ASSERT_EQ(old.size(), 40u);
+  EXPECT_EQ(old[7], 0x83);
+  EXPECT_TRUE(fs::is_symlink(path("GRID1.NDX")));
+}
+
+// When the coordinate file cannot be opened, an index file that this open
+// created goes again; one that was there before stays, even when empty.
+TEST_F(PosixFileSystemTest, WriterRemovesTheIndexFileItCreatedWhenTheOpenFails) {
+  fs::create_directory(path("GRID1.LSF"));
+  ASSERT_EQ(::mkfifo(path("GRID2.LSF").c_str(), 0600), 0);
+  SegmentDatabase database(files);
+  EXPECT_EQ(database.openDatabase(path("grid1")), failures::kPathFileAccessError);
+  EXPECT_EQ(database.openDatabase(path("grid2")), failures::kDeviceUnavailable);
+  EXPECT_FALSE(fs::exists(path("GRID1.NDX")));
+  EXPECT_FALSE(fs::exists(path("GRID2.NDX")));
+  EXPECT_FALSE(database.isOpen());
+
+  write(path("GRID1.NDX"), {});
+  EXPECT_EQ(database.openDatabase(path("grid1")), failures::kPathFileAccessError);
+  EXPECT_TRUE(fs::exists(path("GRID1.NDX")));
 }
 
 TEST_F(PosixFileSystemTest, WriterReportsMissingDirectory) {

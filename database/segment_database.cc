@@ -17,34 +17,81 @@ SegmentDatabase::~SegmentDatabase() { closeDatabase(); }
 
 bool SegmentDatabase::isOpen() const { return index_.isOpen() && coordinates_.isOpen(); }
 
-FailureCode SegmentDatabase::openFile(const std::string& path, std::size_t recordLength,
-                                      OpenFile& file) {
+// Opens the file for reading and writing, narrowing the access where it is
+// denied (write-only, then read-only), or creates it exclusively when it does
+// not exist. A name that is taken when the file is to be created was taken
+// meanwhile: by a file another run created (it is opened, and its lock
+// decides) or by a link to nothing, which is not followed (EEXIST).
+SegmentDatabase::Opened SegmentDatabase::openOrCreate(const std::string& path) {
   OpenResult opened = files_.open(path, OpenAccess::kReadWrite);
   if (opened.error == ENOENT) {
-    if (const int error = files_.create(path)) {
-      return failureFromErrno(FileOperation::kCreate, error);
-    }
+    opened = files_.createExclusive(path);
+    if (opened.error == 0) return {opened, OpenAccess::kReadWrite, true};
+    if (opened.error != EEXIST) return {opened, OpenAccess::kReadWrite, false, FileOperation::kCreate};
     opened = files_.open(path, OpenAccess::kReadWrite);
+    if (opened.error == ENOENT) {
+      return {{kNoFile, EEXIST}, OpenAccess::kReadWrite, false, FileOperation::kCreate};
+    }
   }
+  OpenAccess access = OpenAccess::kReadWrite;
   if (isAccessDenial(opened.error)) {
-    opened = files_.open(path, OpenAccess::kWriteOnly);
-    if (isAccessDenial(opened.error)) opened = files_.open(path, OpenAccess::kReadOnly);
+    access = OpenAccess::kWriteOnly;
+    opened = files_.open(path, access);
+    if (isAccessDenial(opened.error)) {
+      access = OpenAccess::kReadOnly;
+      opened = files_.open(path, access);
+    }
   }
-  if (opened.error != 0) return failureFromErrno(FileOperation::kOpen, opened.error);
-  file.handle = opened.handle;
+  return {opened, access, false};
+}
+
+FailureCode SegmentDatabase::openFile(const std::string& path, std::size_t recordLength,
+                                      OpenFile& file) {
+  const Opened opened = openOrCreate(path);
+  if (opened.result.error != 0) return failureFromErrno(opened.refused, opened.result.error);
+  file.handle = opened.result.handle;
+  file.path = path;
+  file.created = opened.created;
+  // A file that can be opened only for reading could not be written: it is
+  // refused before anything of the data base is written over.
+  if (opened.access == OpenAccess::kReadOnly) {
+    closeFile(file);
+    return failureFromErrno(FileOperation::kOpen, EACCES);
+  }
+  if (const int error = files_.lock(file.handle); error != 0) {
+    // A file that another run holds is that run's, even when this open
+    // created it; any other refusal leaves a created file to be removed.
+    const FailureCode failed = failureFromErrno(FileOperation::kLock, error);
+    if (failed != failures::kPermissionDenied) discardIfCreated(file);
+    closeFile(file);
+    return failed;
+  }
   file.buffer = RecordBuffer(recordLength);
   file.recordLength = recordLength;
   return kNoFailure;
 }
 
+void SegmentDatabase::discardIfCreated(OpenFile& file) {
+  if (file.isOpen() && file.created) files_.removeIfEmpty(file.handle, file.path);
+}
+
 FailureCode SegmentDatabase::openDatabase(std::string_view name) {
   closeDatabase();  // never leaves a handle behind, should a data base still be open
+  index_.created = coordinates_.created = false;
+  directorySynced_ = false;
   if (const FailureCode failed =
           openFile(databaseFileName(name, ".NDX"), kIndexRecordLength, index_);
       failed.failed()) {
     return failed;
   }
-  return openFile(databaseFileName(name, ".LSF"), kCoordinateRecordLength, coordinates_);
+  const FailureCode failed =
+      openFile(databaseFileName(name, ".LSF"), kCoordinateRecordLength, coordinates_);
+  if (failed.failed()) {
+    // An index file made by this open goes again, under its lock.
+    discardIfCreated(index_);
+    closeFile(index_);
+  }
+  return failed;
 }
 
 FailureCode SegmentDatabase::writeRecord(OpenFile& file, float recordNumber) {
@@ -115,6 +162,24 @@ FailureCode SegmentDatabase::writePoint(float recordNumber, double latitude, dou
   if (failed.ok()) failed = point.placeDouble(PointRecord::longitude, longitude);
   if (failed.ok()) failed = writeRecord(coordinates_, recordNumber);
   return failed;
+}
+
+FailureCode SegmentDatabase::syncFile(OpenFile& file) {
+  if (!file.isOpen()) return failures::kBadFileNameOrNumber;
+  const int error = files_.sync(file.handle);
+  return error == 0 ? kNoFailure : failureFromErrno(FileOperation::kSync, error);
+}
+
+FailureCode SegmentDatabase::syncFiles() {
+  if (const FailureCode failed = syncFile(coordinates_); failed.failed()) return failed;
+  return syncFile(index_);
+}
+
+FailureCode SegmentDatabase::syncDirectory() {
+  if (directorySynced_ || !(index_.created || coordinates_.created)) return kNoFailure;
+  directorySynced_ = true;
+  const int error = files_.syncDirectory(index_.path);
+  return error == 0 ? kNoFailure : failureFromErrno(FileOperation::kSync, error);
 }
 
 FailureCode SegmentDatabase::closeFile(OpenFile& file) {

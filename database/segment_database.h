@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "console/failure_code.h"
+#include "database/file_errors.h"
 #include "database/file_system.h"
 #include "database/record_buffer.h"
 
@@ -38,11 +39,18 @@ class SegmentDatabase {
   ~SegmentDatabase();
 
   // Opens or creates NAME.NDX, then NAME.LSF (letters a-z of the last path
-  // component upper-cased), without shortening either. A missing file is
-  // created empty and opened again. When access is denied (isAccessDenial in
-  // file_errors.h) the open is retried write-only, then read-only; a file
-  // open for reading only fails at its first record write. A failure on the
-  // coordinate file leaves the index file open, as made, for closeDatabase.
+  // component upper-cased), without shortening either, and locks each
+  // (FileSystem::lock) until closeDatabase; the lock never waits.
+  //   A missing file is created exclusively: a link in its place, dangling
+  //   or not, is never followed and fails with 75 (a link to an existing
+  //   file is opened as that file).
+  //   When access is denied (isAccessDenial in file_errors.h) the open is
+  //   retried write-only, then read-only; a file that can be opened only for
+  //   reading fails with 75 here, before anything of the data base is
+  //   written.
+  //   A file locked by another run fails with 70.
+  // A failed open leaves nothing open, and a file that it created itself is
+  // removed while it is still empty (never one that another run has locked).
   // The name is not checked here: the caller's existence test has done so.
   // A data base still open is closed first.
   FailureCode openDatabase(std::string_view name);
@@ -61,6 +69,16 @@ class SegmentDatabase {
 
   // Coordinate record recordNumber.
   FailureCode writePoint(float recordNumber, double latitude, double longitude);
+
+  // Waits until every record written so far is on the medium: the
+  // coordinate file, then the index file. A refusal fails with the errno
+  // table's number (61 for a full medium or quota, 57 for an I/O error).
+  // REQUIRES: open.
+  FailureCode syncFiles();
+
+  // When this open created either file, makes their directory durable
+  // (once per open); nothing otherwise. Fails like syncFiles.
+  FailureCode syncDirectory();
 
   // Closes the coordinate file, then the index file; passes over a file that
   // is not open. Writes nothing. Both files are released even when a close
@@ -84,10 +102,22 @@ class SegmentDatabase {
     FileHandle handle = kNoFile;
     RecordBuffer buffer;
     std::size_t recordLength = 0;
+    std::string path;
+    bool created = false;  // by this open
     bool isOpen() const { return handle != kNoFile; }
   };
+  struct Opened {
+    OpenResult result;
+    OpenAccess access = OpenAccess::kReadWrite;  // of the handle, when opened
+    bool created = false;
+    FileOperation refused = FileOperation::kOpen;  // the operation that failed
+  };
 
+  Opened openOrCreate(const std::string& path);
   FailureCode openFile(const std::string& path, std::size_t recordLength, OpenFile& file);
+  // Removes the file when this open created it and it is still empty.
+  void discardIfCreated(OpenFile& file);
+  FailureCode syncFile(OpenFile& file);
   // Stores the file's whole record buffer as record `recordNumber`.
   FailureCode writeRecord(OpenFile& file, float recordNumber);
   FailureCode closeFile(OpenFile& file);
@@ -95,6 +125,7 @@ class SegmentDatabase {
   FileSystem& files_;
   OpenFile index_;
   OpenFile coordinates_;
+  bool directorySynced_ = false;
 };
 
 }  // namespace talvik

@@ -3,13 +3,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "database/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 
 namespace talvik {
 namespace {
@@ -180,16 +181,49 @@ TEST_F(SegmentDatabaseTest, IndexOffsetBeyond32BitsIsABadRecordNumber) {
   EXPECT_EQ(indexFile(), Bytes{});
 }
 
-TEST_F(SegmentDatabaseTest, ReadOnlyFileOpensAndFailsAtTheFirstWrite) {
-  files.addFile(kIndex, Bytes(20, 0xEE));
-  files.refuseOpen(kIndex, OpenAccess::kReadWrite, EACCES);
-  files.refuseOpen(kIndex, OpenAccess::kWriteOnly, EACCES);
-  ASSERT_EQ(database.openDatabase("grid1"), kNoFailure);
-  EXPECT_EQ(files.lastOpenAccess(kIndex), OpenAccess::kReadOnly);
-  EXPECT_EQ(database.writeHeaders(0.0f, 5.0f, 5.0f, kTitle, kCorners),
-            failures::kPathFileAccessError);
-  EXPECT_EQ(indexFile(), Bytes(20, 0xEE));
-  EXPECT_TRUE(files.isOpen(kIndex));
+// An existing data base with a file that opens only for reading is refused
+// at the open, before its other file is written: nothing of it changes.
+TEST_F(SegmentDatabaseTest, ReadOnlyFileRefusesTheDataBaseBeforeAnythingIsWritten) {
+  for (const std::string& readOnly : {kIndex, kCoordinates}) {
+    MemoryFileSystem local;
+    local.addFile(kIndex, Bytes(60, 0xEE));
+    local.addFile(kCoordinates, Bytes(130, 0xDD));
+    local.refuseOpen(readOnly, OpenAccess::kReadWrite, EACCES);
+    local.refuseOpen(readOnly, OpenAccess::kWriteOnly, EACCES);
+    SegmentDatabase db(local);
+    EXPECT_EQ(db.openDatabase("grid1"), failures::kPathFileAccessError) << readOnly;
+    EXPECT_EQ(local.lastOpenAccess(readOnly), OpenAccess::kReadOnly) << readOnly;
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_EQ(local.openHandleCount(), 0u) << readOnly;
+    EXPECT_EQ(local.contents(kIndex), Bytes(60, 0xEE)) << readOnly;
+    EXPECT_EQ(local.contents(kCoordinates), Bytes(130, 0xDD)) << readOnly;
+    EXPECT_EQ(local.writeCount(kIndex) + local.writeCount(kCoordinates), 0u) << readOnly;
+  }
+}
+
+// Another run holding either file (it locked it) refuses the data base with
+// 70 and nothing is written; the lock ends with that run's close.
+TEST_F(SegmentDatabaseTest, DataBaseLockedByAnotherRunIsPermissionDenied) {
+  SegmentDatabase other(files);
+  ASSERT_EQ(other.openDatabase("grid1"), kNoFailure);
+  ASSERT_EQ(other.writeHeaders(0.0f, 5.0f, 5.0f, kTitle, kCorners), kNoFailure);
+  const Bytes index = indexFile();
+  const Bytes coordinates = coordinateFile();
+  EXPECT_EQ(database.openDatabase("grid1"), failures::kPermissionDenied);
+  EXPECT_FALSE(database.isOpen());
+  EXPECT_EQ(files.openHandleCount(), 2u);  // the other run's
+  EXPECT_EQ(indexFile(), index);
+  EXPECT_EQ(coordinateFile(), coordinates);
+  ASSERT_EQ(other.closeDatabase(), kNoFailure);
+  EXPECT_EQ(database.openDatabase("grid1"), kNoFailure);
+
+  // Only the coordinate file held: the index file is let go again, unchanged.
+  ASSERT_EQ(database.closeDatabase(), kNoFailure);
+  const FileHandle held = files.open(kCoordinates, OpenAccess::kReadWrite).handle;
+  ASSERT_EQ(files.lock(held), 0);
+  EXPECT_EQ(database.openDatabase("grid1"), failures::kPermissionDenied);
+  EXPECT_EQ(files.openHandleCount(), 1u);
+  EXPECT_EQ(indexFile(), index);
 }
 
 TEST_F(SegmentDatabaseTest, WriteOnlyFileIsWritten) {
@@ -250,14 +284,95 @@ TEST_F(SegmentDatabaseTest, MissingDirectoryIsPathNotFound) {
   EXPECT_TRUE(files.exists("data/GRID1.LSF"));
 }
 
-TEST_F(SegmentDatabaseTest, CoordinateFileFailureLeavesTheIndexFileAsMade) {
-  files.refuseCreate(kCoordinates, ENOSPC);
-  EXPECT_EQ(database.openDatabase("grid1"), failures::kTooManyFiles);
-  EXPECT_TRUE(files.exists(kIndex));
-  EXPECT_EQ(indexFile(), Bytes{});
-  EXPECT_TRUE(files.isOpen(kIndex));
-  EXPECT_EQ(database.closeDatabase(), kNoFailure);
-  EXPECT_EQ(files.openHandleCount(), 0u);
+struct DebrisCase {
+  const char* what;
+  std::function<void(MemoryFileSystem&)> setUp;
+  FailureCode expected;
+  bool indexRemoved;
+};
+
+// A failed open removes the empty index file that it created itself (under
+// its lock); it never removes a file that was there before, one that holds
+// data, or one that another run has locked.
+TEST_F(SegmentDatabaseTest, FailedOpenRemovesOnlyTheEmptyFileItCreated) {
+  auto lockedByAnotherRun = [](const std::string& path) {
+    return [path](MemoryFileSystem& fs) {
+      fs.addFile(path);
+      fs.lock(fs.open(path, OpenAccess::kReadWrite).handle);
+    };
+  };
+  const DebrisCase cases[] = {
+      {"coordinate file not creatable",
+       [](MemoryFileSystem& fs) { fs.refuseCreate(kCoordinates, ENOSPC); },
+       failures::kTooManyFiles, true},
+      {"coordinate file a directory", [](MemoryFileSystem& fs) { fs.addDirectory(kCoordinates); },
+       failures::kPathFileAccessError, true},
+      {"coordinate file read-only",
+       [](MemoryFileSystem& fs) {
+         fs.addFile(kCoordinates, Bytes(16, 0xDD));
+         fs.refuseOpen(kCoordinates, OpenAccess::kReadWrite, EACCES);
+         fs.refuseOpen(kCoordinates, OpenAccess::kWriteOnly, EACCES);
+       },
+       failures::kPathFileAccessError, true},
+      {"coordinate file locked", lockedByAnotherRun(kCoordinates), failures::kPermissionDenied,
+       true},
+      {"index file there before, empty",
+       [](MemoryFileSystem& fs) {
+         fs.addFile(kIndex);
+         fs.addDirectory(kCoordinates);
+       },
+       failures::kPathFileAccessError, false},
+      {"index lock refused: no locks on this file system",
+       [](MemoryFileSystem& fs) { fs.refuseLock(kIndex, ENOLCK); }, failures::kPathFileAccessError,
+       true},
+      {"index locked by a run that opened it right after its creation",
+       [](MemoryFileSystem& fs) { fs.refuseLock(kIndex, EWOULDBLOCK); },
+       failures::kPermissionDenied, false},
+  };
+  for (const DebrisCase& c : cases) {
+    MemoryFileSystem local;
+    c.setUp(local);
+    const bool indexBefore = local.exists(kIndex);
+    const std::size_t handlesBefore = local.openHandleCount();
+    SegmentDatabase db(local);
+    EXPECT_EQ(db.openDatabase("grid1"), c.expected) << c.what;
+    EXPECT_EQ(local.exists(kIndex), !c.indexRemoved) << c.what;
+    if (c.indexRemoved) {
+      EXPECT_FALSE(indexBefore) << c.what;
+    }
+    EXPECT_EQ(local.openHandleCount(), handlesBefore) << c.what << ": nothing left open";
+    EXPECT_EQ(local.writeCount(kIndex), 0u) << c.what;
+  }
+
+  // A coordinate file that this open created and another run locked at once
+  // is that run's.
+  MemoryFileSystem local;
+  local.addFile(kIndex, Bytes(20, 0xEE));
+  local.refuseLock(kCoordinates, EWOULDBLOCK);
+  SegmentDatabase db(local);
+  EXPECT_EQ(db.openDatabase("grid1"), failures::kPermissionDenied);
+  EXPECT_TRUE(local.exists(kCoordinates));
+  EXPECT_EQ(local.contents(kIndex), Bytes(20, 0xEE));
+}
+
+// Files that existed are synchronised, their directory is not; a file this
+// open created has its directory synchronised once.
+TEST_F(SegmentDatabaseTest, DirectoryIsSynchronisedOnceWhenAFileWasCreated) {
+  files.addFile(kIndex);
+  files.addFile(kCoordinates);
+  ASSERT_EQ(database.openDatabase("grid1"), kNoFailure);
+  files.clearCalls();
+  ASSERT_EQ(database.syncFiles(), kNoFailure);
+  ASSERT_EQ(database.syncDirectory(), kNoFailure);
+  EXPECT_EQ(files.calls(), (std::vector<std::string>{"sync GRID1.LSF", "sync GRID1.NDX"}));
+
+  files.addDirectory("data");
+  files.addFile("data/GRID1.NDX");
+  ASSERT_EQ(database.openDatabase("data/grid1"), kNoFailure);  // the coordinate file is new
+  files.clearCalls();
+  ASSERT_EQ(database.syncDirectory(), kNoFailure);
+  ASSERT_EQ(database.syncDirectory(), kNoFailure);
+  EXPECT_EQ(files.calls(), std::vector<std::string>{"syncdir data"});
 }
 
 TEST_F(SegmentDatabaseTest, ShortWriteClosesTheFileAndFailsDiskFull) {

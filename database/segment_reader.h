@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "database/readable_file.h"
+#include "database/record_blocks.h"
 
 namespace talvik {
 
@@ -112,12 +113,33 @@ class SegmentReader {
 
   // The next segment in index order. Returns false at the end (status ok).
   // A segment that cannot be read gives true with a kCorrupt or kSystem
-  // status and an empty point list, and the stream goes on.
+  // status and an empty point list, and the stream goes on. Its entry is
+  // still decoded as stored when the index record itself could be read
+  // (every kCorrupt status), so a checker can name what is wrong with it.
   bool next(Segment& segment, ReadStatus& status);
 
   // Segment k (from 1) directly, without disturbing the stream.
   // REQUIRES: 1 <= k <= segmentCount().
   ReadStatus readSegment(std::uint64_t k, Segment& segment);
+
+  ~SegmentReader();
+  SegmentReader(const SegmentReader&) = delete;
+  SegmentReader& operator=(const SegmentReader&) = delete;
+
+ private:
+  SegmentReader(std::unique_ptr<ReadableFile> index, std::unique_ptr<ReadableFile> coordinates);
+  ReadStatus readHeader();
+  ReadStatus corrupt(const std::string& file, std::uint64_t record, std::string detail) const;
+  ReadStatus refused(const std::string& file, std::uint64_t record, const RecordRead& read) const;
+
+  std::unique_ptr<ReadableFile> indexFile_;
+  std::unique_ptr<ReadableFile> coordinateFile_;
+  RecordBlocks indexBlocks_;
+  RecordBlocks coordinateBlocks_;
+  DatabaseHeader header_;
+  DatabaseFiles files_;
+  std::uint64_t segmentCount_ = 0;
+  std::uint64_t nextSegment_ = 1;
 };
 
 }  // namespace talvik

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/console_fakes.h"
+#include "tests/support/console_fakes.h"
 
 namespace talvik::testing {
 

@@ -133,5 +133,34 @@ TEST(DriverTest, RefusedAccessAtTheExistenceTestIsRetried) {
   EXPECT_EQ(rig.dialogueLines()[1], retryRow(75));
 }
 
+// A data base that another run is writing (it holds the lock) is a shared
+// file at the existence test: the retry message with 70 and a new name. The
+// test takes no lock of its own.
+TEST(DriverTest, DataBaseLockedByAnotherRunIsRetriedAtTheExistenceTest) {
+  DriverRig rig({"GRID1", ""});
+  rig.con.keyboard.type("x");
+  rig.files.addFile("GRID1.NDX", std::vector<std::uint8_t>(40, 0xEE));
+  const FileHandle other = rig.files.open("GRID1.NDX", OpenAccess::kReadWrite).handle;
+  ASSERT_EQ(rig.files.lock(other), 0);
+  EXPECT_EQ(rig.run().failure, kNoFailure);
+  EXPECT_EQ(rig.dialogueLines()[1], retryRow(70));
+  EXPECT_EQ(rig.files.openHandleCount(), 1U);  // the other run's
+  EXPECT_EQ(rig.files.contents("GRID1.NDX"), std::vector<std::uint8_t>(40, 0xEE));
+}
+
+// A lock taken only after the existence test (here on the coordinate file,
+// which the test does not look at) ends the run with the fatal report.
+TEST(DriverTest, LockMetOnlyAtTheOpenIsAFatalWriterFailure) {
+  DriverRig rig(example::kTypicalAnswers);
+  rig.files.addFile("GRID1.LSF", std::vector<std::uint8_t>(32, 0xDD));
+  const FileHandle other = rig.files.open("GRID1.LSF", OpenAccess::kReadWrite).handle;
+  ASSERT_EQ(rig.files.lock(other), 0);
+  const RunOutcome outcome = rig.run();
+  EXPECT_EQ(outcome.failure, failures::kPermissionDenied);
+  EXPECT_EQ(outcome.location.reportLineNumber, 7470);
+  EXPECT_FALSE(rig.files.exists("GRID1.NDX"));  // made by the failed open, removed again
+  EXPECT_EQ(rig.files.contents("GRID1.LSF"), std::vector<std::uint8_t>(32, 0xDD));
+}
+
 }  // namespace
 }  // namespace talvik

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console_fakes.h"
-#include "database/memory_file_system.h"
+#include "tests/support/console_fakes.h"
+#include "tests/support/memory_file_system.h"
 #include "dialogue/driver_test_support.h"
 #include "dialogue/example_data_base.h"
 #include "dialogue/report_sites.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "database/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "database/segment_database.h"
 #include "dialogue/dialogue_test_support.h"
 #include "dialogue/driver.h"

@@ -12,9 +12,12 @@ FailureCode testIndexFile(FileSystem& files, std::string_view name) {
   if (const FailureCode refused = checkFileName(fileName); refused.failed()) return refused;
   const OpenResult opened = files.open(fileName, OpenAccess::kReadOnly);
   if (opened.error != 0) return failureFromErrno(FileOperation::kExistenceTest, opened.error);
-  // Only the open tells; a refused close changes nothing about that.
+  // A data base that another run is writing is refused like a shared file;
+  // the test only looks at the lock and takes none.
+  const int locked = files.testLock(opened.handle);
+  // Only the open and the lock tell; a refused close changes nothing about that.
   files.close(opened.handle);
-  return kNoFailure;
+  return locked == 0 ? kNoFailure : failureFromErrno(FileOperation::kExistenceTest, locked);
 }
 
 }  // namespace talvik

@@ -11,7 +11,7 @@
 
 #include "console/answer_fields.h"
 #include "console/answer_number.h"
-#include "console/console_fakes.h"
+#include "tests/support/console_fakes.h"
 #include "console/line_editor.h"
 #include "fuzz/fuzz_check.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/console_fakes.h"
+#include "tests/support/console_fakes.h"
 #include "console/screen.h"
 
 namespace talvik::fuzz {

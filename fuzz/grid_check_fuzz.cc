@@ -11,7 +11,7 @@
 #include <limits>
 #include <utility>
 
-#include "database/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "database/segment_database.h"
 #include "fuzz/fuzz_check.h"
 #include "grid/decoded_database.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/console_fakes.h"
+#include "tests/support/console_fakes.h"
 #include "console/key.h"
 #include "console/line_editor.h"
 #include "fuzz/fuzz_check.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/console_fakes.h"
+#include "tests/support/console_fakes.h"
 #include "fuzz/fuzz_check.h"
 
 namespace talvik {

@@ -119,16 +119,22 @@ FailureCode generateGraticule(SegmentDatabase& database, std::string_view name,
   const CornerTable corners = cornersOfBox(spec);
   SegmentWriter writer(database, spec.segmentCode);
   const float pointHeaderCount = 5.0F;
+  auto writeHeaders = [&] {
+    return database.writeHeaders(writer.segmentCount(), pointHeaderCount,
+                                 writer.lastPointRecord(), spec.title, corners);
+  };
   if (FailureCode f = database.openDatabase(name); f.failed()) return f;
-  if (FailureCode f = database.writeHeaders(writer.segmentCount(), pointHeaderCount,
-                                            writer.lastPointRecord(), spec.title, corners);
-      f.failed()) {
-    return f;
-  }
+  // The provisional header is on the medium before any older record is
+  // written over, and every record before the final header: after a power
+  // cut the header tells a finished data base from an unfinished one.
+  if (FailureCode f = writeHeaders(); f.failed()) return f;
+  if (FailureCode f = database.syncFiles(); f.failed()) return f;
   if (FailureCode f = writeMeridianPass(spec, writer); f.failed()) return f;
   if (FailureCode f = writeParallelPass(spec, writer); f.failed()) return f;
-  return database.writeHeaders(writer.segmentCount(), pointHeaderCount, writer.lastPointRecord(),
-                               spec.title, corners);
+  if (FailureCode f = database.syncFiles(); f.failed()) return f;
+  if (FailureCode f = writeHeaders(); f.failed()) return f;
+  if (FailureCode f = database.syncFiles(); f.failed()) return f;
+  return database.syncDirectory();
 }
 
 }  // namespace talvik

@@ -20,7 +20,10 @@ CornerTable cornersOfBox(const GridSpec& spec);
 // headers (0, 5, 5), every meridian piece (west to east, each meridian south
 // to north), every parallel piece (south to north, each parallel west to
 // east), each as its points and then its index entry, and the final headers;
-// returns with the files open. Returns the first writer failure at once: the
+// returns with the files open. The writes are ordered for a power cut: the
+// provisional headers are synchronised before the first segment, every
+// segment before the final headers, and those before the return, with the
+// directory too when the run created the files. Returns the first writer failure at once: the
 // run stops there, and the provisional header and every record stored
 // before it stay. Memory use does not depend on the size of the grid.
 // REQUIRES: checkGridSpec(spec) == GridRefusal::kNone; the database is closed.

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "database/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "grid/decoded_database.h"
 #include "grid/graticule.h"
 #include "grid/test_grids.h"

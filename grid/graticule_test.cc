@@ -6,10 +6,11 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "database/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "grid/decoded_database.h"
 #include "grid/test_grids.h"
 
@@ -144,6 +145,82 @@ TEST(GraticuleTest, StopsAtTheFirstWriterFailure) {
     EXPECT_TRUE(std::equal(run.index.begin() + 20, run.index.end(), complete.index.begin() + 20));
     EXPECT_TRUE(std::equal(run.coordinates.begin(), run.coordinates.end(),
                            complete.coordinates.begin()));
+  }
+}
+
+// The file calls of a run, each maximal run of more than six record writes
+// (more than a header set) shown as one line.
+std::vector<std::string> orderOfCalls(const std::vector<std::string>& calls) {
+  std::vector<std::string> order;
+  for (std::size_t i = 0; i < calls.size();) {
+    std::size_t end = i;
+    while (end < calls.size() && calls[end].starts_with("write ")) ++end;
+    if (end - i > 6) {
+      order.push_back(std::to_string(end - i) + " writes");
+      i = end;
+    } else {
+      order.push_back(calls[i++]);
+    }
+  }
+  return order;
+}
+
+const std::vector<std::string> kHeaderWrites = {
+    "write GRID1.NDX @0",  "write GRID1.LSF @0",  "write GRID1.LSF @16",
+    "write GRID1.LSF @32", "write GRID1.LSF @48", "write GRID1.LSF @64"};
+
+// Every record is on the medium before the final header is written, and the
+// provisional header before any record is: after a power cut the header
+// never counts a record that is not there. A run that created the files
+// synchronises their directory last.
+TEST(GraticuleTest, OrdersTheWritesForAPowerCut) {
+  for (const bool existed : {false, true}) {
+    SCOPED_TRACE(existed ? "written over" : "created");
+    MemoryFileSystem files;
+    if (existed) {
+      files.addFile("GRID1.NDX", Bytes(400, 0xEE));
+      files.addFile("GRID1.LSF", Bytes(2000, 0xDD));
+    }
+    SegmentDatabase database(files);
+    ASSERT_EQ(generateGraticule(database, "GRID1", workedExample()), kNoFailure);
+    std::vector<std::string> expected = {"lock GRID1.NDX", "lock GRID1.LSF"};
+    if (!existed) {
+      expected = {"create GRID1.NDX", "lock GRID1.NDX", "create GRID1.LSF", "lock GRID1.LSF"};
+    }
+    const std::vector<std::string> syncs = {"sync GRID1.LSF", "sync GRID1.NDX"};
+    expected.insert(expected.end(), kHeaderWrites.begin(), kHeaderWrites.end());
+    expected.insert(expected.end(), syncs.begin(), syncs.end());
+    expected.push_back("90 writes");  // 78 points and 12 index entries
+    expected.insert(expected.end(), syncs.begin(), syncs.end());
+    expected.insert(expected.end(), kHeaderWrites.begin(), kHeaderWrites.end());
+    expected.insert(expected.end(), syncs.begin(), syncs.end());
+    if (!existed) expected.push_back("syncdir .");
+    EXPECT_EQ(orderOfCalls(files.calls()), expected);
+  }
+}
+
+// A synchronisation the system refuses fails the run with its number, and
+// a refused file synchronisation comes before the final header is written.
+TEST(GraticuleTest, RefusedSynchronisationIsAWriterFailure) {
+  const struct {
+    const char* path;
+    int error;
+    FailureCode result;
+    bool finalHeader;
+  } cases[] = {
+      {"GRID1.LSF", ENOSPC, failures::kDiskFull, false},
+      {"GRID1.NDX", EDQUOT, failures::kDiskFull, false},
+      {"GRID1.NDX", EIO, failures::kDeviceIoError, false},
+      {"GRID1.LSF", EIO, failures::kDeviceIoError, false},
+      {".", EIO, failures::kDeviceIoError, true},  // the directory, at the very end
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.error));
+    const GeneratedFiles run =
+        generate(workedExample(), [&](MemoryFileSystem& fs) { fs.refuseSync(c.path, c.error); });
+    EXPECT_EQ(run.result, c.result);
+    EXPECT_EQ(recordBytes(run.index, 1, 20),
+              c.finalHeader ? recordBytes(hex(kWorkedIndex), 1, 20) : hex(kProvisionalHeader));
   }
 }
 

@@ -44,13 +44,22 @@ std::string readText(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-ProgramRun runProgram(const TempDir& dir, const std::string& input,
-                      std::chrono::milliseconds deadline, long fileSizeLimit) {
+namespace {
+
+// Runs the program, or `launcher` with the program as its last argument.
+ProgramRun runLaunched(const TempDir& dir, const std::string& input,
+                       std::chrono::milliseconds deadline, long fileSizeLimit,
+                       std::vector<std::string> launcher) {
   // Kept outside the working directory, so the program sees only its own files.
   TempDir io;
   io.write("input", input);
   const std::string inputPath = io.file("input");
   const std::string outputPath = io.file("output");
+
+  launcher.push_back(TALVIK_PROGRAM);
+  std::vector<char*> arguments;
+  for (std::string& argument : launcher) arguments.push_back(argument.data());
+  arguments.push_back(nullptr);
 
   const pid_t child = fork();
   if (child == 0) {
@@ -64,7 +73,7 @@ ProgramRun runProgram(const TempDir& dir, const std::string& input,
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(out, STDERR_FILENO);
-    execl(TALVIK_PROGRAM, TALVIK_PROGRAM, static_cast<char*>(nullptr));
+    execv(arguments[0], arguments.data());
     _exit(126);
   }
 
@@ -85,6 +94,21 @@ ProgramRun runProgram(const TempDir& dir, const std::string& input,
   if (!run.timedOut && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
   run.output = readText(outputPath);
   return run;
+}
+
+}  // namespace
+
+ProgramRun runProgram(const TempDir& dir, const std::string& input,
+                      std::chrono::milliseconds deadline, long fileSizeLimit) {
+  return runLaunched(dir, input, deadline, fileSizeLimit, {});
+}
+
+ProgramRun runProgramAsUser(const TempDir& dir, const std::string& input, unsigned id,
+                            std::chrono::milliseconds deadline) {
+  const std::string user = std::to_string(id);
+  return runLaunched(dir, input, deadline, -1,
+                     {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups",
+                      "--"});
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

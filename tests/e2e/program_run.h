@@ -43,6 +43,12 @@ ProgramRun runProgram(const TempDir& dir, const std::string& input,
                       std::chrono::milliseconds deadline = std::chrono::seconds(20),
                       long fileSizeLimit = -1);
 
+// The same, with the program started by setpriv as the user and group
+// `id` without supplementary groups: a user for whom file permissions count,
+// since the tests run as root. The directory must let that user in.
+ProgramRun runProgramAsUser(const TempDir& dir, const std::string& input, unsigned id,
+                            std::chrono::milliseconds deadline = std::chrono::seconds(20));
+
 // The lines of a text, without their line feeds.
 std::vector<std::string> linesOf(const std::string& text);
 

@@ -9,8 +9,15 @@
 // (file_system.h). A path that names a directory is refused with EISDIR.
 //
 // Handles opened read-only refuse writes with EBADF, as the platform does.
-#ifndef TALVIK_DATABASE_MEMORY_FILE_SYSTEM_H_
-#define TALVIK_DATABASE_MEMORY_FILE_SYSTEM_H_
+// Locks belong to a handle, as open-file-description locks do: a second
+// handle on the same path, in the same test, is another run. To play another
+// run holding a data base, open the file and lock it.
+//
+// Every call that orders or changes something is recorded in calls(), one
+// line each: "create P", "lock P", "write P @OFFSET", "sync P",
+// "syncdir D" (D is "." for the current directory), "remove P", "close P".
+#ifndef TALVIK_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
+#define TALVIK_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -32,9 +39,14 @@ class MemoryFileSystem : public FileSystem {
 
   // --- FileSystem ---
   OpenResult open(const std::string& path, OpenAccess access) override;
-  int create(const std::string& path) override;
+  OpenResult createExclusive(const std::string& path) override;
+  int lock(FileHandle file) override;
+  int testLock(FileHandle file) override;
   WriteResult writeAt(FileHandle file, std::uint64_t offset,
                       std::span<const std::uint8_t> bytes) override;
+  int sync(FileHandle file) override;
+  int syncDirectory(const std::string& path) override;
+  int removeIfEmpty(FileHandle file, const std::string& path) override;
   int close(FileHandle file) override;
 
   // --- Setting up ---
@@ -55,6 +67,9 @@ class MemoryFileSystem : public FileSystem {
   std::size_t writeCount(const std::string& path) const;
   // The access of the most recent successful open of the path, if any.
   std::optional<OpenAccess> lastOpenAccess(const std::string& path) const;
+  // The recorded calls, oldest first (see above).
+  const std::vector<std::string>& calls() const { return calls_; }
+  void clearCalls() { calls_.clear(); }
 
   // --- Injecting refusals (each stays in force until clearRefusals) ---
   void refuseOpen(const std::string& path, OpenAccess access, int error);
@@ -63,6 +78,11 @@ class MemoryFileSystem : public FileSystem {
   void refuseCreate(const std::string& path, int error);
   void refuseWrite(const std::string& path, int error);
   void refuseClose(const std::string& path, int error);
+  // Refuses lock() and testLock() on handles of the path.
+  void refuseLock(const std::string& path, int error);
+  // Refuses sync() of a file, or syncDirectory() of a directory ("." for
+  // the current one).
+  void refuseSync(const std::string& path, int error);
   // From now on writes on this path store at most `bytes` bytes in total;
   // a write that meets the limit stores the part that fits (possibly none)
   // and reports that count with no error: a short write.
@@ -75,8 +95,11 @@ class MemoryFileSystem : public FileSystem {
   struct Handle {
     std::string path;
     OpenAccess access;
+    bool locked = false;
   };
   bool parentExists(const std::string& path) const;
+  bool lockedByAnother(FileHandle file, const std::string& path) const;
+  FileHandle addHandle(const std::string& path, OpenAccess access);
 
   std::map<std::string, std::vector<std::uint8_t>> files_;
   std::set<std::string> directories_;
@@ -89,10 +112,13 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, int> createRefusals_;
   std::map<std::string, int> writeRefusals_;
   std::map<std::string, int> closeRefusals_;
+  std::map<std::string, int> lockRefusals_;
+  std::map<std::string, int> syncRefusals_;
+  std::vector<std::string> calls_;
   std::map<std::string, std::size_t> pathBudgets_;
   std::optional<std::size_t> totalBudget_;
 };
 
 }  // namespace talvik
 
-#endif  // TALVIK_DATABASE_MEMORY_FILE_SYSTEM_H_
+#endif  // TALVIK_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_

@@ -1,8 +1,8 @@
 // Test doubles of the console devices: a display that mirrors what it is
 // told, a keyboard that hands out a scripted list of keys, and answer lines
 // from a list. Header-only, for the tests of every folder.
-#ifndef TALVIK_CONSOLE_CONSOLE_FAKES_H_
-#define TALVIK_CONSOLE_CONSOLE_FAKES_H_
+#ifndef TALVIK_TESTS_SUPPORT_CONSOLE_FAKES_H_
+#define TALVIK_TESTS_SUPPORT_CONSOLE_FAKES_H_
 
 #include <array>
 #include <chrono>
@@ -155,4 +155,4 @@ inline std::string trimmedRow(const Console& console, int row) {
 
 }  // namespace talvik::testing
 
-#endif  // TALVIK_CONSOLE_CONSOLE_FAKES_H_
+#endif  // TALVIK_TESTS_SUPPORT_CONSOLE_FAKES_H_

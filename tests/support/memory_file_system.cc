@@ -1,7 +1,8 @@
-#include "database/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 namespace talvik {
 namespace {
@@ -29,6 +30,19 @@ bool MemoryFileSystem::parentExists(const std::string& path) const {
   return parent.empty() || parent == "." || parent == "/" || directories_.contains(parent);
 }
 
+FileHandle MemoryFileSystem::addHandle(const std::string& path, OpenAccess access) {
+  const FileHandle handle = nextHandle_++;
+  handles_[handle] = Handle{path, access};
+  lastAccess_[path] = access;
+  return handle;
+}
+
+bool MemoryFileSystem::lockedByAnother(FileHandle file, const std::string& path) const {
+  return std::any_of(handles_.begin(), handles_.end(), [&](const auto& entry) {
+    return entry.first != file && entry.second.path == path && entry.second.locked;
+  });
+}
+
 OpenResult MemoryFileSystem::open(const std::string& path, OpenAccess access) {
   if (const auto found = openRefusals_.find({path, access}); found != openRefusals_.end()) {
     return {kNoFile, found->second};
@@ -36,17 +50,62 @@ OpenResult MemoryFileSystem::open(const std::string& path, OpenAccess access) {
   if (!parentExists(path)) return {kNoFile, ENOTDIR};
   if (directories_.contains(path)) return {kNoFile, EISDIR};
   if (!files_.contains(path)) return {kNoFile, ENOENT};
-  const FileHandle handle = nextHandle_++;
-  handles_[handle] = Handle{path, access};
-  lastAccess_[path] = access;
-  return {handle, 0};
+  return {addHandle(path, access), 0};
 }
 
-int MemoryFileSystem::create(const std::string& path) {
-  if (const int error = refusal(createRefusals_, path)) return error;
-  if (!parentExists(path)) return ENOTDIR;
-  if (directories_.contains(path)) return EISDIR;
-  files_.try_emplace(path);  // an existing file is left as it is
+OpenResult MemoryFileSystem::createExclusive(const std::string& path) {
+  if (const int error = refusal(createRefusals_, path)) return {kNoFile, error};
+  if (!parentExists(path)) return {kNoFile, ENOTDIR};
+  if (directories_.contains(path) || files_.contains(path)) return {kNoFile, EEXIST};
+  files_.try_emplace(path);
+  calls_.push_back("create " + path);
+  return {addHandle(path, OpenAccess::kReadWrite), 0};
+}
+
+int MemoryFileSystem::lock(FileHandle file) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return EBADF;
+  const std::string& path = handle->second.path;
+  if (const int error = refusal(lockRefusals_, path)) return error;
+  if (handle->second.access == OpenAccess::kReadOnly) return EBADF;
+  if (lockedByAnother(file, path)) return EWOULDBLOCK;
+  handle->second.locked = true;
+  calls_.push_back("lock " + path);
+  return 0;
+}
+
+int MemoryFileSystem::testLock(FileHandle file) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return EBADF;
+  const std::string& path = handle->second.path;
+  if (const int error = refusal(lockRefusals_, path)) return error;
+  return lockedByAnother(file, path) ? EWOULDBLOCK : 0;
+}
+
+int MemoryFileSystem::sync(FileHandle file) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return EBADF;
+  const std::string& path = handle->second.path;
+  calls_.push_back("sync " + path);
+  return refusal(syncRefusals_, path);
+}
+
+int MemoryFileSystem::syncDirectory(const std::string& path) {
+  const std::string parent = parentOf(path);
+  const std::string directory = parent.empty() ? std::string(".") : parent;
+  calls_.push_back("syncdir " + directory);
+  return refusal(syncRefusals_, directory);
+}
+
+int MemoryFileSystem::removeIfEmpty(FileHandle file, const std::string& path) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return EBADF;
+  const auto found = files_.find(path);
+  if (found == files_.end()) return ENOENT;
+  if (handle->second.path != path) return ESTALE;
+  if (!found->second.empty()) return ENOTEMPTY;
+  files_.erase(found);
+  calls_.push_back("remove " + path);
   return 0;
 }
 
@@ -56,6 +115,7 @@ WriteResult MemoryFileSystem::writeAt(FileHandle file, std::uint64_t offset,
   if (handle == handles_.end()) return {0, EBADF};
   const std::string& path = handle->second.path;
   ++writeCounts_[path];
+  calls_.push_back("write " + path + " @" + std::to_string(offset));
   if (const int error = refusal(writeRefusals_, path)) return {0, error};
   if (handle->second.access == OpenAccess::kReadOnly) return {0, EBADF};
 
@@ -81,6 +141,7 @@ int MemoryFileSystem::close(FileHandle file) {
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return EBADF;
   const int error = refusal(closeRefusals_, handle->second.path);
+  calls_.push_back("close " + handle->second.path);
   handles_.erase(handle);  // released whether or not the close was refused
   return error;
 }
@@ -146,6 +207,14 @@ void MemoryFileSystem::refuseClose(const std::string& path, int error) {
   closeRefusals_[path] = error;
 }
 
+void MemoryFileSystem::refuseLock(const std::string& path, int error) {
+  lockRefusals_[path] = error;
+}
+
+void MemoryFileSystem::refuseSync(const std::string& path, int error) {
+  syncRefusals_[path] = error;
+}
+
 void MemoryFileSystem::limitWrites(const std::string& path, std::size_t bytes) {
   pathBudgets_[path] = bytes;
 }
@@ -157,6 +226,8 @@ void MemoryFileSystem::clearRefusals() {
   createRefusals_.clear();
   writeRefusals_.clear();
   closeRefusals_.clear();
+  lockRefusals_.clear();
+  syncRefusals_.clear();
   pathBudgets_.clear();
   totalBudget_.reset();
 }

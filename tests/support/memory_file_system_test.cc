@@ -1,7 +1,8 @@
-#include "database/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,18 +18,77 @@ TEST(MemoryFileSystem, OpenTellsMissingFileFromMissingDirectory) {
   EXPECT_EQ(files.open("GRID1.NDX", OpenAccess::kReadOnly).error, ENOENT);
   EXPECT_EQ(files.open("data/GRID1.NDX", OpenAccess::kReadOnly).error, ENOENT);
   EXPECT_EQ(files.open("nodir/GRID1.NDX", OpenAccess::kReadOnly).error, ENOTDIR);
-  EXPECT_EQ(files.create("nodir/GRID1.NDX"), ENOTDIR);
+  EXPECT_EQ(files.createExclusive("nodir/GRID1.NDX").error, ENOTDIR);
   EXPECT_EQ(files.open("data", OpenAccess::kReadOnly).error, EISDIR);
 }
 
-TEST(MemoryFileSystem, CreateMakesAnEmptyFileAndKeepsAnExistingOne) {
+TEST(MemoryFileSystem, CreateExclusiveMakesAnEmptyOpenFileAndNeverTakesAName) {
   MemoryFileSystem files;
   files.addFile("OLD.NDX", Bytes{1, 2, 3});
-  EXPECT_EQ(files.create("NEW.NDX"), 0);
-  EXPECT_EQ(files.create("OLD.NDX"), 0);
-  EXPECT_TRUE(files.exists("NEW.NDX"));
+  files.addDirectory("DIR.NDX");
+  const OpenResult created = files.createExclusive("NEW.NDX");
+  ASSERT_EQ(created.error, 0);
+  EXPECT_TRUE(files.isOpen("NEW.NDX"));
+  EXPECT_EQ(files.lastOpenAccess("NEW.NDX"), OpenAccess::kReadWrite);
   EXPECT_EQ(files.contents("NEW.NDX"), Bytes{});
+  EXPECT_EQ(files.createExclusive("OLD.NDX").error, EEXIST);
+  EXPECT_EQ(files.createExclusive("DIR.NDX").error, EEXIST);
   EXPECT_EQ(files.contents("OLD.NDX"), (Bytes{1, 2, 3}));
+}
+
+// Locks belong to handles: a second handle on the path plays another run.
+TEST(MemoryFileSystem, LocksConflictBetweenHandlesUntilClosed) {
+  MemoryFileSystem files;
+  files.addFile("A");
+  const FileHandle first = files.open("A", OpenAccess::kReadWrite).handle;
+  const FileHandle second = files.open("A", OpenAccess::kWriteOnly).handle;
+  const FileHandle reader = files.open("A", OpenAccess::kReadOnly).handle;
+  EXPECT_EQ(files.testLock(reader), 0);
+  EXPECT_EQ(files.lock(reader), EBADF);  // a lock needs write access
+  EXPECT_EQ(files.lock(first), 0);
+  EXPECT_EQ(files.lock(first), 0);  // held already
+  EXPECT_EQ(files.lock(second), EWOULDBLOCK);
+  EXPECT_EQ(files.testLock(reader), EWOULDBLOCK);
+  EXPECT_EQ(files.testLock(first), 0);  // its own lock is no conflict
+  EXPECT_EQ(files.close(first), 0);
+  EXPECT_EQ(files.testLock(reader), 0);
+  EXPECT_EQ(files.lock(second), 0);
+  files.refuseLock("A", ENOLCK);
+  EXPECT_EQ(files.testLock(reader), ENOLCK);
+}
+
+TEST(MemoryFileSystem, RemoveIfEmptyTakesOnlyTheEmptyFileOfTheHandle) {
+  MemoryFileSystem files;
+  files.addFile("FULL", Bytes{1});
+  files.addFile("EMPTY");
+  files.addFile("OTHER");
+  const FileHandle full = files.open("FULL", OpenAccess::kReadWrite).handle;
+  const FileHandle empty = files.open("EMPTY", OpenAccess::kReadWrite).handle;
+  EXPECT_EQ(files.removeIfEmpty(full, "FULL"), ENOTEMPTY);
+  EXPECT_EQ(files.removeIfEmpty(empty, "OTHER"), ESTALE);
+  EXPECT_EQ(files.removeIfEmpty(empty, "EMPTY"), 0);
+  EXPECT_TRUE(files.exists("FULL"));
+  EXPECT_TRUE(files.exists("OTHER"));
+  EXPECT_FALSE(files.exists("EMPTY"));
+}
+
+TEST(MemoryFileSystem, RecordsTheCallsThatOrderTheMedium) {
+  MemoryFileSystem files;
+  files.addDirectory("data");
+  const FileHandle file = files.createExclusive("data/A").handle;
+  const Bytes data{1, 2};
+  files.writeAt(file, 4, data);
+  EXPECT_EQ(files.sync(file), 0);
+  EXPECT_EQ(files.syncDirectory("data/A"), 0);
+  EXPECT_EQ(files.syncDirectory("B"), 0);
+  files.refuseSync("data/A", EIO);
+  EXPECT_EQ(files.sync(file), EIO);
+  files.refuseSync(".", ENOSPC);
+  EXPECT_EQ(files.syncDirectory("B"), ENOSPC);
+  files.close(file);
+  EXPECT_EQ(files.calls(), (std::vector<std::string>{
+                               "create data/A", "write data/A @4", "sync data/A", "syncdir data",
+                               "syncdir .", "sync data/A", "syncdir .", "close data/A"}));
 }
 
 TEST(MemoryFileSystem, WritesInPlaceAndExtendsWithoutShortening) {
@@ -68,7 +128,7 @@ TEST(MemoryFileSystem, InjectedRefusals) {
   files.refuseAllOpens("A", ETXTBSY);
   EXPECT_EQ(files.open("A", OpenAccess::kReadOnly).error, ETXTBSY);
   files.refuseCreate("B", ENOSPC);
-  EXPECT_EQ(files.create("B"), ENOSPC);
+  EXPECT_EQ(files.createExclusive("B").error, ENOSPC);
   EXPECT_FALSE(files.exists("B"));
   files.clearRefusals();
 

@@ -1,0 +1,58 @@
+#include "database/finding.h"
+
+namespace talvik {
+namespace {
+
+const char* const kWarningTexts[kWarningKinds] = {
+    "latitude outside -90 to 90",
+    "longitude outside -180 to 180",
+    "outside the box of the corners",
+    "a segment of a single point is no line",
+};
+
+}  // namespace
+
+std::string Finding::line() const {
+  std::string where = file;
+  if (firstRecord != 0 && lastRecord > firstRecord) {
+    where += " records " + std::to_string(firstRecord) + " to " + std::to_string(lastRecord);
+  } else if (firstRecord != 0) {
+    where += " record " + std::to_string(firstRecord);
+  }
+  where += severity == Severity::kError ? ": error: " : ": warning: ";
+  return where + text;
+}
+
+void WarningRuns::add(WarningKind kind, const std::string& file, std::uint64_t record) {
+  Gathered& gathered = gathered_[static_cast<std::size_t>(kind)];
+  if (!gathered.runs.empty()) {
+    Run& last = gathered.runs.back();
+    if (last.file == file && last.last + 1 == record) {
+      last.last = record;
+      return;
+    }
+    if (last.file == file && last.last == record) return;  // a point of two segments
+  }
+  if (gathered.runs.size() < kMaxRuns) {
+    gathered.runs.push_back({file, record, record});
+    return;
+  }
+  ++gathered.moreRecords;
+  gathered.moreFile = file;
+}
+
+void WarningRuns::flush(const FindingSink& sink) const {
+  for (std::size_t kind = 0; kind < kWarningKinds; ++kind) {
+    const Gathered& gathered = gathered_[kind];
+    for (const Run& run : gathered.runs) {
+      sink({Severity::kWarning, run.file, run.first, run.last, kWarningTexts[kind]});
+    }
+    if (gathered.moreRecords != 0) {
+      sink({Severity::kWarning, gathered.moreFile, 0, 0,
+            std::string(kWarningTexts[kind]) + " in " + std::to_string(gathered.moreRecords) +
+                " more records"});
+    }
+  }
+}
+
+}  // namespace talvik

@@ -1,0 +1,46 @@
+// One file of fixed-length records, read through a block of many records:
+// a record inside the block costs no system call, one outside it refills the
+// block starting at that record. Memory is the one block, whatever the file.
+#ifndef TALVIK_DATABASE_RECORD_BLOCKS_H_
+#define TALVIK_DATABASE_RECORD_BLOCKS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "database/readable_file.h"
+
+namespace talvik {
+
+struct RecordRead {
+  const std::uint8_t* bytes = nullptr;  // the record; valid until the next read
+  int error = 0;                        // errno when the read was refused
+  bool ended = false;  // the file ended before the record: it shrank after it was opened
+};
+
+class RecordBlocks {
+ public:
+  // REQUIRES: recordLength > 0, blockBytes >= recordLength; `file` outlives
+  // this object.
+  RecordBlocks(ReadableFile& file, std::size_t recordLength, std::size_t blockBytes);
+
+  // Whole records in the file, by its length when it was opened.
+  std::uint64_t records() const { return records_; }
+
+  // Record r (from 1).
+  // REQUIRES: 1 <= r <= records().
+  RecordRead read(std::uint64_t r);
+
+ private:
+  ReadableFile& file_;
+  std::size_t recordLength_;
+  std::size_t blockRecords_;
+  std::uint64_t records_;
+  std::vector<std::uint8_t> block_;  // allocated at the first read
+  std::uint64_t first_ = 0;          // record number of the block's first record; 0: empty
+  std::uint64_t held_ = 0;           // whole records in the block
+};
+
+}  // namespace talvik
+
+#endif  // TALVIK_DATABASE_RECORD_BLOCKS_H_

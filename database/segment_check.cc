@@ -1,0 +1,310 @@
+#include "database/segment_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "database/records.h"
+#include "database/shortest_number.h"
+
+namespace talvik {
+namespace {
+
+constexpr std::uint64_t kHeaderRecords = 5;
+constexpr std::uint64_t kFirstPointRecord = kHeaderRecords + 1;
+constexpr std::uint64_t kProgressEvery = 65536;  // segments
+
+bool isWhole(float value) { return std::trunc(value) == value; }
+
+// A whole record number from 0 up as an integer; beyond any file's records
+// it is held at 2^62, which keeps the arithmetic below defined.
+std::uint64_t recordOf(double value) {
+  constexpr double kBeyondAnyFile = 4611686018427387904.0;  // 2^62
+  return value >= kBeyondAnyFile ? static_cast<std::uint64_t>(kBeyondAnyFile)
+                                 : static_cast<std::uint64_t>(value);
+}
+
+// "record 9 ... belongs" or "records 9 to 12 ... belong".
+std::string unusedRecords(std::uint64_t first, std::uint64_t last, const char* where) {
+  if (first == last) {
+    return "record " + std::to_string(first) + " " + where + " belongs to no segment";
+  }
+  return "records " + std::to_string(first) + " to " + std::to_string(last) + " " + where +
+         " belong to no segment";
+}
+
+struct Box {
+  double south, north, west, east;
+  bool holds(const GeoPoint& p) const {
+    return p.latitude >= south && p.latitude <= north && p.longitude >= west &&
+           p.longitude <= east;
+  }
+};
+
+class Checker {
+ public:
+  Checker(SegmentReader& reader, const FindingSink& sink, CheckCounts& counts,
+          const CheckProgress& progress)
+      : reader_(reader),
+        header_(reader.header()),
+        files_(reader.files()),
+        sink_(sink),
+        counts_(counts),
+        progress_(progress) {}
+
+  ReadStatus run() {
+    checkFiles();
+    checkCorners();
+    ReadStatus status = checkSegments();
+    if (!status.ok()) return status;
+    for (const Finding& stale : staleFindings_) {
+      ++counts_.warnings;
+      sink_(stale);
+    }
+    warnings_.flush([&](const Finding& finding) {
+      ++counts_.warnings;
+      sink_(finding);
+    });
+    return status;
+  }
+
+ private:
+  void error(const std::string& file, std::uint64_t first, std::uint64_t last, std::string text) {
+    ++counts_.errors;
+    sink_({Severity::kError, file, first, last, std::move(text)});
+  }
+  void indexError(std::uint64_t record, std::string text) {
+    error(files_.indexName, record, record, std::move(text));
+  }
+
+  // Lengths, the header's counts, and what lies behind them.
+  void checkFiles() {
+    const std::uint64_t indexRecords = files_.indexRecords();
+    const std::uint64_t coordinateRecords = files_.coordinateRecords();
+    if (files_.indexBytes % kIndexRecordLength != 0) {
+      error(files_.indexName, 0, 0,
+            std::to_string(files_.indexBytes) + " bytes are not a whole number of 20-byte records");
+    }
+    if (files_.coordinateBytes % kCoordinateRecordLength != 0) {
+      error(files_.coordinateName, 0, 0,
+            std::to_string(files_.coordinateBytes) +
+                " bytes are not a whole number of 16-byte records");
+    }
+    const float count = header_.segmentCount;
+    const float last = header_.lastPointRecord;
+    const std::string countText = shortestText(count), lastText = shortestText(last);
+    if (!isWhole(count)) {
+      indexError(1, "segment count " + countText + " is not a whole number");
+    } else if (count < 0) {
+      indexError(1, "segment count " + countText + " is negative");
+    } else {
+      countOk_ = true;
+    }
+    if (header_.pointHeaderCount != 5.0F) {
+      indexError(1, "point header count is " + shortestText(header_.pointHeaderCount) +
+                        ", not 5");
+    }
+    if (!isWhole(last)) {
+      indexError(1, "last point record " + lastText + " is not a whole number");
+    } else if (last < static_cast<float>(kHeaderRecords)) {
+      indexError(1, "last point record " + lastText + " is below 5, the records ahead of the points");
+    } else {
+      lastOk_ = true;
+      headerLast_ = static_cast<double>(last);
+    }
+    if (countOk_ && static_cast<double>(count) + 1 > static_cast<double>(indexRecords)) {
+      error(files_.indexName, 0, 0,
+            std::to_string(indexRecords) + " records are too few for the header's " + countText +
+                " segments");
+    }
+    if (lastOk_ && headerLast_ > static_cast<double>(coordinateRecords)) {
+      error(files_.coordinateName, 0, 0,
+            std::to_string(coordinateRecords) +
+                " records are too few for the header's last point record " + lastText);
+    }
+    if (count == 0.0F && last == static_cast<float>(kHeaderRecords)) {
+      if (indexRecords > 1 || coordinateRecords > kHeaderRecords) {
+        indexError(1,
+                   "provisional header (0 segments, last point record 5) in front of further "
+                   "records: incomplete: the run that wrote it did not finish, or an empty data "
+                   "base was written over an older one");
+      }
+      return;
+    }
+    if (countOk_ && static_cast<double>(count) + 1 < static_cast<double>(indexRecords)) {
+      staleWarning(files_.indexName, static_cast<std::uint64_t>(count) + 2, indexRecords,
+                   countText + " segments");
+    }
+    if (lastOk_ && headerLast_ < static_cast<double>(coordinateRecords)) {
+      staleWarning(files_.coordinateName, recordOf(headerLast_) + 1,
+                   coordinateRecords, "last point record " + lastText);
+    }
+  }
+
+  // Stale records come first among the warnings.
+  void staleWarning(const std::string& file, std::uint64_t first, std::uint64_t last,
+                    const std::string& behind) {
+    staleFindings_.push_back({Severity::kWarning, file, first, last,
+                              "stale records behind the header's " + behind +
+                                  ", left by an older, longer data base"});
+  }
+
+  void checkCorners() {
+    const auto& [nw, sw, se, ne] = header_.corners;
+    const std::string& file = files_.coordinateName;
+    auto differ = [&](const char* a, const char* b, const char* what, double x, double y) {
+      if (x == y) return false;
+      error(file, 2, 5,
+            std::string("the corners are no rectangle: the ") + a + " and " + b +
+                " corners differ in " + what + " (" + shortestText(x) + " and " +
+                shortestText(y) + ")");
+      return true;
+    };
+    bool skew = differ("north-west", "north-east", "latitude", nw.latitude, ne.latitude);
+    skew = differ("south-west", "south-east", "latitude", sw.latitude, se.latitude) || skew;
+    skew = differ("north-west", "south-west", "longitude", nw.longitude, sw.longitude) || skew;
+    skew = differ("south-east", "north-east", "longitude", se.longitude, ne.longitude) || skew;
+    if (!skew && nw.latitude < sw.latitude) {
+      error(file, 2, 5,
+            "the corners are no rectangle: the northern corners (latitude " +
+                shortestText(nw.latitude) + ") lie south of the southern ones (latitude " +
+                shortestText(sw.latitude) + ")");
+    }
+    if (!skew && se.longitude < sw.longitude) {
+      error(file, 2, 5,
+            "the corners are no rectangle: the eastern corners (longitude " +
+                shortestText(se.longitude) + ") lie west of the western ones (longitude " +
+                shortestText(sw.longitude) + ")");
+    }
+    box_ = {sw.latitude, nw.latitude, sw.longitude, se.longitude};
+    for (const GeoPoint& corner : header_.corners) {
+      box_.south = std::min({box_.south, corner.latitude});
+      box_.north = std::max({box_.north, corner.latitude});
+      box_.west = std::min({box_.west, corner.longitude});
+      box_.east = std::max({box_.east, corner.longitude});
+    }
+    for (std::uint64_t i = 0; i < 4; ++i) rangeWarnings(header_.corners[i], i + 2);
+  }
+
+  void rangeWarnings(const GeoPoint& point, std::uint64_t record) {
+    if (!(std::fabs(point.latitude) <= 90.0)) {
+      warnings_.add(WarningKind::kLatitudeRange, files_.coordinateName, record);
+    }
+    if (!(std::fabs(point.longitude) <= 180.0)) {
+      warnings_.add(WarningKind::kLongitudeRange, files_.coordinateName, record);
+    }
+  }
+
+  ReadStatus checkSegments() {
+    reader_.rewind();
+    const std::uint64_t total = reader_.segmentCount();
+    Segment segment;
+    ReadStatus status;
+    while (reader_.next(segment, status)) {
+      if (status.kind == ReadStatus::Kind::kSystem) return status;
+      checkEntry(segment.entry);
+      if (status.ok()) checkPoints(segment);
+      if (progress_ && segment.entry.segment % kProgressEvery == 0) {
+        progress_(segment.entry.segment, total);
+      }
+    }
+    if (progress_) progress_(total, total);
+    // The header's last point record must be the last segment's.
+    if (lastOk_ && countOk_ && static_cast<double>(total) == header_.segmentCount &&
+        expectedNext_ != 0 && static_cast<double>(expectedNext_ - 1) < headerLast_) {
+      indexError(1, unusedRecords(expectedNext_, recordOf(headerLast_), "behind the last segment"));
+    }
+    return {};
+  }
+
+  void checkEntry(const SegmentEntry& entry) {
+    const std::uint64_t record = entry.segment + 1;
+    const std::uint64_t expected = entry.segment == 1 ? kFirstPointRecord : expectedNext_;
+    expectedNext_ = 0;  // unknown until this entry proves sound
+    bool sound = true;
+    const std::pair<const char*, float> ends[] = {{"first", entry.firstPointRecord},
+                                                  {"last", entry.lastPointRecord}};
+    for (const auto& [which, value] : ends) {
+      const std::string name = std::string(which) + " point record " + shortestText(value);
+      if (!isWhole(value)) {
+        indexError(record, name + " is not a whole number");
+        sound = false;
+      } else if (value < 1) {
+        indexError(record, name + " is below 1");
+        sound = false;
+      }
+    }
+    if (!sound) return;
+    const std::uint64_t first = recordOf(entry.firstPointRecord);
+    const std::uint64_t last = recordOf(entry.lastPointRecord);
+    const std::string points = "point records " + shortestText(entry.firstPointRecord) + " to " +
+                               shortestText(entry.lastPointRecord);
+    if (last + 1 == first) {
+      indexError(record, points + ": the range is empty");
+    } else if (last + 1 < first) {
+      indexError(record, points + " are reversed");
+      return;
+    }
+    const std::uint64_t coordinateRecords = files_.coordinateRecords();
+    if (first < kFirstPointRecord || (lastOk_ && static_cast<double>(last) > headerLast_)) {
+      indexError(record, points + " lie outside 6 to " +
+                             (lastOk_ ? shortestText(header_.lastPointRecord)
+                                      : std::to_string(coordinateRecords)));
+    }
+    if (last > coordinateRecords) {
+      indexError(record, points + " run past the end of " + files_.coordinateName + " (" +
+                             std::to_string(coordinateRecords) + " records)");
+    }
+    if (expected != 0 && first > expected) {
+      indexError(record, unusedRecords(expected, first - 1, "before this segment's points"));
+    } else if (expected != 0 && first < expected && entry.segment > 1) {
+      indexError(record, points + " overlap segment " + std::to_string(entry.segment - 1) +
+                             ", which ends at record " + std::to_string(expected - 1));
+    }
+    expectedNext_ = last + 1;
+  }
+
+  void checkPoints(const Segment& segment) {
+    const auto first = static_cast<std::uint64_t>(segment.entry.firstPointRecord);
+    if (segment.points.size() == 1) {
+      warnings_.add(WarningKind::kSinglePoint, files_.indexName, segment.entry.segment + 1);
+    }
+    for (std::size_t p = 0; p < segment.points.size(); ++p) {
+      const GeoPoint& point = segment.points[p];
+      rangeWarnings(point, first + p);
+      if (!box_.holds(point)) warnings_.add(WarningKind::kOutsideBox, files_.coordinateName, first + p);
+    }
+  }
+
+  SegmentReader& reader_;
+  const DatabaseHeader& header_;
+  const DatabaseFiles& files_;
+  const FindingSink& sink_;
+  CheckCounts& counts_;
+  const CheckProgress& progress_;
+  bool countOk_ = false;
+  bool lastOk_ = false;
+  double headerLast_ = 0;
+  Box box_{};
+  // Where the next segment should start; 0 when unknown (after an entry
+  // whose record numbers are unsound).
+  std::uint64_t expectedNext_ = kFirstPointRecord;
+  std::vector<Finding> staleFindings_;
+  WarningRuns warnings_;
+};
+
+}  // namespace
+
+ReadStatus checkDatabase(SegmentReader& reader, const FindingSink& sink, CheckCounts& counts,
+                         const CheckProgress& progress) {
+  counts = {};
+  return Checker(reader, sink, counts, progress).run();
+}
+
+Finding findingOfOpenFailure(const ReadStatus& status) {
+  return {Severity::kError, status.file, status.record, status.record, status.detail};
+}
+
+}  // namespace talvik

@@ -1,0 +1,51 @@
+// The data base checker: names every inconsistency of a segment data base
+// with its file and record, errors first, then warnings.
+//
+// Errors: a file length that is not whole records, a file too short for the
+// header's counts, a point header count other than 5, counts that are not
+// whole or are negative, a provisional header (0 segments, last record 5) in
+// front of further records, corners that are no rectangle, and index entries
+// whose point records are not whole numbers from 1, run past the coordinate
+// file, are empty or reversed, lie outside 6 to the header's last point
+// record, overlap the segment before or leave a gap after it.
+// Warnings: records behind the header's counts (stale, left by an older and
+// longer data base), latitudes outside -90 to 90 and longitudes outside
+// -180 to 180 (the dialogue accepts them), points outside the corners' box,
+// segments of a single point.
+//
+// The check streams: memory does not grow with the data base. Errors are
+// handed to the sink as they are found; warnings are gathered (WarningRuns)
+// and handed over at the end.
+#ifndef TALVIK_DATABASE_SEGMENT_CHECK_H_
+#define TALVIK_DATABASE_SEGMENT_CHECK_H_
+
+#include <cstdint>
+#include <functional>
+
+#include "database/finding.h"
+#include "database/segment_reader.h"
+
+namespace talvik {
+
+struct CheckCounts {
+  std::uint64_t errors = 0;
+  std::uint64_t warnings = 0;
+};
+
+// Called now and then with the segments checked so far and their total.
+using CheckProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// Checks the data base from its first segment on (the reader is rewound).
+// A read the system refuses stops the check: the returned status says
+// which (kSystem); otherwise it is ok, whatever was found.
+ReadStatus checkDatabase(SegmentReader& reader, const FindingSink& sink, CheckCounts& counts,
+                         const CheckProgress& progress = {});
+
+// The finding for a data base the reader refused to open as corrupt (a
+// file shorter than its header records).
+// REQUIRES: status.kind == ReadStatus::Kind::kCorrupt.
+Finding findingOfOpenFailure(const ReadStatus& status);
+
+}  // namespace talvik
+
+#endif  // TALVIK_DATABASE_SEGMENT_CHECK_H_

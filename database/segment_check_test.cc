@@ -1,0 +1,273 @@
+#include "database/segment_check.h"
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/example_files.h"
+#include "tests/support/memory_readable_files.h"
+
+namespace talvik {
+namespace {
+
+using testing::Bytes;
+using testing::exampleCoordinates;
+using testing::exampleIndex;
+using testing::putDouble;
+using testing::putSingle;
+
+struct Checked {
+  std::vector<std::string> lines;
+  CheckCounts counts;
+  bool opened = false;
+};
+
+// Opens GRID1 over the bytes and checks it; a data base the reader refuses
+// as corrupt gives that one finding.
+Checked check(const Bytes& index, const Bytes& coordinates) {
+  testing::MemoryReadableFiles files;
+  files.add("GRID1.NDX", index);
+  files.add("GRID1.LSF", coordinates);
+  std::unique_ptr<SegmentReader> reader;
+  const ReadStatus opened = SegmentReader::openByName(files, "GRID1", reader);
+  Checked checked;
+  if (!opened.ok()) {
+    EXPECT_EQ(opened.kind, ReadStatus::Kind::kCorrupt) << opened.message();
+    checked.lines.push_back(findingOfOpenFailure(opened).line());
+    checked.counts.errors = 1;
+    return checked;
+  }
+  checked.opened = true;
+  const ReadStatus status = checkDatabase(
+      *reader, [&](const Finding& f) { checked.lines.push_back(f.line()); }, checked.counts);
+  EXPECT_TRUE(status.ok()) << status.message();
+  return checked;
+}
+
+// Byte offsets of fields in the example's files.
+constexpr std::size_t entry(std::size_t segment, std::size_t field) { return segment * 20 + field; }
+constexpr std::size_t point(std::size_t record, std::size_t field) { return (record - 1) * 16 + field; }
+constexpr std::size_t kFirst = 0, kLast = 4, kLatitude = 0, kLongitude = 8;
+
+struct EditCase {
+  const char* label;
+  std::function<void(Bytes& index, Bytes& coordinates)> edit;
+  std::vector<std::string> lines;  // every finding, in order
+};
+
+TEST(SegmentCheckTest, NamesEveryInconsistencyOfAnEditedExample) {
+  const std::string provisional =
+      "GRID1.NDX record 1: error: provisional header (0 segments, last point record 5) in front "
+      "of further records: incomplete: the run that wrote it did not finish, or an empty data "
+      "base was written over an older one";
+  const EditCase cases[] = {
+      {"the example as written", [](Bytes&, Bytes&) {}, {}},
+      {"index one byte longer", [](Bytes& i, Bytes&) { i.push_back(0); },
+       {"GRID1.NDX: error: 261 bytes are not a whole number of 20-byte records"}},
+      {"coordinates 8 bytes short", [](Bytes&, Bytes& c) { c.resize(1320); },
+       {"GRID1.LSF: error: 1320 bytes are not a whole number of 16-byte records",
+        "GRID1.LSF: error: 82 records are too few for the header's last point record 83",
+        "GRID1.NDX record 13: error: point records 73 to 83 run past the end of GRID1.LSF (82 "
+        "records)"}},
+      {"index one entry short", [](Bytes& i, Bytes&) { i.resize(240); },
+       {"GRID1.NDX: error: 12 records are too few for the header's 12 segments"}},
+      {"point header count 4", [](Bytes& i, Bytes&) { putSingle(i, 4, 4); },
+       {"GRID1.NDX record 1: error: point header count is 4, not 5"}},
+      {"segment count 12.5", [](Bytes& i, Bytes&) { putSingle(i, 0, 12.5F); },
+       {"GRID1.NDX record 1: error: segment count 12.5 is not a whole number"}},
+      {"segment count -1", [](Bytes& i, Bytes&) { putSingle(i, 0, -1); },
+       {"GRID1.NDX record 1: error: segment count -1 is negative"}},
+      {"segment count 11",
+       [](Bytes& i, Bytes&) { putSingle(i, 0, 11); },
+       {"GRID1.NDX record 1: error: records 73 to 83 behind the last segment belong to no "
+        "segment",
+        "GRID1.NDX record 13: warning: stale records behind the header's 11 segments, left by an "
+        "older, longer data base"}},
+      {"last point record 83.5", [](Bytes& i, Bytes&) { putSingle(i, 8, 83.5F); },
+       {"GRID1.NDX record 1: error: last point record 83.5 is not a whole number"}},
+      {"last point record 4", [](Bytes& i, Bytes&) { putSingle(i, 8, 4); },
+       {"GRID1.NDX record 1: error: last point record 4 is below 5, the records ahead of the "
+        "points"}},
+      {"last point record 80", [](Bytes& i, Bytes&) { putSingle(i, 8, 80); },
+       {"GRID1.NDX record 13: error: point records 73 to 83 lie outside 6 to 80",
+        "GRID1.LSF records 81 to 83: warning: stale records behind the header's last point "
+        "record 80, left by an older, longer data base"}},
+      {"last point record 90", [](Bytes& i, Bytes&) { putSingle(i, 8, 90); },
+       {"GRID1.LSF: error: 83 records are too few for the header's last point record 90",
+        "GRID1.NDX record 1: error: records 84 to 90 behind the last segment belong to no "
+        "segment"}},
+      {"provisional header",
+       [](Bytes& i, Bytes&) {
+         putSingle(i, 0, 0);
+         putSingle(i, 8, 5);
+       },
+       {provisional}},
+      {"provisional header, coordinates only",
+       [](Bytes& i, Bytes&) {
+         i.resize(20);
+         putSingle(i, 0, 0);
+         putSingle(i, 8, 5);
+       },
+       {provisional}},
+      {"first point record 7.5", [](Bytes& i, Bytes&) { putSingle(i, entry(2, kFirst), 7.5F); },
+       {"GRID1.NDX record 3: error: first point record 7.5 is not a whole number"}},
+      {"last point record 0", [](Bytes& i, Bytes&) { putSingle(i, entry(2, kLast), 0); },
+       {"GRID1.NDX record 3: error: last point record 0 is below 1"}},
+      {"empty range", [](Bytes& i, Bytes&) { putSingle(i, entry(2, kLast), 7); },
+       {"GRID1.NDX record 3: error: point records 8 to 7: the range is empty",
+        "GRID1.NDX record 4: error: records 8 to 9 before this segment's points belong to no "
+        "segment"}},
+      {"reversed range", [](Bytes& i, Bytes&) { putSingle(i, entry(2, kLast), 6); },
+       {"GRID1.NDX record 3: error: point records 8 to 6 are reversed"}},
+      {"first segment from record 4", [](Bytes& i, Bytes&) { putSingle(i, entry(1, kFirst), 4); },
+       {"GRID1.NDX record 2: error: point records 4 to 7 lie outside 6 to 83"}},
+      {"first segment from record 7", [](Bytes& i, Bytes&) { putSingle(i, entry(1, kFirst), 7); },
+       {"GRID1.NDX record 2: error: record 6 before this segment's points belongs to no segment",
+        "GRID1.NDX record 2: warning: a segment of a single point is no line"}},
+      {"overlap", [](Bytes& i, Bytes&) { putSingle(i, entry(3, kFirst), 9); },
+       {"GRID1.NDX record 4: error: point records 9 to 11 overlap segment 2, which ends at "
+        "record 9"}},
+      {"gap", [](Bytes& i, Bytes&) { putSingle(i, entry(3, kFirst), 11); },
+       {"GRID1.NDX record 4: error: record 10 before this segment's points belongs to no "
+        "segment",
+        "GRID1.NDX record 4: warning: a segment of a single point is no line"}},
+      {"last segment past the end", [](Bytes& i, Bytes&) { putSingle(i, entry(12, kLast), 90); },
+       {"GRID1.NDX record 13: error: point records 73 to 90 lie outside 6 to 83",
+        "GRID1.NDX record 13: error: point records 73 to 90 run past the end of GRID1.LSF (83 "
+        "records)"}},
+      {"last segment beyond any file", [](Bytes& i, Bytes&) { putSingle(i, entry(12, kLast), 1e30F); },
+       {"GRID1.NDX record 13: error: point records 73 to 1e+30 lie outside 6 to 83",
+        "GRID1.NDX record 13: error: point records 73 to 1e+30 run past the end of GRID1.LSF (83 "
+        "records)"}},
+      {"north-east corner at 41.5", [](Bytes&, Bytes& c) { putDouble(c, point(5, kLatitude), 41.5); },
+       {"GRID1.LSF records 2 to 5: error: the corners are no rectangle: the north-west and "
+        "north-east corners differ in latitude (41 and 41.5)"}},
+      {"south-east corner at -105.5",
+       [](Bytes&, Bytes& c) { putDouble(c, point(4, kLongitude), -105.5); },
+       {"GRID1.LSF records 2 to 5: error: the corners are no rectangle: the south-east and "
+        "north-east corners differ in longitude (-105.5 and -105)"}},
+      {"north and south swapped",
+       [](Bytes&, Bytes& c) {
+         for (std::size_t r : {2, 5}) putDouble(c, point(r, kLatitude), 40);
+         for (std::size_t r : {3, 4}) putDouble(c, point(r, kLatitude), 41);
+       },
+       {"GRID1.LSF records 2 to 5: error: the corners are no rectangle: the northern corners "
+        "(latitude 40) lie south of the southern ones (latitude 41)"}},
+      {"east and west swapped",
+       [](Bytes&, Bytes& c) {
+         for (std::size_t r : {2, 3}) putDouble(c, point(r, kLongitude), -105);
+         for (std::size_t r : {4, 5}) putDouble(c, point(r, kLongitude), -106);
+       },
+       {"GRID1.LSF records 2 to 5: error: the corners are no rectangle: the eastern corners "
+        "(longitude -106) lie west of the western ones (longitude -105)"}},
+      {"latitude 95", [](Bytes&, Bytes& c) { putDouble(c, point(19, kLatitude), 95); },
+       {"GRID1.LSF record 19: warning: latitude outside -90 to 90",
+        "GRID1.LSF record 19: warning: outside the box of the corners"}},
+      {"box beyond the poles and the date line",
+       [](Bytes&, Bytes& c) {
+         for (std::size_t r : {2, 5}) putDouble(c, point(r, kLatitude), 91);
+         for (std::size_t r : {4, 5}) putDouble(c, point(r, kLongitude), 181);
+       },
+       {"GRID1.LSF record 2: warning: latitude outside -90 to 90",
+        "GRID1.LSF record 5: warning: latitude outside -90 to 90",
+        "GRID1.LSF records 4 to 5: warning: longitude outside -180 to 180"}},
+      {"points of segment 7 west of the box",
+       [](Bytes&, Bytes& c) {
+         for (std::size_t r = 18; r <= 28; ++r) putDouble(c, point(r, kLongitude), -190);
+       },
+       {"GRID1.LSF records 18 to 28: warning: longitude outside -180 to 180",
+        "GRID1.LSF records 18 to 28: warning: outside the box of the corners"}},
+      {"stale records behind both files",
+       [](Bytes& i, Bytes& c) {
+         i.resize(i.size() + 2 * 20, 0);
+         c.resize(c.size() + 3 * 16, 0);
+       },
+       {"GRID1.NDX records 14 to 15: warning: stale records behind the header's 12 segments, "
+        "left by an older, longer data base",
+        "GRID1.LSF records 84 to 86: warning: stale records behind the header's last point "
+        "record 83, left by an older, longer data base"}},
+      {"codes, aux values and reserved bytes of any value",
+       [](Bytes& i, Bytes&) {
+         putSingle(i, 12, 1);
+         putSingle(i, entry(3, 8), -7.25F);
+         putSingle(i, entry(4, 12), 1e20F);
+         putSingle(i, entry(5, 16), -3);
+       },
+       {}},
+      {"index shorter than its header", [](Bytes& i, Bytes&) { i.resize(19); },
+       {"GRID1.NDX: error: the file is 19 bytes long, shorter than its header record"}},
+      {"coordinates shorter than their header",
+       [](Bytes&, Bytes& c) { c.resize(64); },
+       {"GRID1.LSF: error: the file is 64 bytes long, shorter than its five header records"}},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    Bytes index = exampleIndex(), coordinates = exampleCoordinates();
+    c.edit(index, coordinates);
+    const Checked checked = check(index, coordinates);
+    EXPECT_EQ(checked.lines, c.lines);
+    std::uint64_t errors = 0;
+    for (const std::string& line : checked.lines) {
+      errors += line.find(": error: ") != std::string::npos;
+    }
+    EXPECT_EQ(checked.counts.errors, errors);
+    EXPECT_EQ(checked.counts.warnings, checked.lines.size() - errors);
+  }
+}
+
+// Errors come before warnings, however they were found.
+TEST(SegmentCheckTest, GivesErrorsBeforeWarnings) {
+  Bytes index = exampleIndex(), coordinates = exampleCoordinates();
+  putDouble(coordinates, point(6, kLatitude), 95);   // a warning in segment 1
+  putSingle(index, entry(12, kFirst), 72.5F);         // an error in segment 12
+  index.resize(index.size() + 20, 0);                 // a stale record
+  const Checked checked = check(index, coordinates);
+  ASSERT_EQ(checked.lines.size(), 4U);
+  EXPECT_NE(checked.lines[0].find(": error: "), std::string::npos);
+  for (std::size_t i = 1; i < 4; ++i) {
+    EXPECT_NE(checked.lines[i].find(": warning: "), std::string::npos) << checked.lines[i];
+  }
+}
+
+// Every truncation of either file, and garbage of many lengths, is checked
+// without a fault and with at least one error; only the whole files pass.
+TEST(SegmentCheckTest, SurvivesTruncatedAndGarbageFiles) {
+  const Bytes index = exampleIndex(), coordinates = exampleCoordinates();
+  for (std::size_t length = 0; length <= index.size(); ++length) {
+    const Checked checked = check(Bytes(index.begin(), index.begin() + length), coordinates);
+    EXPECT_EQ(checked.counts.errors == 0, length == index.size()) << "index of " << length;
+  }
+  for (std::size_t length = 0; length <= coordinates.size(); ++length) {
+    const Checked checked = check(index, Bytes(coordinates.begin(), coordinates.begin() + length));
+    EXPECT_EQ(checked.counts.errors == 0, length == coordinates.size()) << "coordinates of " << length;
+  }
+  std::mt19937 random(7);
+  for (int run = 0; run < 300; ++run) {
+    Bytes garbageIndex(random() % 400), garbageCoordinates(random() % 2000);
+    for (auto& b : garbageIndex) b = static_cast<std::uint8_t>(random());
+    for (auto& b : garbageCoordinates) b = static_cast<std::uint8_t>(random());
+    check(garbageIndex, garbageCoordinates);
+  }
+}
+
+TEST(WarningRunsTest, MergesFollowingRecordsAndCountsBeyondTheLimit) {
+  WarningRuns runs;
+  for (std::uint64_t r = 10; r <= 20; ++r) runs.add(WarningKind::kOutsideBox, "G.LSF", r);
+  runs.add(WarningKind::kOutsideBox, "G.LSF", 20);  // a point shared by two segments
+  for (std::uint64_t r = 0; r < WarningRuns::kMaxRuns + 50; ++r) {
+    runs.add(WarningKind::kLatitudeRange, "G.LSF", 100 + 2 * r);
+  }
+  std::vector<std::string> lines;
+  runs.flush([&](const Finding& f) { lines.push_back(f.line()); });
+  ASSERT_EQ(lines.size(), WarningRuns::kMaxRuns + 2);
+  EXPECT_EQ(lines[0], "G.LSF record 100: warning: latitude outside -90 to 90");
+  EXPECT_EQ(lines[WarningRuns::kMaxRuns], "G.LSF: warning: latitude outside -90 to 90 in 50 more records");
+  EXPECT_EQ(lines.back(), "G.LSF records 10 to 20: warning: outside the box of the corners");
+}
+
+}  // namespace
+}  // namespace talvik

@@ -1,0 +1,226 @@
+#include "database/segment_reader.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "database/file_name.h"
+#include "database/mbf.h"
+#include "database/records.h"
+#include "database/shortest_number.h"
+
+namespace talvik {
+namespace {
+
+// Each file is read in blocks of about a quarter of a megabyte.
+constexpr std::size_t kBlockBytes = 256 * 1024;
+constexpr std::uint64_t kHeaderRecords = 5;  // title and four corners
+
+float singleAt(const std::uint8_t* record, RecordField field) {
+  MbfSingle bytes;
+  std::memcpy(bytes.data(), record + field.offset, bytes.size());
+  return fromMbfSingle(bytes);
+}
+
+double doubleAt(const std::uint8_t* record, RecordField field) {
+  MbfDouble bytes;
+  std::memcpy(bytes.data(), record + field.offset, bytes.size());
+  return fromMbfDouble(bytes);
+}
+
+GeoPoint pointAt(const std::uint8_t* record) {
+  return {doubleAt(record, CornerRecord::latitude), doubleAt(record, CornerRecord::longitude)};
+}
+
+bool isWhole(float value) { return std::trunc(value) == value; }
+
+// The data base name without an extension ".NDX" or ".LSF" in any case.
+std::string_view withoutExtension(std::string_view name) {
+  if (name.size() < 4) return name;
+  const std::string_view tail = name.substr(name.size() - 4);
+  auto same = [&](std::string_view upper) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      char c = tail[i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c != upper[i]) return false;
+    }
+    return true;
+  };
+  if (same(".NDX") || same(".LSF")) name.remove_suffix(4);
+  return name;
+}
+
+}  // namespace
+
+std::string ReadStatus::message() const {
+  std::string text = file;
+  if (record != 0) text += " record " + std::to_string(record);
+  text += ": ";
+  if (kind == Kind::kSystem) {
+    text += std::strerror(error);
+  } else {
+    text += detail;
+  }
+  return text;
+}
+
+std::uint64_t DatabaseFiles::indexRecords() const { return indexBytes / kIndexRecordLength; }
+
+std::uint64_t DatabaseFiles::coordinateRecords() const {
+  return coordinateBytes / kCoordinateRecordLength;
+}
+
+SegmentReader::SegmentReader(std::unique_ptr<ReadableFile> index,
+                             std::unique_ptr<ReadableFile> coordinates)
+    : indexFile_(std::move(index)),
+      coordinateFile_(std::move(coordinates)),
+      indexBlocks_(*indexFile_, kIndexRecordLength, kBlockBytes),
+      coordinateBlocks_(*coordinateFile_, kCoordinateRecordLength, kBlockBytes) {}
+
+SegmentReader::~SegmentReader() = default;
+
+ReadStatus SegmentReader::open(std::unique_ptr<ReadableFile> index, std::string indexName,
+                               std::unique_ptr<ReadableFile> coordinates,
+                               std::string coordinateName,
+                               std::unique_ptr<SegmentReader>& reader) {
+  reader.reset();
+  std::unique_ptr<SegmentReader> opened(new SegmentReader(std::move(index), std::move(coordinates)));
+  opened->files_.indexName = std::move(indexName);
+  opened->files_.coordinateName = std::move(coordinateName);
+  opened->files_.indexBytes = opened->indexFile_->size();
+  opened->files_.coordinateBytes = opened->coordinateFile_->size();
+  ReadStatus status = opened->readHeader();
+  if (status.ok()) reader = std::move(opened);
+  return status;
+}
+
+ReadStatus SegmentReader::openByName(ReadableFiles& files, std::string_view name,
+                                     std::unique_ptr<SegmentReader>& reader) {
+  reader.reset();
+  const std::string_view base = withoutExtension(name);
+  std::string indexName = databaseFileName(base, ".NDX");
+  std::string coordinateName = databaseFileName(base, ".LSF");
+  OpenedFile index = files.openForReading(indexName);
+  if (index.error != 0) {
+    return {ReadStatus::Kind::kSystem, index.error, std::move(indexName), 0, {}};
+  }
+  OpenedFile coordinates = files.openForReading(coordinateName);
+  if (coordinates.error != 0) {
+    return {ReadStatus::Kind::kSystem, coordinates.error, std::move(coordinateName), 0, {}};
+  }
+  return open(std::move(index.file), std::move(indexName), std::move(coordinates.file),
+              std::move(coordinateName), reader);
+}
+
+ReadStatus SegmentReader::corrupt(const std::string& file, std::uint64_t record,
+                                  std::string detail) const {
+  return {ReadStatus::Kind::kCorrupt, 0, file, record, std::move(detail)};
+}
+
+ReadStatus SegmentReader::refused(const std::string& file, std::uint64_t record,
+                                  const RecordRead& read) const {
+  if (read.error != 0) return {ReadStatus::Kind::kSystem, read.error, file, record, {}};
+  return corrupt(file, record, "the file ends before this record: it was shortened while it was read");
+}
+
+ReadStatus SegmentReader::readHeader() {
+  if (indexBlocks_.records() < 1) {
+    return corrupt(files_.indexName, 0,
+                   "the file is " + std::to_string(files_.indexBytes) +
+                       " bytes long, shorter than its header record");
+  }
+  if (coordinateBlocks_.records() < kHeaderRecords) {
+    return corrupt(files_.coordinateName, 0,
+                   "the file is " + std::to_string(files_.coordinateBytes) +
+                       " bytes long, shorter than its five header records");
+  }
+  const RecordRead index = indexBlocks_.read(1);
+  if (index.bytes == nullptr) return refused(files_.indexName, 1, index);
+  header_.segmentCount = singleAt(index.bytes, IndexHeaderRecord::segmentCount);
+  header_.pointHeaderCount = singleAt(index.bytes, IndexHeaderRecord::pointHeaderCount);
+  header_.lastPointRecord = singleAt(index.bytes, IndexHeaderRecord::lastPointRecord);
+  std::memcpy(header_.reserved.data(), index.bytes + IndexHeaderRecord::reserved.offset,
+              header_.reserved.size());
+
+  const RecordRead title = coordinateBlocks_.read(1);
+  if (title.bytes == nullptr) return refused(files_.coordinateName, 1, title);
+  header_.title.assign(reinterpret_cast<const char*>(title.bytes) + TitleRecord::title.offset,
+                       TitleRecord::title.width);
+  for (std::uint64_t corner = 0; corner < header_.corners.size(); ++corner) {
+    const RecordRead read = coordinateBlocks_.read(corner + 2);
+    if (read.bytes == nullptr) return refused(files_.coordinateName, corner + 2, read);
+    header_.corners[corner] = pointAt(read.bytes);
+  }
+
+  const float count = header_.segmentCount;
+  const std::uint64_t entries = indexBlocks_.records() - 1;
+  if (count >= 0 && isWhole(count)) {
+    segmentCount_ = static_cast<double>(count) >= static_cast<double>(entries)
+                        ? entries
+                        : static_cast<std::uint64_t>(count);
+  }
+  return {};
+}
+
+const DatabaseHeader& SegmentReader::header() const { return header_; }
+const DatabaseFiles& SegmentReader::files() const { return files_; }
+std::uint64_t SegmentReader::segmentCount() const { return segmentCount_; }
+
+void SegmentReader::rewind() { nextSegment_ = 1; }
+
+bool SegmentReader::next(Segment& segment, ReadStatus& status) {
+  if (nextSegment_ > segmentCount_) {
+    status = {};
+    return false;
+  }
+  status = readSegment(nextSegment_++, segment);
+  return true;
+}
+
+ReadStatus SegmentReader::readSegment(std::uint64_t k, Segment& segment) {
+  segment.entry = {};
+  segment.entry.segment = k;
+  segment.points.clear();
+  const std::uint64_t record = k + 1;
+  const RecordRead index = indexBlocks_.read(record);
+  if (index.bytes == nullptr) return refused(files_.indexName, record, index);
+  SegmentEntry& entry = segment.entry;
+  entry.firstPointRecord = singleAt(index.bytes, IndexEntryRecord::firstPointRecord);
+  entry.lastPointRecord = singleAt(index.bytes, IndexEntryRecord::lastPointRecord);
+  entry.segmentCode = singleAt(index.bytes, IndexEntryRecord::segmentCode);
+  entry.auxValue1 = singleAt(index.bytes, IndexEntryRecord::auxValue1);
+  entry.auxValue2 = singleAt(index.bytes, IndexEntryRecord::auxValue2);
+
+  const std::uint64_t records = coordinateBlocks_.records();
+  const std::pair<const char*, float> ends[] = {{"first", entry.firstPointRecord},
+                                                {"last", entry.lastPointRecord}};
+  for (const auto& [which, value] : ends) {
+    const std::string name = std::string(which) + " point record " + shortestText(value);
+    if (!isWhole(value)) return corrupt(files_.indexName, record, name + " is not a whole number");
+    if (value < 1) return corrupt(files_.indexName, record, name + " is below 1");
+    if (static_cast<double>(value) > static_cast<double>(records)) {
+      return corrupt(files_.indexName, record,
+                     name + " lies beyond the end of " + files_.coordinateName + " (" +
+                         std::to_string(records) + " records)");
+    }
+  }
+  const auto first = static_cast<std::uint64_t>(entry.firstPointRecord);
+  const auto last = static_cast<std::uint64_t>(entry.lastPointRecord);
+  if (last + 1 < first) {
+    return corrupt(files_.indexName, record,
+                   "point records " + std::to_string(first) + " to " + std::to_string(last) +
+                       " are reversed");
+  }
+  if (last >= first) segment.points.reserve(last - first + 1);
+  for (std::uint64_t r = first; r <= last; ++r) {
+    const RecordRead point = coordinateBlocks_.read(r);
+    if (point.bytes == nullptr) {
+      segment.points.clear();
+      return refused(files_.coordinateName, r, point);
+    }
+    segment.points.push_back(pointAt(point.bytes));
+  }
+  return {};
+}
+
+}  // namespace talvik

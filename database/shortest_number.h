@@ -1,0 +1,20 @@
+// Numbers as the shortest text that reads back to the same value
+// (std::to_chars): "4.5", "-105.95", "1e+30".
+#ifndef TALVIK_DATABASE_SHORTEST_NUMBER_H_
+#define TALVIK_DATABASE_SHORTEST_NUMBER_H_
+
+#include <charconv>
+#include <string>
+
+namespace talvik {
+
+template <typename Number>
+std::string shortestText(Number value) {
+  char text[40];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+}  // namespace talvik
+
+#endif  // TALVIK_DATABASE_SHORTEST_NUMBER_H_

@@ -1,0 +1,105 @@
+// Fuzz target: the MBF decoders, the data base reader and the checker over
+// any bytes.
+//
+// Bytes 0-1 give the length of the index file (little-endian, cut to what
+// is there); the index file follows, then the coordinate file. The first 12
+// bytes are also decoded as one MBF single and one MBF double.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "database/mbf.h"
+#include "database/segment_check.h"
+#include "database/segment_reader.h"
+#include "fuzz/fuzz_check.h"
+#include "tests/support/memory_readable_files.h"
+
+namespace talvik {
+namespace {
+
+using fuzz::require;
+
+// Decoding is defined for every pattern; encoding a decoded value gives the
+// bytes back wherever the encoder could have written them.
+void checkDecoders(const std::uint8_t* data, std::size_t size) {
+  if (size < 12) return;
+  MbfSingle single;
+  std::memcpy(single.data(), data, 4);
+  const float value = fromMbfSingle(single);
+  require(std::isfinite(value));
+  MbfSingle again;
+  require(toMbfSingle(value, again).ok());
+  if (single[3] >= 3) require(again == single);
+  if (single[3] == 0) require(value == 0.0F && !std::signbit(value));
+
+  MbfDouble doubled;
+  std::memcpy(doubled.data(), data + 4, 8);
+  const double wide = fromMbfDouble(doubled);
+  require(std::isfinite(wide) && std::fabs(wide) <= std::ldexp(1.0, 127));
+  MbfDouble back;
+  if (doubled[7] == 0) require(wide == 0.0 && !std::signbit(wide));
+  if (doubled[7] != 0 && (doubled[0] & 7) == 0) {
+    require(toMbfDouble(wide, back).ok() && back == doubled);
+  }
+}
+
+void checkReader(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return;
+  const std::size_t indexLength = std::min<std::size_t>(data[0] | data[1] << 8, size - 2);
+  testing::MemoryReadableFiles files;
+  files.add("F.NDX", std::vector<std::uint8_t>(data + 2, data + 2 + indexLength));
+  files.add("F.LSF", std::vector<std::uint8_t>(data + 2 + indexLength, data + size));
+  std::unique_ptr<SegmentReader> reader;
+  const ReadStatus opened = SegmentReader::openByName(files, "f", reader);
+  if (!opened.ok()) {
+    require(reader == nullptr && opened.kind == ReadStatus::Kind::kCorrupt);
+    require(!findingOfOpenFailure(opened).line().empty());
+    return;
+  }
+  const std::uint64_t segments = reader->segmentCount();
+  require(segments < reader->files().indexRecords() || segments == 0);
+  Segment segment;
+  ReadStatus status;
+  std::uint64_t streamed = 0;
+  while (reader->next(segment, status)) {
+    ++streamed;
+    require(segment.entry.segment == streamed);
+    require(status.kind != ReadStatus::Kind::kSystem);
+    if (status.ok()) {
+      const double points = static_cast<double>(segment.entry.lastPointRecord) -
+                            static_cast<double>(segment.entry.firstPointRecord) + 1;
+      require(static_cast<double>(segment.points.size()) == points);
+    } else {
+      require(segment.points.empty() && !status.message().empty());
+    }
+  }
+  require(streamed == segments);
+
+  CheckCounts counts;
+  std::uint64_t errors = 0, warnings = 0;
+  bool warned = false;
+  const ReadStatus checked = checkDatabase(
+      *reader,
+      [&](const Finding& finding) {
+        const bool error = finding.severity == Severity::kError;
+        require(!(error && warned));  // errors before warnings
+        warned = warned || !error;
+        (error ? errors : warnings)++;
+        require(!finding.line().empty());
+      },
+      counts);
+  require(checked.ok());
+  require(counts.errors == errors && counts.warnings == warnings);
+}
+
+}  // namespace
+}  // namespace talvik
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  talvik::checkDecoders(data, size);
+  talvik::checkReader(data, size);
+  return 0;
+}

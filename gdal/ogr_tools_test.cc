@@ -1,0 +1,199 @@
+// GDAL's own programs (ogrinfo, ogr2ogr) on segment data bases through the
+// built plugin: the summary of the example data base, a GeoPackage copy and
+// filters on it, and bad data bases.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "database/mbf.h"
+#include "gdal/generated_database.h"
+#include "gdal/tool_run.h"
+#include "grid/test_grids.h"
+#include "tests/e2e/program_run.h"
+
+namespace talvik::e2e {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
+using talvik::testing::DatabaseBytes;
+using talvik::testing::generated;
+
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void writeDatabase(const TempDir& dir, const DatabaseBytes& bytes) {
+  writeBytes(dir.file("GRID1.NDX"), bytes.index);
+  writeBytes(dir.file("GRID1.LSF"), bytes.coordinates);
+}
+
+// Runs a GDAL program that must end by itself, without a signal and without
+// a sanitizer's report.
+ToolRun run(const TempDir& dir, const std::vector<std::string>& arguments) {
+  ToolRun done = runTool(arguments, dir.path());
+  EXPECT_FALSE(done.timedOut) << commandLine(arguments);
+  EXPECT_EQ(done.signal, 0) << commandLine(arguments) << "\n" << done.output;
+  EXPECT_THAT(done.output, AllOf(Not(HasSubstr("AddressSanitizer")), Not(HasSubstr("runtime error"))))
+      << commandLine(arguments);
+  return done;
+}
+
+// The segment numbers of the features ogrinfo lists, in its order.
+std::vector<int> listedSegments(const std::string& output) {
+  static const std::regex kSegment(R"(^  segment \(Integer\) = (\d+)$)");
+  std::vector<int> segments;
+  for (const std::string& line : linesOf(output)) {
+    std::smatch m;
+    if (std::regex_match(line, m, kSegment)) segments.push_back(std::stoi(m[1]));
+  }
+  return segments;
+}
+
+std::string lineStartingWith(const std::string& output, const std::string& start) {
+  for (const std::string& line : linesOf(output)) {
+    if (line.rfind(start, 0) == 0) return line;
+  }
+  return {};
+}
+
+TEST(OgrToolsTest, OgrinfoSummarisesTheExampleDataBase) {
+  TempDir dir;
+  const ProgramRun talvik = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
+  ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
+
+  const ToolRun info = run(dir, {"ogrinfo", "-ro", "-al", "-so", "GRID1.NDX"});
+  EXPECT_EQ(info.exitStatus, 0) << info.output;
+  EXPECT_THAT(linesOf(info.output),
+              IsSupersetOf({"      using driver `SEGDB' successful.", "  COMPLETE=YES",
+                            "  TITLE=GRID1", "Layer name: GRID1", "Geometry: Line String",
+                            "Feature Count: 12",
+                            "Extent: (-106.000000, 40.000000) - (-105.000000, 41.000000)",
+                            "Data axis to CRS axis mapping: 2,1", "segment: Integer (0.0)",
+                            "code: Real (0.0)", "first_record: Integer (0.0)",
+                            "last_record: Integer (0.0)", "aux1: Real (0.0)", "aux2: Real (0.0)",
+                            "GEOGCRS[\"WGS 84\",", "    ID[\"EPSG\",4326]]"}))
+      << info.output;
+}
+
+// The example data base and its GeoPackage copy answer the same filters.
+TEST(OgrToolsTest, GeoPackageCopyHasTheSameFeaturesExtentAndFilterResults) {
+  TempDir dir;
+  writeDatabase(dir, generated({talvik::testing::workedExample()}));
+  const ToolRun copy = run(dir, {"ogr2ogr", "-f", "GPKG", "copy.gpkg", "GRID1.NDX"});
+  ASSERT_EQ(copy.exitStatus, 0) << copy.output;
+
+  const ToolRun original = run(dir, {"ogrinfo", "-ro", "-al", "-so", "GRID1.NDX"});
+  const ToolRun copied = run(dir, {"ogrinfo", "-ro", "-al", "-so", "copy.gpkg"});
+  EXPECT_EQ(lineStartingWith(copied.output, "Feature Count:"), "Feature Count: 12");
+  EXPECT_EQ(lineStartingWith(copied.output, "Extent:"), lineStartingWith(original.output, "Extent:"));
+
+  struct Filter {
+    std::vector<std::string> arguments;
+    std::vector<int> segments;
+  };
+  const Filter filters[] = {
+      {{"-where", "first_record >= 40"}, {9, 10, 11, 12}},
+      {{"-where", "last_record - first_record = 1 AND segment > 4"}, {5, 6}},
+      // Around 40.5N 105.5W: the meridian pieces through it and the parallel
+      // pieces along it.
+      {{"-spat", "-105.6", "40.4", "-105.4", "40.6"}, {3, 4, 9, 10}},
+      // Along 41N: its two parallel pieces and the meridian piece reaching it
+      // at 105.5W.
+      {{"-spat", "-105.9", "40.9", "-105.1", "41.1"}, {4, 11, 12}},
+  };
+  for (const Filter& filter : filters) {
+    for (const std::string file : {"GRID1.NDX", "copy.gpkg"}) {
+      std::vector<std::string> arguments = {"ogrinfo", "-ro", "-al", "-q"};
+      arguments.insert(arguments.end(), filter.arguments.begin(), filter.arguments.end());
+      arguments.push_back(file);
+      const ToolRun listed = run(dir, arguments);
+      EXPECT_EQ(listed.exitStatus, 0) << listed.output;
+      EXPECT_THAT(listedSegments(listed.output), ElementsAreArray(filter.segments))
+          << commandLine(arguments);
+    }
+  }
+}
+
+void putSingle(std::vector<std::uint8_t>& file, std::size_t offset, float value) {
+  MbfSingle bytes{};
+  ASSERT_TRUE(toMbfSingle(value, bytes).ok());
+  std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+struct BadCase {
+  std::string label;
+  std::function<void(DatabaseBytes&)> edit;
+  int exitStatus;
+  std::vector<std::string> lines;  // lines of the output, in any order
+  std::size_t features;
+};
+
+// Every bad data base ends ogrinfo by itself (a sanitizer build checks the
+// plugin's memory use on the way) with GDAL's own exit status: an error
+// where nothing can be read, the readable features and warnings otherwise.
+TEST(OgrToolsTest, BadDataBasesEndWithAnErrorOrWarningsAndNoCrash) {
+  const BadCase cases[] = {
+      {"index cut inside entry 7", [](DatabaseBytes& b) { b.index.resize(20 * 7 + 9); }, 0,
+       {"Warning 1: GRID1.NDX record 1: the header counts 12 segments, the file holds 6; only "
+        "those are read"},
+       6},
+      {"coordinate file cut after record 60",
+       [](DatabaseBytes& b) { b.coordinates.resize(16 * 60); }, 0,
+       {"Warning 1: GRID1.LSF: the header of GRID1.NDX names record 83 as the last, the file "
+        "holds 60 records",
+        "Warning 1: GRID1.NDX record 11: last point record 61 lies beyond the end of GRID1.LSF "
+        "(60 records); the segment is left out"},
+       9},
+      {"provisional header",
+       [](DatabaseBytes& b) {
+         putSingle(b.index, 0, 0.0F);
+         putSingle(b.index, 8, 5.0F);
+       },
+       0,
+       {"Warning 1: GRID1.NDX: provisional header (0 segments) in front of further records: the "
+        "run that wrote it did not finish, or an empty data base was written over an older one"},
+       0},
+      {"garbage entries",
+       [](DatabaseBytes& b) {
+         std::uint32_t state = 99;
+         for (std::size_t i = 20; i < b.index.size(); ++i) {
+           state = state * 1103515245U + 12345U;
+           b.index[i] = static_cast<std::uint8_t>(state >> 16);
+         }
+       },
+       0, {"Warning 1: GRID1.NDX: 2 more segments could not be read"}, 0},
+      {"segment count 4.5", [](DatabaseBytes& b) { putSingle(b.index, 0, 4.5F); }, 1,
+       {"ERROR 1: GRID1.NDX record 1: segment count 4.5 is not a whole number from 0 up"}, 0},
+      {"garbage header", [](DatabaseBytes& b) { b.index.assign(260, 0xA5); }, 1,
+       {"FAILURE:"}, 0},
+      {"missing coordinate file", [](DatabaseBytes& b) { b.coordinates.clear(); }, 1,
+       {"FAILURE:"}, 0},
+      {"coordinate file of two records", [](DatabaseBytes& b) { b.coordinates.resize(32); }, 1,
+       {"ERROR 1: GRID1.LSF: the file is 32 bytes long, shorter than its five header records"}, 0},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    DatabaseBytes bytes = generated({talvik::testing::workedExample()});
+    c.edit(bytes);
+    writeBytes(dir.file("GRID1.NDX"), bytes.index);
+    if (!bytes.coordinates.empty()) writeBytes(dir.file("GRID1.LSF"), bytes.coordinates);
+    const ToolRun info = run(dir, {"ogrinfo", "-ro", "-al", "GRID1.NDX"});
+    EXPECT_EQ(info.exitStatus, c.exitStatus) << info.output;
+    EXPECT_THAT(linesOf(info.output), IsSupersetOf(c.lines)) << info.output;
+    EXPECT_EQ(listedSegments(info.output).size(), c.features) << info.output;
+  }
+}
+
+}  // namespace
+}  // namespace talvik::e2e

@@ -1,0 +1,121 @@
+#include "gdal/segdb_dataset.h"
+
+#include <cmath>
+#include <string>
+
+#include "gdal/segdb_driver.h"
+#include "gdal/segdb_names.h"
+#include "gdal/vsi_readable_file.h"
+
+namespace talvik {
+namespace {
+
+bool isWholeFromZero(float value) { return value >= 0 && std::floor(value) == value; }
+
+// A count as the header stores it, for messages: "12", "4.5", "-1".
+std::string countText(float value) { return CPLSPrintf("%.9g", static_cast<double>(value)); }
+
+ReadStatus systemFailure(int error, const std::string& file) {
+  ReadStatus status;
+  status.kind = ReadStatus::Kind::kSystem;
+  status.error = error;
+  status.file = file;
+  return status;
+}
+
+bool fail(const ReadStatus& status) {
+  CPLError(CE_Failure, status.kind == ReadStatus::Kind::kSystem ? CPLE_OpenFailed : CPLE_AppDefined,
+           "%s", status.message().c_str());
+  return false;
+}
+
+// Opens both files and the reader; false after an error.
+bool openReader(GDALOpenInfo* openInfo, std::unique_ptr<SegmentReader>& reader) {
+  const std::string indexPath = openInfo->pszFilename;
+  const std::string coordinatePath = findCoordinateFile(openInfo);
+  if (coordinatePath.empty()) {
+    return fail(systemFailure(ENOENT, coordinateFileCandidates(indexPath)[0]));
+  }
+  // The index file is already open: take GDAL's handle over.
+  VSILFILE* indexHandle = openInfo->fpL;
+  openInfo->fpL = nullptr;
+  OpenedFile index = adoptVsiFile(indexHandle);
+  if (index.error != 0) return fail(systemFailure(index.error, indexPath));
+  VsiReadableFiles files;
+  OpenedFile coordinates = files.openForReading(coordinatePath);
+  if (coordinates.error != 0) {
+    return fail(systemFailure(coordinates.error, coordinatePath));
+  }
+  const ReadStatus status = SegmentReader::open(std::move(index.file), indexPath,
+                                                std::move(coordinates.file), coordinatePath, reader);
+  return status.ok() || fail(status);
+}
+
+// What the header's counts say about the files; false after an error, and
+// `complete` false after a warning that the data base is not whole.
+bool checkCounts(const SegmentReader& reader, bool& complete) {
+  const DatabaseHeader& header = reader.header();
+  const DatabaseFiles& files = reader.files();
+  const char* index = files.indexName.c_str();
+  if (!isWholeFromZero(header.segmentCount)) {
+    CPLError(CE_Failure, CPLE_AppDefined,
+             "%s record 1: segment count %s is not a whole number from 0 up", index,
+             countText(header.segmentCount).c_str());
+    return false;
+  }
+  complete = true;
+  const std::uint64_t indexRecords = files.indexRecords();
+  const std::uint64_t coordinateRecords = files.coordinateRecords();
+  if (header.segmentCount == 0 && header.lastPointRecord == header.pointHeaderCount &&
+      (indexRecords > 1 || coordinateRecords > 5)) {
+    CPLError(CE_Warning, CPLE_AppDefined,
+             "%s: provisional header (0 segments) in front of further records: the run that "
+             "wrote it did not finish, or an empty data base was written over an older one",
+             index);
+    complete = false;
+  }
+  if (header.segmentCount > static_cast<float>(indexRecords - 1)) {
+    CPLError(CE_Warning, CPLE_AppDefined,
+             "%s record 1: the header counts %s segments, the file holds %llu; only those are read",
+             index, countText(header.segmentCount).c_str(),
+             static_cast<unsigned long long>(indexRecords - 1));
+    complete = false;
+  }
+  if (!isWholeFromZero(header.lastPointRecord)) {
+    CPLError(CE_Warning, CPLE_AppDefined, "%s record 1: last point record %s is not a whole number",
+             index, countText(header.lastPointRecord).c_str());
+  } else if (header.lastPointRecord > static_cast<float>(coordinateRecords)) {
+    CPLError(CE_Warning, CPLE_AppDefined,
+             "%s: the header of %s names record %s as the last, the file holds %llu records",
+             files.coordinateName.c_str(), index, countText(header.lastPointRecord).c_str(),
+             static_cast<unsigned long long>(coordinateRecords));
+    complete = false;
+  }
+  return true;
+}
+
+}  // namespace
+
+GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
+  if (openInfo->eAccess == GA_Update) {
+    CPLError(CE_Failure, CPLE_NotSupported,
+             "%s: the SEGDB driver reads segment data bases; it cannot update them",
+             openInfo->pszFilename);
+    return nullptr;
+  }
+  std::unique_ptr<SegmentReader> reader;
+  bool complete = false;
+  if (!openReader(openInfo, reader) || !checkCounts(*reader, complete)) return nullptr;
+
+  const std::string title = titleText(reader->header().title);
+  auto layer = std::make_unique<SegdbLayer>(CPLGetBasename(openInfo->pszFilename), std::move(reader));
+  auto* dataset = new SegdbDataset(std::move(layer));
+  dataset->SetDescription(openInfo->pszFilename);
+  dataset->SetMetadataItem("TITLE", title.c_str());
+  dataset->SetMetadataItem("COMPLETE", complete ? "YES" : "NO");
+  return dataset;
+}
+
+OGRLayer* SegdbDataset::GetLayer(int index) { return index == 0 ? layer_.get() : nullptr; }
+
+}  // namespace talvik

@@ -1,0 +1,38 @@
+// A segment data base opened through GDAL: one layer, named after the data
+// base, and the metadata TITLE and COMPLETE.
+#ifndef TALVIK_GDAL_SEGDB_DATASET_H_
+#define TALVIK_GDAL_SEGDB_DATASET_H_
+
+#include <gdal_priv.h>
+
+#include <memory>
+
+#include "database/segment_reader.h"
+#include "gdal/segdb_layer.h"
+
+namespace talvik {
+
+class SegdbDataset final : public GDALDataset {
+ public:
+  // Opens the data base whose index file GDAL offers, read-only, finding its
+  // coordinate file beside it. nullptr with a CE_Failure error naming the
+  // file (and record) when the data base cannot be read, or when update
+  // access is asked for. Warns (and sets COMPLETE to NO) when the header is
+  // provisional in front of further records or the files are too short for
+  // the header's counts.
+  // REQUIRES: identifySegdb(openInfo) is TRUE.
+  static GDALDataset* open(GDALOpenInfo* openInfo);
+
+  int GetLayerCount() override { return 1; }
+  OGRLayer* GetLayer(int index) override;
+  int TestCapability(const char*) override { return FALSE; }
+
+ private:
+  explicit SegdbDataset(std::unique_ptr<SegdbLayer> layer) : layer_(std::move(layer)) {}
+
+  std::unique_ptr<SegdbLayer> layer_;
+};
+
+}  // namespace talvik
+
+#endif  // TALVIK_GDAL_SEGDB_DATASET_H_

@@ -1,0 +1,66 @@
+#include "gdal/segdb_driver.h"
+
+#include <span>
+
+#include "gdal/segdb_dataset.h"
+#include "gdal/segdb_names.h"
+
+namespace talvik {
+namespace {
+
+constexpr const char* kDriverName = "SEGDB";
+
+GDALDataset* openSegdb(GDALOpenInfo* openInfo) {
+  if (identifySegdb(openInfo) != TRUE) return nullptr;
+  return SegdbDataset::open(openInfo);
+}
+
+}  // namespace
+
+std::string findCoordinateFile(GDALOpenInfo* openInfo) {
+  const std::string indexPath = openInfo->pszFilename;
+  char** siblings = openInfo->GetSiblingFiles();
+  for (const std::string& candidate : coordinateFileCandidates(indexPath)) {
+    if (siblings != nullptr) {
+      if (CSLFindStringCaseSensitive(siblings, CPLGetFilename(candidate.c_str())) >= 0) {
+        return candidate;
+      }
+      continue;
+    }
+    VSIStatBufL stat{};
+    if (VSIStatExL(candidate.c_str(), &stat, VSI_STAT_EXISTS_FLAG | VSI_STAT_NATURE_FLAG) == 0 &&
+        !VSI_ISDIR(stat.st_mode)) {
+      return candidate;
+    }
+  }
+  return {};
+}
+
+int identifySegdb(GDALOpenInfo* openInfo) {
+  if (openInfo->fpL == nullptr || !hasIndexExtension(openInfo->pszFilename)) return FALSE;
+  const std::span<const std::uint8_t> header(openInfo->pabyHeader,
+                                             static_cast<std::size_t>(openInfo->nHeaderBytes));
+  if (!startsWithIndexHeader(header)) return FALSE;
+  if (findCoordinateFile(openInfo).empty()) {
+    CPLDebug(kDriverName, "%s: no coordinate file .LSF beside it", openInfo->pszFilename);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void registerSegdbDriver() {
+  if (!GDAL_CHECK_VERSION("SEGDB driver")) return;
+  if (GDALGetDriverByName(kDriverName) != nullptr) return;
+
+  auto* driver = new GDALDriver();
+  driver->SetDescription(kDriverName);
+  driver->SetMetadataItem(GDAL_DCAP_VECTOR, "YES");
+  driver->SetMetadataItem(GDAL_DMD_LONGNAME, "Segment data base (NDX/LSF)");
+  driver->SetMetadataItem(GDAL_DMD_EXTENSION, "ndx");
+  driver->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
+  driver->pfnIdentify = identifySegdb;
+  driver->pfnOpen = openSegdb;
+  GetGDALDriverManager()->RegisterDriver(driver);
+}
+
+}  // namespace talvik

@@ -1,0 +1,28 @@
+// The GDAL vector driver SEGDB: segment data bases (NAME.NDX and NAME.LSF),
+// read-only, through GDAL's virtual file layer.
+#ifndef TALVIK_GDAL_SEGDB_DRIVER_H_
+#define TALVIK_GDAL_SEGDB_DRIVER_H_
+
+#include <gdal_priv.h>
+
+#include <string>
+
+namespace talvik {
+
+// TRUE for a name ending in ".ndx" in any case whose coordinate file lies
+// beside it and whose first bytes are an index header (pointHeaderCount 5);
+// FALSE, without an error, for anything else.
+int identifySegdb(GDALOpenInfo* openInfo);
+
+// The coordinate file beside the index file `indexPath`, as found; empty
+// when there is none.
+std::string findCoordinateFile(GDALOpenInfo* openInfo);
+
+// Registers the driver SEGDB with GDAL's driver manager, once; a GDAL whose
+// version differs from the one the driver was built against is refused with
+// an error.
+void registerSegdbDriver();
+
+}  // namespace talvik
+
+#endif  // TALVIK_GDAL_SEGDB_DRIVER_H_

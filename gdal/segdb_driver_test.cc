@@ -1,0 +1,386 @@
+// The SEGDB driver inside this process, over GDAL's in-memory files: what it
+// recognises, the layer it gives for generated data bases (compared with an
+// independent decoding of their bytes), and what it does with bad files.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/mbf.h"
+#include "gdal/segdb_driver.h"
+#include "gdal/segdb_test_support.h"
+#include "grid/decoded_database.h"
+#include "grid/test_grids.h"
+
+namespace talvik {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using testing::CollectedErrors;
+using testing::DatabaseBytes;
+using testing::generated;
+using testing::putFile;
+
+struct DatasetCloser {
+  void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
+};
+using Dataset = std::unique_ptr<GDALDataset, DatasetCloser>;
+using Feature = std::unique_ptr<OGRFeature>;
+
+constexpr const char* kDirectory = "/vsimem/segdb_test";
+const std::string kIndexPath = std::string(kDirectory) + "/GRID1.NDX";
+const std::string kCoordinatePath = std::string(kDirectory) + "/GRID1.LSF";
+
+class SegdbDriverTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { registerSegdbDriver(); }
+  void TearDown() override { VSIRmdirRecursive(kDirectory); }
+
+  static void put(const DatabaseBytes& bytes) {
+    putFile(kIndexPath, bytes.index);
+    putFile(kCoordinatePath, bytes.coordinates);
+  }
+  static Dataset open(const std::string& path = kIndexPath, unsigned flags = GDAL_OF_VECTOR) {
+    const char* const drivers[] = {"SEGDB", nullptr};
+    return Dataset(GDALDataset::Open(path.c_str(), flags, drivers));
+  }
+  static std::vector<Feature> features(OGRLayer& layer) {
+    std::vector<Feature> all;
+    layer.ResetReading();
+    while (OGRFeature* f = layer.GetNextFeature()) all.emplace_back(f);
+    return all;
+  }
+};
+
+// The points of a feature as (latitude, longitude) pairs.
+std::vector<testing::DecodedPoint> pointsOf(const OGRFeature& feature) {
+  std::vector<testing::DecodedPoint> points;
+  const auto* line = feature.GetGeometryRef()->toLineString();
+  for (int i = 0; i < line->getNumPoints(); ++i) points.push_back({line->getY(i), line->getX(i)});
+  return points;
+}
+
+TEST_F(SegdbDriverTest, ExampleDataBaseIsOneLayerOfTwelveLineStringsInWgs84) {
+  put(generated({testing::workedExample()}));
+  const Dataset dataset = open();
+  ASSERT_NE(dataset, nullptr);
+  EXPECT_STREQ(dataset->GetDriver()->GetDescription(), "SEGDB");
+  EXPECT_STREQ(dataset->GetMetadataItem("TITLE"), "GRID1");
+  EXPECT_STREQ(dataset->GetMetadataItem("COMPLETE"), "YES");
+  ASSERT_EQ(dataset->GetLayerCount(), 1);
+  OGRLayer& layer = *dataset->GetLayer(0);
+  EXPECT_STREQ(layer.GetName(), "GRID1");
+  EXPECT_EQ(layer.GetGeomType(), wkbLineString);
+
+  const OGRSpatialReference* srs = layer.GetSpatialRef();
+  ASSERT_NE(srs, nullptr);
+  EXPECT_STREQ(srs->GetAuthorityCode(nullptr), "4326");
+  EXPECT_THAT(srs->GetDataAxisToSRSAxisMapping(), ElementsAre(2, 1));
+
+  OGRFeatureDefn& fields = *layer.GetLayerDefn();
+  std::vector<std::pair<std::string, OGRFieldType>> found;
+  for (int i = 0; i < fields.GetFieldCount(); ++i) {
+    found.emplace_back(fields.GetFieldDefn(i)->GetNameRef(), fields.GetFieldDefn(i)->GetType());
+  }
+  EXPECT_THAT(found, ElementsAre(std::pair{"segment", OFTInteger}, std::pair{"code", OFTReal},
+                                 std::pair{"first_record", OFTInteger},
+                                 std::pair{"last_record", OFTInteger},
+                                 std::pair{"aux1", OFTReal}, std::pair{"aux2", OFTReal}));
+
+  EXPECT_TRUE(layer.TestCapability(OLCFastFeatureCount));
+  EXPECT_TRUE(layer.TestCapability(OLCRandomRead));
+  EXPECT_TRUE(layer.TestCapability(OLCFastGetExtent));
+  EXPECT_FALSE(layer.TestCapability(OLCSequentialWrite));
+  EXPECT_EQ(layer.GetFeatureCount(FALSE), 12);
+  OGREnvelope extent;
+  ASSERT_EQ(layer.GetExtent(&extent, TRUE), OGRERR_NONE);
+  EXPECT_EQ(extent.MinX, -106.0);
+  EXPECT_EQ(extent.MaxX, -105.0);
+  EXPECT_EQ(extent.MinY, 40.0);
+  EXPECT_EQ(extent.MaxY, 41.0);
+
+  const Feature eighth(layer.GetFeature(8));
+  ASSERT_NE(eighth, nullptr);
+  EXPECT_EQ(eighth->GetFID(), 8);
+  EXPECT_EQ(eighth->GetFieldAsInteger("segment"), 8);
+  EXPECT_EQ(eighth->GetFieldAsDouble("code"), 5.0);
+  EXPECT_EQ(eighth->GetFieldAsInteger("first_record"), 29);
+  EXPECT_EQ(eighth->GetFieldAsInteger("last_record"), 39);
+  EXPECT_EQ(eighth->GetFieldAsDouble("aux1"), 0.0);
+  const auto points = pointsOf(*eighth);
+  ASSERT_THAT(points, SizeIs(11));
+  EXPECT_EQ(points[0].longitude, -105.5);
+  EXPECT_EQ(points[1].longitude, -379620 / 3600.0);  // 105 27 W
+  EXPECT_EQ(points[10].longitude, -105.0);
+  EXPECT_EQ(points[10].latitude, 40.0);
+}
+
+TEST_F(SegdbDriverTest, GetFeatureLeavesTheStreamWhereItWas) {
+  put(generated({testing::workedExample()}));
+  const Dataset dataset = open();
+  ASSERT_NE(dataset, nullptr);
+  OGRLayer& layer = *dataset->GetLayer(0);
+  layer.ResetReading();
+  Feature(layer.GetNextFeature());
+  Feature(layer.GetNextFeature());
+  EXPECT_EQ(Feature(layer.GetFeature(12))->GetFID(), 12);
+  EXPECT_EQ(Feature(layer.GetNextFeature())->GetFID(), 3);
+  CollectedErrors errors;
+  EXPECT_EQ(layer.GetFeature(0), nullptr);
+  EXPECT_EQ(layer.GetFeature(13), nullptr);
+  EXPECT_THAT(errors.messages(), IsEmpty());
+}
+
+// Every grid of the table, a stale tail behind a smaller grid included: one
+// feature per index entry, FID and fields from the entry, the points from
+// the coordinate records, decoded independently of the reader.
+TEST_F(SegdbDriverTest, FeaturesAreTheEntriesAndPointRecordsOfEveryGrid) {
+  std::vector<std::pair<std::string, DatabaseBytes>> cases;
+  for (const testing::SampleGrid& grid : testing::sampleGrids()) {
+    cases.emplace_back(grid.label, generated({grid.spec}));
+  }
+  GridSpec wide = testing::workedExample();
+  wide.east = -testing::arcMinutes(103);
+  cases.emplace_back("stale tail", generated({wide, testing::workedExample()}));
+
+  for (const auto& [label, bytes] : cases) {
+    SCOPED_TRACE(label);
+    put(bytes);
+    const testing::DecodedDatabase decoded = testing::decodeDatabase(bytes.index, bytes.coordinates);
+    CollectedErrors errors;
+    const Dataset dataset = open();
+    ASSERT_NE(dataset, nullptr);
+    OGRLayer& layer = *dataset->GetLayer(0);
+    const auto all = features(layer);
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(decoded.segmentCount));
+    EXPECT_EQ(layer.GetFeatureCount(TRUE), static_cast<GIntBig>(all.size()));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const OGRFeature& f = *all[i];
+      const testing::DecodedEntry& entry = decoded.entries[i];
+      ASSERT_EQ(f.GetFID(), static_cast<GIntBig>(i + 1));
+      EXPECT_EQ(f.GetFieldAsInteger("segment"), static_cast<int>(i + 1));
+      EXPECT_EQ(f.GetFieldAsDouble("code"), entry.segmentCode);
+      EXPECT_EQ(f.GetFieldAsInteger("first_record"), entry.firstPointRecord);
+      EXPECT_EQ(f.GetFieldAsInteger("last_record"), entry.lastPointRecord);
+      const auto points = pointsOf(f);
+      ASSERT_EQ(points.size(), static_cast<std::size_t>(entry.lastPointRecord - entry.firstPointRecord + 1));
+      for (std::size_t p = 0; p < points.size(); ++p) {
+        const auto& record = decoded.records[static_cast<std::size_t>(entry.firstPointRecord) + p - 2];
+        ASSERT_EQ(points[p].latitude, record.latitude) << "segment " << i + 1 << " point " << p;
+        ASSERT_EQ(points[p].longitude, record.longitude) << "segment " << i + 1 << " point " << p;
+      }
+    }
+    EXPECT_STREQ(dataset->GetMetadataItem("COMPLETE"), "YES");
+    EXPECT_THAT(errors.messages(), IsEmpty());
+  }
+}
+
+struct IdentifyCase {
+  std::string label;
+  std::string indexName;
+  std::string coordinateName;  // empty: no coordinate file
+  std::vector<std::uint8_t> index;
+  bool recognised;
+};
+
+TEST_F(SegdbDriverTest, RecognisesIndexFilesWithTheirCoordinateFileAndNothingElse) {
+  const DatabaseBytes good = generated({testing::workedExample()});
+  std::vector<std::uint8_t> fourHeaderRecords = good.index;
+  MbfSingle four{};
+  ASSERT_TRUE(toMbfSingle(4.0F, four).ok());
+  std::copy(four.begin(), four.end(), fourHeaderRecords.begin() + 4);
+  const std::vector<std::uint8_t> short19(good.index.begin(), good.index.begin() + 19);
+  const std::vector<std::uint8_t> header20(good.index.begin(), good.index.begin() + 20);
+
+  const IdentifyCase cases[] = {
+      {"upper case", "GRID1.NDX", "GRID1.LSF", good.index, true},
+      {"lower case", "grid1.ndx", "grid1.lsf", good.index, true},
+      {"mixed case", "Grid1.Ndx", "Grid1.LSF", good.index, true},
+      {"lower index, upper coordinates", "grid1.ndx", "grid1.LSF", good.index, true},
+      {"header record only", "GRID1.NDX", "GRID1.LSF", header20, true},
+      {"no coordinate file", "GRID1.NDX", "", good.index, false},
+      {"coordinate file of another base", "GRID1.NDX", "GRID2.LSF", good.index, false},
+      {"other extension", "GRID1.IDX", "GRID1.LSF", good.index, false},
+      {"pointHeaderCount 4", "GRID1.NDX", "GRID1.LSF", fourHeaderRecords, false},
+      {"shorter than a record", "GRID1.NDX", "GRID1.LSF", short19, false},
+      {"empty", "GRID1.NDX", "GRID1.LSF", {}, false},
+  };
+  for (const IdentifyCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string index = std::string(kDirectory) + "/" + c.indexName;
+    putFile(index, c.index);
+    if (!c.coordinateName.empty()) putFile(std::string(kDirectory) + "/" + c.coordinateName, good.coordinates);
+    CollectedErrors errors;
+    GDALOpenInfo info(index.c_str(), GA_ReadOnly);
+    EXPECT_EQ(identifySegdb(&info), c.recognised ? TRUE : FALSE);
+    EXPECT_THAT(errors.texts(CE_Failure), IsEmpty());
+    EXPECT_EQ(open(index) != nullptr, c.recognised);
+    VSIRmdirRecursive(kDirectory);
+  }
+}
+
+TEST_F(SegdbDriverTest, OpensThroughZipArchives) {
+  const DatabaseBytes bytes = generated({testing::workedExample()});
+  const std::string zip = std::string(kDirectory) + "/grid.zip";
+  {
+    void* archive = CPLCreateZip(zip.c_str(), nullptr);
+    ASSERT_NE(archive, nullptr);
+    for (const auto& [name, data] : {std::pair{"GRID1.NDX", &bytes.index}, std::pair{"GRID1.LSF", &bytes.coordinates}}) {
+      ASSERT_EQ(CPLCreateFileInZip(archive, name, nullptr), CE_None);
+      ASSERT_EQ(CPLWriteFileInZip(archive, data->data(), static_cast<int>(data->size())), CE_None);
+      CPLCloseFileInZip(archive);
+    }
+    CPLCloseZip(archive);
+  }
+  const Dataset dataset = open("/vsizip/" + zip + "/GRID1.NDX");
+  ASSERT_NE(dataset, nullptr);
+  EXPECT_EQ(features(*dataset->GetLayer(0)).size(), 12U);
+}
+
+TEST_F(SegdbDriverTest, RefusesUpdateAccess) {
+  put(generated({testing::workedExample()}));
+  CollectedErrors errors;
+  EXPECT_EQ(open(kIndexPath, GDAL_OF_VECTOR | GDAL_OF_UPDATE), nullptr);
+  EXPECT_THAT(errors.texts(CE_Failure), ElementsAre(HasSubstr("cannot update")));
+}
+
+// A bad data base: what opening and reading it gives.
+struct BadCase {
+  std::string label;
+  std::function<void(DatabaseBytes&)> edit;
+  bool opens;
+  std::size_t features;     // when it opens
+  const char* complete;     // COMPLETE, when it opens
+  std::vector<std::string> messages;  // each found in one error or warning, in order
+};
+
+void putSingle(std::vector<std::uint8_t>& file, std::size_t offset, float value) {
+  MbfSingle bytes{};
+  ASSERT_TRUE(toMbfSingle(value, bytes).ok());
+  std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+TEST_F(SegdbDriverTest, BadDataBasesGiveErrorsOrTheReadableFeaturesAndWarnings) {
+  const std::string ndx = kIndexPath, lsf = kCoordinatePath;
+  const BadCase cases[] = {
+      {"index cut inside entry 7", [](DatabaseBytes& b) { b.index.resize(20 * 7 + 9); }, true, 6,
+       "NO", {ndx + " record 1: the header counts 12 segments, the file holds 6"}},
+      {"coordinate file cut inside record 51",
+       [](DatabaseBytes& b) { b.coordinates.resize(16 * 50 + 3); }, true, 9, "NO",
+       {lsf + ": the header of " + ndx + " names record 83 as the last, the file holds 50",
+        ndx + " record 11: first point record 51 lies beyond the end of " + lsf + " (50 records)",
+        ndx + " record 12", ndx + " record 13"}},
+      {"first point record 4.5", [](DatabaseBytes& b) { putSingle(b.index, 20 * 2, 4.5F); }, true,
+       11, "YES", {ndx + " record 3: first point record 4.5 is not a whole number; the segment is left out"}},
+      {"reversed range", [](DatabaseBytes& b) { putSingle(b.index, 20 * 8 + 4, 10.0F); }, true, 11,
+       "YES", {ndx + " record 9: point records 29 to 10 are reversed"}},
+      {"provisional header in front of the records",
+       [](DatabaseBytes& b) {
+         putSingle(b.index, 0, 0.0F);
+         putSingle(b.index, 8, 5.0F);
+       },
+       true, 0, "NO", {ndx + ": provisional header (0 segments) in front of further records"}},
+      {"segment count 4.5", [](DatabaseBytes& b) { putSingle(b.index, 0, 4.5F); }, false, 0, "",
+       {ndx + " record 1: segment count 4.5 is not a whole number from 0 up"}},
+      {"negative segment count", [](DatabaseBytes& b) { putSingle(b.index, 0, -12.0F); }, false, 0,
+       "", {ndx + " record 1: segment count -12 is not a whole number from 0 up"}},
+      {"coordinate file of three records", [](DatabaseBytes& b) { b.coordinates.resize(48); },
+       false, 0, "", {lsf + ": the file is 48 bytes long, shorter than its five header records"}},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    DatabaseBytes bytes = generated({testing::workedExample()});
+    c.edit(bytes);
+    put(bytes);
+    CollectedErrors errors;
+    const Dataset dataset = open();
+    ASSERT_EQ(dataset != nullptr, c.opens);
+    if (dataset != nullptr) {
+      EXPECT_STREQ(dataset->GetMetadataItem("COMPLETE"), c.complete);
+      EXPECT_EQ(features(*dataset->GetLayer(0)).size(), c.features);
+    }
+    std::vector<std::string> texts;
+    for (const testing::GdalMessage& m : errors.messages()) texts.push_back(m.text);
+    ASSERT_EQ(texts.size(), c.messages.size()) << ::testing::PrintToString(texts);
+    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_THAT(texts[i], HasSubstr(c.messages[i]));
+  }
+}
+
+TEST_F(SegdbDriverTest, GetFeatureOfAnUnreadableSegmentIsAnError) {
+  DatabaseBytes bytes = generated({testing::workedExample()});
+  putSingle(bytes.index, 20 * 2, 4.5F);
+  put(bytes);
+  const Dataset dataset = open();
+  ASSERT_NE(dataset, nullptr);
+  CollectedErrors errors;
+  EXPECT_EQ(dataset->GetLayer(0)->GetFeature(2), nullptr);
+  EXPECT_THAT(errors.texts(CE_Failure),
+              ElementsAre(kIndexPath + " record 3: first point record 4.5 is not a whole number"));
+}
+
+TEST_F(SegdbDriverTest, GarbageGivesAtMostElevenWarningsAPassAndNoCrash) {
+  // Entries whose record numbers are random: most segments cannot be read.
+  DatabaseBytes bytes = generated({testing::workedExample()});
+  bytes.index.resize(20 * 401);
+  std::uint32_t state = 12345;
+  for (std::size_t i = 20; i < bytes.index.size(); ++i) {
+    state = state * 1103515245U + 12345U;
+    bytes.index[i] = static_cast<std::uint8_t>(state >> 16);
+  }
+  putSingle(bytes.index, 0, 400.0F);
+  put(bytes);
+  const Dataset dataset = open();
+  ASSERT_NE(dataset, nullptr);
+  for (int pass = 0; pass < 2; ++pass) {
+    CollectedErrors errors;
+    const auto all = features(*dataset->GetLayer(0));
+    EXPECT_LE(errors.messages().size(), 11U);
+    EXPECT_EQ(all.size() + 10 < 400, true);
+    EXPECT_THAT(errors.messages().back().text, AllOf(HasSubstr(kIndexPath), HasSubstr("more segments could not be read")));
+  }
+}
+
+TEST_F(SegdbDriverTest, ExtentTakesInPointsOutsideTheCorners) {
+  DatabaseBytes bytes = generated({testing::workedExample()});
+  // Record 20 (segment 7, point 3) moved to longitude -107.
+  MbfDouble far{};
+  ASSERT_TRUE(toMbfDouble(-107.0, far).ok());
+  std::copy(far.begin(), far.end(), bytes.coordinates.begin() + 16 * 19 + 8);
+  put(bytes);
+  const Dataset dataset = open();
+  ASSERT_NE(dataset, nullptr);
+  OGRLayer& layer = *dataset->GetLayer(0);
+  OGREnvelope extent;
+  ASSERT_EQ(layer.GetExtent(&extent, FALSE), OGRERR_NONE);
+  EXPECT_EQ(extent.MinX, -106.0);  // the corners, trusted without a pass
+  ASSERT_EQ(layer.GetExtent(&extent, TRUE), OGRERR_NONE);
+  EXPECT_EQ(extent.MinX, -107.0);
+  EXPECT_EQ(extent.MaxX, -105.0);
+  EXPECT_EQ(extent.MinY, 40.0);
+  EXPECT_EQ(extent.MaxY, 41.0);
+  ASSERT_EQ(layer.GetExtent(&extent, FALSE), OGRERR_NONE);
+  EXPECT_EQ(extent.MinX, -107.0);
+}
+
+TEST_F(SegdbDriverTest, TitleShowsTheConsolesCharactersWithoutTrailingBlanks) {
+  DatabaseBytes bytes = generated({testing::workedExample()});
+  const std::string title = "Caf\x82 \x01 GRID     ";
+  std::copy(title.begin(), title.end(), bytes.coordinates.begin());
+  put(bytes);
+  const Dataset dataset = open();
+  ASSERT_NE(dataset, nullptr);
+  EXPECT_STREQ(dataset->GetMetadataItem("TITLE"), "Café ☺ GRID");
+}
+
+}  // namespace
+}  // namespace talvik
