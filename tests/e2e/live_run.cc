@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace talvik::e2e {
 namespace {
@@ -25,6 +26,25 @@ long long procField(pid_t pid, const char* name, const std::string& key) {
   return -1;
 }
 
+// The environment of this process, with AddressSanitizer told to keep
+// only a little freed memory in quarantine: otherwise a sanitized program
+// that allocates and frees as it goes grows by what it freed, and memory
+// that grows with the input could not be told from it.
+std::vector<std::string> childEnvironment() {
+  std::vector<std::string> entries;
+  std::string sanitizer = "ASAN_OPTIONS=";
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    if (text.compare(0, sanitizer.size(), sanitizer) == 0) {
+      sanitizer = text + ":";
+    } else {
+      entries.push_back(text);
+    }
+  }
+  entries.push_back(sanitizer + "quarantine_size_mb=1");
+  return entries;
+}
+
 }  // namespace
 
 LiveRun::LiveRun(const TempDir& dir, const std::function<bool()>& setUpInput) {
@@ -32,6 +52,10 @@ LiveRun::LiveRun(const TempDir& dir, const std::function<bool()>& setUpInput) {
   if (::pipe(fds) != 0) return;
   char program[] = TALVIK_PROGRAM;
   char* arguments[] = {program, nullptr};
+  std::vector<std::string> environment = childEnvironment();
+  std::vector<char*> environmentPointers;
+  for (std::string& entry : environment) environmentPointers.push_back(entry.data());
+  environmentPointers.push_back(nullptr);
   child_ = ::fork();
   if (child_ == 0) {
     ::dup2(fds[1], STDOUT_FILENO);
@@ -39,7 +63,7 @@ LiveRun::LiveRun(const TempDir& dir, const std::function<bool()>& setUpInput) {
     ::close(fds[0]);
     ::close(fds[1]);
     if (!setUpInput() || ::chdir(dir.path().c_str()) != 0) ::_exit(125);
-    ::execv(program, arguments);
+    ::execve(program, arguments, environmentPointers.data());
     ::_exit(126);
   }
   ::close(fds[1]);

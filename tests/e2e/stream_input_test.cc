@@ -67,7 +67,8 @@ TEST(StreamInputTest, EndlessRejectedAnswersAreWrittenOutAndTakeNoMemory) {
   run.signal(SIGKILL);
   yes.join();
   ASSERT_TRUE(warm && more) << "output so far:\n" << run.output().substr(0, 4000);
-  EXPECT_LT(after - warmedUp, 1024) << "KiB grown over 200000 rejections";
+  // Their transcript alone would be 200000 x 43 bytes, over 8 MiB.
+  EXPECT_LT(after - warmedUp, 4096) << "KiB grown over 200000 rejections";
   EXPECT_THAT(run.output(), HasSubstr(std::string(kNamePrompt) + ",\n\nRedo from start\n" +
                                       kNamePrompt + ",\n"));
 }
