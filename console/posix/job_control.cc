@@ -1,6 +1,5 @@
 #include "console/posix/job_control.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,22 +7,20 @@
 #include <cerrno>
 
 #include "console/posix/raw_mode.h"
+#include "console/posix/wake_pipe.h"
 
 namespace talvik {
 namespace {
 
 std::atomic<std::uint32_t> gLosses{0};
-int gPipe[2] = {-1, -1};
+WakePipe gPipe;
 struct sigaction gStopAction{};
 
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 
 void noteLoss() {
   gLosses.fetch_add(1);
-  if (gPipe[1] >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t n = write(gPipe[1], &byte, 1);  // a full pipe wakes anyway
-  }
+  wakeUp(gPipe);
 }
 
 void onStop(int /*sig*/) {
@@ -80,15 +77,7 @@ bool installJobControlSignals() {
   static bool havePipe = false;
   if (installed) return havePipe;
   installed = true;
-  if (pipe(gPipe) == 0) {
-    for (int fd : gPipe) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-    havePipe = true;
-  } else {
-    gPipe[0] = gPipe[1] = -1;
-  }
+  havePipe = openWakePipe(gPipe);
   // A stop ignored at start (a shell without job control may do that)
   // stays ignored.
   struct sigaction current{};
@@ -102,13 +91,8 @@ bool installJobControlSignals() {
 
 std::uint32_t screenLossCount() { return gLosses.load(); }
 
-int screenLossFd() { return gPipe[0]; }
+int screenLossFd() { return gPipe.readFd; }
 
-void drainScreenLoss() {
-  if (gPipe[0] < 0) return;
-  char buf[64];
-  while (read(gPipe[0], buf, sizeof buf) > 0) {
-  }
-}
+void drainScreenLoss() { drainWakePipe(gPipe); }
 
 }  // namespace talvik
