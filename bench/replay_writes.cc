@@ -3,83 +3,110 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+
+#include "database/segment_database.h"
+#include "grid/graticule.h"
 
 namespace talvik::bench {
 namespace {
 
-constexpr std::uint8_t kIndexFile = 0;
-constexpr std::uint8_t kCoordinateFile = 1;
+constexpr FileHandle kIndexFile = 0;
+constexpr FileHandle kCoordinateFile = 1;
 
-bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+FileHandle handleOf(const std::string& path) {
+  return path.ends_with(".NDX") ? kIndexFile : kCoordinateFile;
 }
 
 }  // namespace
 
-bool captureRun(const std::string& indexPath, const std::string& coordinatesPath,
-                const GridShape& shape, CapturedRun& run) {
-  if (!readFile(indexPath, run.index) || !readFile(coordinatesPath, run.coordinates)) return false;
-  if (run.index.size() != static_cast<std::size_t>(shape.segmentCount + 1) * 20 ||
-      run.coordinates.size() != static_cast<std::size_t>(shape.lastPointRecord) * 16) {
-    return false;
-  }
-  // The provisional header holds segment count 0 and pointHeaderCount (5)
-  // twice, as the final header's middle field shows it.
-  std::copy_n(run.index.begin(), 20, run.provisionalHeader.begin());
-  std::fill_n(run.provisionalHeader.begin(), 4, std::uint8_t{0});
-  std::copy_n(run.index.begin() + 4, 4, run.provisionalHeader.begin() + 8);
+OpenResult CapturingFileSystem::open(const std::string&, OpenAccess) { return {kNoFile, ENOENT}; }
 
-  auto& writes = run.writes;
-  writes.clear();
-  writes.reserve(static_cast<std::size_t>(shape.segmentCount + shape.lastPointRecord + 12));
-  auto point = [&](std::size_t record) {
-    const auto offset = static_cast<std::uint32_t>((record - 1) * 16);
-    writes.push_back({run.coordinates.data() + offset, offset, kCoordinateFile, 16});
-  };
-  auto entry = [&](std::size_t record) {
-    const auto offset = static_cast<std::uint32_t>((record - 1) * 20);
-    writes.push_back({run.index.data() + offset, offset, kIndexFile, 20});
-  };
-  auto headers = [&](const std::uint8_t* indexHeader) {
-    writes.push_back({indexHeader, 0, kIndexFile, 20});
-    for (std::size_t record = 1; record <= 5; ++record) point(record);
-  };
-  headers(run.provisionalHeader.data());
-  const auto meridianPieces = static_cast<std::size_t>(shape.meridians * shape.piecesPerMeridian);
-  std::size_t record = 6;
-  for (std::size_t segment = 1; segment <= static_cast<std::size_t>(shape.segmentCount);
-       ++segment) {
-    const auto points = segment <= meridianPieces ? 2 : static_cast<std::size_t>(shape.pointsPerPiece);
-    for (std::size_t i = 0; i < points; ++i) point(record++);
-    entry(segment + 1);
-  }
-  headers(run.index.data());
-  return true;
+OpenResult CapturingFileSystem::createExclusive(const std::string& path) {
+  return {handleOf(path), 0};
 }
 
-double replayWrites(const std::string& indexPath, const std::string& coordinatesPath,
-                    const CapturedRun& run) {
+WriteResult CapturingFileSystem::writeAt(FileHandle file, std::uint64_t offset,
+                                         std::span<const std::uint8_t> bytes) {
+  run_.calls.push_back({static_cast<std::uint32_t>(offset), CallKind::kWrite,
+                        static_cast<std::uint8_t>(file), static_cast<std::uint8_t>(bytes.size())});
+  run_.bytes.insert(run_.bytes.end(), bytes.begin(), bytes.end());
+  return {bytes.size(), 0};
+}
+
+int CapturingFileSystem::sync(FileHandle file) {
+  run_.calls.push_back({0, CallKind::kSync, static_cast<std::uint8_t>(file), 0});
+  return 0;
+}
+
+int CapturingFileSystem::syncDirectory(const std::string&) {
+  run_.calls.push_back({0, CallKind::kSyncDirectory, 0, 0});
+  return 0;
+}
+
+bool captureRun(const GridSpec& spec, CapturedRun& run) {
+  CapturingFileSystem files(run);
+  SegmentDatabase database(files);
+  return generateGraticule(database, "NAME", spec).ok() && database.closeDatabase().ok();
+}
+
+namespace {
+
+// One fdatasync of a file, or when `file` is negative an fsync of the
+// directory; false when it is refused.
+bool syncOnce(int file, const std::string& directory) {
+  if (file >= 0) return ::fdatasync(file) == 0;
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  return synced;
+}
+
+}  // namespace
+
+ReplayTime replayCalls(const std::string& indexPath, const std::string& coordinatesPath,
+                       const CapturedRun& run, bool withSyncs) {
+  using Clock = std::chrono::steady_clock;
   ::unlink(indexPath.c_str());
   ::unlink(coordinatesPath.c_str());
-  const auto start = std::chrono::steady_clock::now();
+  const std::string directory = indexPath.substr(0, indexPath.find_last_of('/'));
+  const auto start = Clock::now();
   const int files[2] = {::open(indexPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666),
                         ::open(coordinatesPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)};
   bool failed = files[0] < 0 || files[1] < 0;
-  for (const PositionedWrite& w : run.writes) {
+  Clock::duration inSyncs{};
+  const std::uint8_t* bytes = run.bytes.data();
+  for (const FileCall& call : run.calls) {
     if (failed) break;
-    failed = ::pwrite(files[w.file], w.bytes, w.length, w.offset) != w.length;
+    if (call.kind == CallKind::kWrite) {
+      failed = ::pwrite(files[call.file], bytes, call.length, call.offset) != call.length;
+      bytes += call.length;
+    } else if (withSyncs) {
+      const auto syncStart = Clock::now();
+      failed = !syncOnce(call.kind == CallKind::kSync ? files[call.file] : -1, directory);
+      inSyncs += Clock::now() - syncStart;
+    }
   }
   ::close(files[1]);
   ::close(files[0]);
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  return failed ? -1.0 : elapsed.count();
+  const std::chrono::duration<double> elapsed = Clock::now() - start;
+  if (failed) return {};
+  return {elapsed.count(), std::chrono::duration<double>(inSyncs).count()};
+}
+
+std::uint64_t fileDigest(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return 0;
+  std::uint64_t digest = 0xcbf29ce484222325ULL;
+  unsigned char block[65536];
+  std::size_t read;
+  while ((read = std::fread(block, 1, sizeof block, file)) > 0) {
+    for (std::size_t i = 0; i < read; ++i) digest = (digest ^ block[i]) * 0x100000001b3ULL;
+  }
+  std::fclose(file);
+  return digest;
 }
 
 }  // namespace talvik::bench

@@ -1,46 +1,71 @@
-// The bare baseline of the graticule benchmark: the positioned writes a
-// generator run makes, captured beforehand from the files it wrote, replayed
-// with nothing but pwrite in a loop.
+// The floor of the graticule benchmark: the file calls of a generator run
+// that reach the medium (every positioned write and every synchronisation,
+// in their order) captured in memory through the file layer, then replayed
+// with nothing but the bare system calls in a loop.
 #ifndef TALVIK_BENCH_REPLAY_WRITES_H_
 #define TALVIK_BENCH_REPLAY_WRITES_H_
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "grid/grid_check.h"
+#include "database/file_system.h"
+#include "grid/grid_spec.h"
 
 namespace talvik::bench {
 
-struct PositionedWrite {
-  const std::uint8_t* bytes;
-  std::uint32_t offset;
+enum class CallKind : std::uint8_t { kWrite, kSync, kSyncDirectory };
+
+struct FileCall {
+  std::uint32_t offset;  // of a write
+  CallKind kind;
   std::uint8_t file;    // 0 index, 1 coordinates
-  std::uint8_t length;  // 20 or 16
+  std::uint8_t length;  // of a write: 20 or 16 bytes, which follow in `bytes`
 };
 
-// The two files of a finished data base, held in memory, and the writes
-// that produced them.
 struct CapturedRun {
-  std::vector<std::uint8_t> index;
-  std::vector<std::uint8_t> coordinates;
-  std::array<std::uint8_t, 20> provisionalHeader{};  // the first index header written
-  std::vector<PositionedWrite> writes;
+  std::vector<FileCall> calls;
+  std::vector<std::uint8_t> bytes;  // the bytes of every write, one after the other
 };
 
-// Reads both files back and lists the writes of the run in the generator's
-// order: headers, each segment's points then its entry, headers again. The
-// segment sizes come from the grid's shape. Returns false when a file cannot
-// be read or does not have the length the shape gives.
-bool captureRun(const std::string& indexPath, const std::string& coordinatesPath,
-                const GridShape& shape, CapturedRun& run);
+// A file layer that makes nothing: both files are new, every write and
+// synchronisation is appended to a CapturedRun.
+class CapturingFileSystem : public FileSystem {
+ public:
+  explicit CapturingFileSystem(CapturedRun& run) : run_(run) {}
+  OpenResult open(const std::string& path, OpenAccess access) override;
+  OpenResult createExclusive(const std::string& path) override;
+  int lock(FileHandle) override { return 0; }
+  int testLock(FileHandle) override { return 0; }
+  WriteResult writeAt(FileHandle file, std::uint64_t offset,
+                      std::span<const std::uint8_t> bytes) override;
+  int sync(FileHandle file) override;
+  int syncDirectory(const std::string& path) override;
+  int removeIfEmpty(FileHandle, const std::string&) override { return 0; }
+  int close(FileHandle) override { return 0; }
 
-// Removes both files, creates them afresh and makes every write of `run`
-// with one pwrite each. Returns the seconds taken, or a negative value when
-// a write fails.
-double replayWrites(const std::string& indexPath, const std::string& coordinatesPath,
-                    const CapturedRun& run);
+ private:
+  CapturedRun& run_;
+};
+
+// Generates `spec` as NAME into a CapturingFileSystem. Returns false when the
+// generator fails.
+bool captureRun(const GridSpec& spec, CapturedRun& run);
+
+struct ReplayTime {
+  double seconds = -1.0;     // the whole replay; negative when a call failed
+  double syncSeconds = 0.0;  // of it, in the synchronisations
+};
+
+// Removes both files, creates them afresh and makes every call of `run` with
+// one pwrite, fdatasync or (for the directory) open, fsync and close each;
+// synchronisations are left out when `withSyncs` is false.
+ReplayTime replayCalls(const std::string& indexPath, const std::string& coordinatesPath,
+                       const CapturedRun& run, bool withSyncs);
+
+// A 64-bit FNV-1a digest of a file's bytes, to compare two runs' files
+// without holding them; 0 when the file cannot be read.
+std::uint64_t fileDigest(const std::string& path);
 
 }  // namespace talvik::bench
 

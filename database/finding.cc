@@ -27,18 +27,19 @@ void WarningRuns::add(WarningKind kind, const std::string& file, std::uint64_t r
   Gathered& gathered = gathered_[static_cast<std::size_t>(kind)];
   if (!gathered.runs.empty()) {
     Run& last = gathered.runs.back();
-    if (last.file == file && last.last + 1 == record) {
+    // The record numbers first: they are cheaper to compare than the names.
+    if (last.last + 1 == record && last.file == file) {
       last.last = record;
       return;
     }
-    if (last.file == file && last.last == record) return;  // a point of two segments
+    if (last.last == record && last.file == file) return;  // a point of two segments
   }
   if (gathered.runs.size() < kMaxRuns) {
     gathered.runs.push_back({file, record, record});
     return;
   }
-  ++gathered.moreRecords;
-  gathered.moreFile = file;
+  // This runs for every further record: the name is copied only when it changes.
+  if (gathered.moreRecords++ == 0 || gathered.moreFile != file) gathered.moreFile = file;
 }
 
 void WarningRuns::flush(const FindingSink& sink) const {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "database/posix_file_system.h"
+
 namespace talvik {
 namespace {
 
@@ -89,6 +91,28 @@ TEST_F(PosixReadableFilesTest, LeavesTheFileAsItWas) {
   }
   EXPECT_EQ(fs::last_write_time(path("GRID1.NDX")), before);
   EXPECT_EQ(fs::file_size(path("GRID1.NDX")), 20U);
+}
+
+// Readers neither take nor wait for the lock a data base writer holds: a
+// data base being written is read at once, and one being read can still be
+// taken by a writer.
+TEST_F(PosixReadableFilesTest, NeitherTakesNorWaitsForTheWritersLock) {
+  std::ofstream(path("GRID1.NDX")) << "twenty bytes of data";
+  PosixFileSystem writer;
+  OpenResult held = writer.open(path("GRID1.NDX"), OpenAccess::kReadWrite);
+  ASSERT_EQ(held.error, 0);
+  ASSERT_EQ(writer.lock(held.handle), 0);
+  OpenedFile opened = files.openForReading(path("GRID1.NDX"));
+  ASSERT_EQ(opened.error, 0);
+  std::vector<std::uint8_t> block(20);
+  EXPECT_EQ(opened.file->readAt(0, block).read, 20U);
+  ASSERT_EQ(writer.close(held.handle), 0);
+
+  held = writer.open(path("GRID1.NDX"), OpenAccess::kReadWrite);
+  ASSERT_EQ(held.error, 0);
+  EXPECT_EQ(writer.testLock(held.handle), 0);  // the reader, still open, holds none
+  EXPECT_EQ(writer.lock(held.handle), 0);
+  EXPECT_EQ(writer.close(held.handle), 0);
 }
 
 }  // namespace

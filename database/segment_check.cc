@@ -227,40 +227,45 @@ class Checker {
     const std::pair<const char*, float> ends[] = {{"first", entry.firstPointRecord},
                                                   {"last", entry.lastPointRecord}};
     for (const auto& [which, value] : ends) {
-      const std::string name = std::string(which) + " point record " + shortestText(value);
+      // The texts only when there is something wrong: this runs for every segment.
+      const auto name = [&, which = which, value = value] {
+        return std::string(which) + " point record " + shortestText(value);
+      };
       if (!isWhole(value)) {
-        indexError(record, name + " is not a whole number");
+        indexError(record, name() + " is not a whole number");
         sound = false;
       } else if (value < 1) {
-        indexError(record, name + " is below 1");
+        indexError(record, name() + " is below 1");
         sound = false;
       }
     }
     if (!sound) return;
     const std::uint64_t first = recordOf(entry.firstPointRecord);
     const std::uint64_t last = recordOf(entry.lastPointRecord);
-    const std::string points = "point records " + shortestText(entry.firstPointRecord) + " to " +
-                               shortestText(entry.lastPointRecord);
+    const auto points = [&] {
+      return "point records " + shortestText(entry.firstPointRecord) + " to " +
+             shortestText(entry.lastPointRecord);
+    };
     if (last + 1 == first) {
-      indexError(record, points + ": the range is empty");
+      indexError(record, points() + ": the range is empty");
     } else if (last + 1 < first) {
-      indexError(record, points + " are reversed");
+      indexError(record, points() + " are reversed");
       return;
     }
     const std::uint64_t coordinateRecords = files_.coordinateRecords();
     if (first < kFirstPointRecord || (lastOk_ && static_cast<double>(last) > headerLast_)) {
-      indexError(record, points + " lie outside 6 to " +
+      indexError(record, points() + " lie outside 6 to " +
                              (lastOk_ ? shortestText(header_.lastPointRecord)
                                       : std::to_string(coordinateRecords)));
     }
     if (last > coordinateRecords) {
-      indexError(record, points + " run past the end of " + files_.coordinateName + " (" +
+      indexError(record, points() + " run past the end of " + files_.coordinateName + " (" +
                              std::to_string(coordinateRecords) + " records)");
     }
     if (expected != 0 && first > expected) {
       indexError(record, unusedRecords(expected, first - 1, "before this segment's points"));
     } else if (expected != 0 && first < expected && entry.segment > 1) {
-      indexError(record, points + " overlap segment " + std::to_string(entry.segment - 1) +
+      indexError(record, points() + " overlap segment " + std::to_string(entry.segment - 1) +
                              ", which ends at record " + std::to_string(expected - 1));
     }
     expectedNext_ = last + 1;

@@ -195,12 +195,15 @@ ReadStatus SegmentReader::readSegment(std::uint64_t k, Segment& segment) {
   const std::pair<const char*, float> ends[] = {{"first", entry.firstPointRecord},
                                                 {"last", entry.lastPointRecord}};
   for (const auto& [which, value] : ends) {
-    const std::string name = std::string(which) + " point record " + shortestText(value);
-    if (!isWhole(value)) return corrupt(files_.indexName, record, name + " is not a whole number");
-    if (value < 1) return corrupt(files_.indexName, record, name + " is below 1");
+    // The text only when there is something wrong: this runs for every segment.
+    const auto name = [&, which = which, value = value] {
+      return std::string(which) + " point record " + shortestText(value);
+    };
+    if (!isWhole(value)) return corrupt(files_.indexName, record, name() + " is not a whole number");
+    if (value < 1) return corrupt(files_.indexName, record, name() + " is below 1");
     if (static_cast<double>(value) > static_cast<double>(records)) {
       return corrupt(files_.indexName, record,
-                     name + " lies beyond the end of " + files_.coordinateName + " (" +
+                     name() + " lies beyond the end of " + files_.coordinateName + " (" +
                          std::to_string(records) + " records)");
     }
   }

@@ -15,6 +15,14 @@ std::string shortestText(Number value) {
   return std::string(text, end);
 }
 
+// The same text appended to `out`, without a string of its own.
+template <typename Number>
+void appendShortest(std::string& out, Number value) {
+  char text[40];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  out.append(text, end);
+}
+
 }  // namespace talvik
 
 #endif  // TALVIK_DATABASE_SHORTEST_NUMBER_H_

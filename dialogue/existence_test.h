@@ -15,8 +15,8 @@ namespace talvik {
 // when the index file exists, 53 when it is absent, 70 when another run holds
 // the data base locked (FileSystem::testLock; no lock is taken or waited
 // for), and any other failure number (64 for a refused name, 76 for a
-// missing directory, ...) when the test could not be made. Never leaves a file open; only the index file is
-// looked at.
+// missing directory, ...) when the test could not be made. Never leaves a
+// file open; only the index file is looked at.
 FailureCode testIndexFile(FileSystem& files, std::string_view name);
 
 }  // namespace talvik

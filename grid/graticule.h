@@ -23,9 +23,10 @@ CornerTable cornersOfBox(const GridSpec& spec);
 // returns with the files open. The writes are ordered for a power cut: the
 // provisional headers are synchronised before the first segment, every
 // segment before the final headers, and those before the return, with the
-// directory too when the run created the files. Returns the first writer failure at once: the
-// run stops there, and the provisional header and every record stored
-// before it stay. Memory use does not depend on the size of the grid.
+// directory too when the run created the files. Returns the first writer
+// failure (a refused synchronisation included) at once: the run stops
+// there, and the provisional header and every record stored before it
+// stay. Memory use does not depend on the size of the grid.
 // REQUIRES: checkGridSpec(spec) == GridRefusal::kNone; the database is closed.
 FailureCode generateGraticule(SegmentDatabase& database, std::string_view name,
                               const GridSpec& spec);

@@ -199,25 +199,32 @@ TEST(GraticuleTest, OrdersTheWritesForAPowerCut) {
   }
 }
 
-// A synchronisation the system refuses fails the run with its number, and
-// a refused file synchronisation comes before the final header is written.
+// A synchronisation the system refuses fails the run with its number,
+// whichever of them it is: a refused file synchronisation before the final
+// header leaves the provisional one; one after it, or a refused directory
+// synchronisation, still fails the run that wrote the final header.
 TEST(GraticuleTest, RefusedSynchronisationIsAWriterFailure) {
   const struct {
     const char* path;
     int error;
+    std::size_t granted;  // synchronisations of the path that succeed first
     FailureCode result;
     bool finalHeader;
   } cases[] = {
-      {"GRID1.LSF", ENOSPC, failures::kDiskFull, false},
-      {"GRID1.NDX", EDQUOT, failures::kDiskFull, false},
-      {"GRID1.NDX", EIO, failures::kDeviceIoError, false},
-      {"GRID1.LSF", EIO, failures::kDeviceIoError, false},
-      {".", EIO, failures::kDeviceIoError, true},  // the directory, at the very end
+      {"GRID1.LSF", ENOSPC, 0, failures::kDiskFull, false},
+      {"GRID1.NDX", EDQUOT, 0, failures::kDiskFull, false},
+      {"GRID1.NDX", EIO, 0, failures::kDeviceIoError, false},
+      {"GRID1.LSF", EIO, 1, failures::kDeviceIoError, false},  // every record, before the header
+      {"GRID1.NDX", ENOSPC, 1, failures::kDiskFull, false},
+      {"GRID1.LSF", ENOSPC, 2, failures::kDiskFull, true},  // after the final header
+      {"GRID1.NDX", EIO, 2, failures::kDeviceIoError, true},
+      {".", EIO, 0, failures::kDeviceIoError, true},  // the directory, at the very end
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.error));
-    const GeneratedFiles run =
-        generate(workedExample(), [&](MemoryFileSystem& fs) { fs.refuseSync(c.path, c.error); });
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.error) + " after " +
+                 std::to_string(c.granted));
+    const GeneratedFiles run = generate(
+        workedExample(), [&](MemoryFileSystem& fs) { fs.refuseSync(c.path, c.error, c.granted); });
     EXPECT_EQ(run.result, c.result);
     EXPECT_EQ(recordBytes(run.index, 1, 20),
               c.finalHeader ? recordBytes(hex(kWorkedIndex), 1, 20) : hex(kProvisionalHeader));

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialogue/expected_retry_message.h"
@@ -93,6 +95,29 @@ TEST(DataBaseFilesTest, DataBaseHeldByAnotherRunIsPermissionDenied) {
   const ProgramRun run = runProgram(dir, typicalAnswers(true));
   EXPECT_EQ(run.exitStatus, 0) << run.output;
   EXPECT_EQ(dir.contents("GRID1.NDX"), index);
+}
+
+// Two runs of the program on one data base: while the first is writing it
+// (held still by SIGSTOP once both its files are there), the second gets the
+// retry message with 70 at the existence test and writes nothing.
+TEST(DataBaseFilesTest, SecondRunOnADataBaseBeingWrittenIsRetried) {
+  TempDir dir;
+  // 1,690,000 coordinate records: seconds of writing.
+  StartedRun first(dir, "GRID1\nLARGE\n5\n40,0,0,N\n41,0,0,N\n0,0,10\n106,0,0,W\n105,0,0,W\n"
+                        "0,0,10\n");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (first.running() && !dir.exists("GRID1.LSF") && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(dir.exists("GRID1.LSF"));
+  ASSERT_TRUE(first.stop());
+  const std::size_t written = dir.contents("GRID1.LSF").size();
+
+  const ProgramRun second = runProgram(dir, "GRID1\n\n", std::chrono::seconds(10));
+  ASSERT_FALSE(second.timedOut);
+  EXPECT_EQ(second.exitStatus, 0) << second.output;
+  EXPECT_THAT(second.output, HasSubstr(example::retryMessage(70) + "E\nNTER OUTPUT DATA BASE: "));
+  EXPECT_EQ(dir.contents("GRID1.LSF").size(), written);
 }
 
 // A dangling link in place of the index file is not followed: the run ends

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace talvik::e2e {
 
@@ -46,16 +47,11 @@ std::string readText(const std::string& path) {
 
 namespace {
 
-// Runs the program, or `launcher` with the program as its last argument.
-ProgramRun runLaunched(const TempDir& dir, const std::string& input,
-                       std::chrono::milliseconds deadline, long fileSizeLimit,
-                       std::vector<std::string> launcher) {
-  // Kept outside the working directory, so the program sees only its own files.
-  TempDir io;
-  io.write("input", input);
-  const std::string inputPath = io.file("input");
-  const std::string outputPath = io.file("output");
-
+// Starts the program, or `launcher` with the program as its last argument,
+// in `dir` with its standard input from `inputPath` and its output to
+// `outputPath`. Returns the child's process id.
+pid_t launch(const TempDir& dir, const std::string& inputPath, const std::string& outputPath,
+             long fileSizeLimit, std::vector<std::string> launcher) {
   launcher.push_back(TALVIK_PROGRAM);
   std::vector<char*> arguments;
   for (std::string& argument : launcher) arguments.push_back(argument.data());
@@ -76,6 +72,19 @@ ProgramRun runLaunched(const TempDir& dir, const std::string& input,
     execv(arguments[0], arguments.data());
     _exit(126);
   }
+  return child;
+}
+
+// Runs the program, or `launcher` with the program as its last argument.
+ProgramRun runLaunched(const TempDir& dir, const std::string& input,
+                       std::chrono::milliseconds deadline, long fileSizeLimit,
+                       std::vector<std::string> launcher) {
+  // Kept outside the working directory, so the program sees only its own files.
+  TempDir io;
+  io.write("input", input);
+  const std::string outputPath = io.file("output");
+  const pid_t child =
+      launch(dir, io.file("input"), outputPath, fileSizeLimit, std::move(launcher));
 
   ProgramRun run;
   const auto until = std::chrono::steady_clock::now() + deadline;
@@ -97,6 +106,31 @@ ProgramRun runLaunched(const TempDir& dir, const std::string& input,
 }
 
 }  // namespace
+
+StartedRun::StartedRun(const TempDir& dir, const std::string& input) {
+  io_.write("input", input);
+  pid_ = launch(dir, io_.file("input"), io_.file("output"), -1, {});
+}
+
+StartedRun::~StartedRun() {
+  if (!running()) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
+
+bool StartedRun::running() {
+  if (exited_) return false;
+  exited_ = waitpid(pid_, nullptr, WNOHANG) == pid_;
+  return !exited_;
+}
+
+bool StartedRun::stop() {
+  if (!running() || kill(pid_, SIGSTOP) != 0) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WUNTRACED) != pid_) return false;
+  exited_ = !WIFSTOPPED(status);
+  return !exited_;
+}
 
 ProgramRun runProgram(const TempDir& dir, const std::string& input,
                       std::chrono::milliseconds deadline, long fileSizeLimit) {

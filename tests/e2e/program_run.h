@@ -49,6 +49,28 @@ ProgramRun runProgram(const TempDir& dir, const std::string& input,
 ProgramRun runProgramAsUser(const TempDir& dir, const std::string& input, unsigned id,
                             std::chrono::milliseconds deadline = std::chrono::seconds(20));
 
+// The program started in the background in `dir`, its standard input read
+// from `input` and its output set aside; killed when the object goes, if it
+// is still running.
+class StartedRun {
+ public:
+  StartedRun(const TempDir& dir, const std::string& input);
+  ~StartedRun();
+  StartedRun(const StartedRun&) = delete;
+  StartedRun& operator=(const StartedRun&) = delete;
+
+  // True until the program has exited (a stopped program is running).
+  bool running();
+  // Stops the program (SIGSTOP) and waits until it has stopped; false when
+  // it had exited already.
+  bool stop();
+
+ private:
+  TempDir io_;
+  int pid_ = -1;
+  bool exited_ = false;
+};
+
 // The lines of a text, without their line feeds.
 std::vector<std::string> linesOf(const std::string& text);
 

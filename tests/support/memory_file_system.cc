@@ -87,14 +87,22 @@ int MemoryFileSystem::sync(FileHandle file) {
   if (handle == handles_.end()) return EBADF;
   const std::string& path = handle->second.path;
   calls_.push_back("sync " + path);
-  return refusal(syncRefusals_, path);
+  return syncRefusal(path);
 }
 
 int MemoryFileSystem::syncDirectory(const std::string& path) {
   const std::string parent = parentOf(path);
   const std::string directory = parent.empty() ? std::string(".") : parent;
   calls_.push_back("syncdir " + directory);
-  return refusal(syncRefusals_, directory);
+  return syncRefusal(directory);
+}
+
+int MemoryFileSystem::syncRefusal(const std::string& path) {
+  const auto found = syncRefusals_.find(path);
+  if (found == syncRefusals_.end()) return 0;
+  if (found->second.granted == 0) return found->second.error;
+  --found->second.granted;
+  return 0;
 }
 
 int MemoryFileSystem::removeIfEmpty(FileHandle file, const std::string& path) {
@@ -211,8 +219,8 @@ void MemoryFileSystem::refuseLock(const std::string& path, int error) {
   lockRefusals_[path] = error;
 }
 
-void MemoryFileSystem::refuseSync(const std::string& path, int error) {
-  syncRefusals_[path] = error;
+void MemoryFileSystem::refuseSync(const std::string& path, int error, std::size_t granted) {
+  syncRefusals_[path] = {error, granted};
 }
 
 void MemoryFileSystem::limitWrites(const std::string& path, std::size_t bytes) {

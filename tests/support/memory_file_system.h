@@ -81,8 +81,8 @@ class MemoryFileSystem : public FileSystem {
   // Refuses lock() and testLock() on handles of the path.
   void refuseLock(const std::string& path, int error);
   // Refuses sync() of a file, or syncDirectory() of a directory ("." for
-  // the current one).
-  void refuseSync(const std::string& path, int error);
+  // the current one), once `granted` synchronisations of it have succeeded.
+  void refuseSync(const std::string& path, int error, std::size_t granted = 0);
   // From now on writes on this path store at most `bytes` bytes in total;
   // a write that meets the limit stores the part that fits (possibly none)
   // and reports that count with no error: a short write.
@@ -113,7 +113,12 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, int> writeRefusals_;
   std::map<std::string, int> closeRefusals_;
   std::map<std::string, int> lockRefusals_;
-  std::map<std::string, int> syncRefusals_;
+  struct SyncRefusal {
+    int error = 0;
+    std::size_t granted = 0;  // synchronisations still to succeed first
+  };
+  int syncRefusal(const std::string& path);
+  std::map<std::string, SyncRefusal> syncRefusals_;
   std::vector<std::string> calls_;
   std::map<std::string, std::size_t> pathBudgets_;
   std::optional<std::size_t> totalBudget_;

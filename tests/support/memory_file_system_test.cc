@@ -83,12 +83,15 @@ TEST(MemoryFileSystem, RecordsTheCallsThatOrderTheMedium) {
   EXPECT_EQ(files.syncDirectory("B"), 0);
   files.refuseSync("data/A", EIO);
   EXPECT_EQ(files.sync(file), EIO);
-  files.refuseSync(".", ENOSPC);
+  files.refuseSync(".", ENOSPC, 1);  // after one more that succeeds
+  EXPECT_EQ(files.syncDirectory("B"), 0);
+  EXPECT_EQ(files.syncDirectory("B"), ENOSPC);
   EXPECT_EQ(files.syncDirectory("B"), ENOSPC);
   files.close(file);
   EXPECT_EQ(files.calls(), (std::vector<std::string>{
                                "create data/A", "write data/A @4", "sync data/A", "syncdir data",
-                               "syncdir .", "sync data/A", "syncdir .", "close data/A"}));
+                               "syncdir .", "sync data/A", "syncdir .", "syncdir .", "syncdir .",
+                               "close data/A"}));
 }
 
 TEST(MemoryFileSystem, WritesInPlaceAndExtendsWithoutShortening) {

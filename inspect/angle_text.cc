@@ -1,0 +1,40 @@
+#include "inspect/angle_text.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "database/shortest_number.h"
+
+namespace talvik {
+
+std::string angleText(double degrees, Axis axis, AngleStyle style) {
+  const bool negative = degrees < 0;
+  const char letter = axis == Axis::kLatitude ? (negative ? 'S' : 'N') : (negative ? 'W' : 'E');
+  const double magnitude = std::fabs(degrees);
+  if (magnitude > 1e9) return shortestText(magnitude) + "°" + letter;
+
+  const auto hundredths = static_cast<std::int64_t>(std::nearbyint(magnitude * 360000.0));
+  const std::int64_t whole = hundredths / 360000;
+  const std::int64_t minutes = hundredths / 6000 % 60;
+  const std::int64_t seconds = hundredths / 100 % 60;
+  const std::int64_t fraction = hundredths % 100;
+
+  char text[64];
+  if (style == AngleStyle::kCompact && fraction == 0 && seconds == 0 && minutes == 0) {
+    std::snprintf(text, sizeof text, "%lld°%c", static_cast<long long>(whole), letter);
+  } else if (style == AngleStyle::kCompact && fraction == 0 && seconds == 0) {
+    std::snprintf(text, sizeof text, "%lld°%02lld'%c", static_cast<long long>(whole),
+                  static_cast<long long>(minutes), letter);
+  } else if (fraction == 0) {
+    std::snprintf(text, sizeof text, "%lld°%02lld'%02lld\"%c", static_cast<long long>(whole),
+                  static_cast<long long>(minutes), static_cast<long long>(seconds), letter);
+  } else {
+    std::snprintf(text, sizeof text, "%lld°%02lld'%02lld.%02lld\"%c",
+                  static_cast<long long>(whole), static_cast<long long>(minutes),
+                  static_cast<long long>(seconds), static_cast<long long>(fraction), letter);
+  }
+  return text;
+}
+
+}  // namespace talvik

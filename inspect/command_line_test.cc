@@ -1,0 +1,87 @@
+#include "inspect/command_line.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace talvik {
+namespace {
+
+using ::testing::HasSubstr;
+
+ParsedCommandLine parse(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "talvik-db");
+  return parseCommandLine(static_cast<int>(arguments.size()), arguments.data(), "talvik-db 9.9");
+}
+
+TEST(CommandLineTest, EachCommandWithItsOptions) {
+  struct Case {
+    std::vector<const char*> arguments;
+    Command::Kind kind;
+    const char* output;
+    Command::Format format;
+  } const cases[] = {
+      {{"info", "grid1"}, Command::Kind::kInfo, "", Command::Format::kGeoJson},
+      {{"check", "grid1"}, Command::Kind::kCheck, "", Command::Format::kGeoJson},
+      {{"export", "grid1"}, Command::Kind::kExport, "", Command::Format::kGeoJson},
+      {{"export", "grid1", "-o", "g.json"}, Command::Kind::kExport, "g.json",
+       Command::Format::kGeoJson},
+      {{"export", "--format", "csv", "grid1"}, Command::Kind::kExport, "", Command::Format::kCsv},
+      {{"export", "grid1", "--format=geojson"}, Command::Kind::kExport, "",
+       Command::Format::kGeoJson},
+      {{"svg", "grid1", "-o", "g.svg"}, Command::Kind::kSvg, "g.svg", Command::Format::kGeoJson},
+  };
+  for (const Case& c : cases) {
+    const ParsedCommandLine parsed = parse(c.arguments);
+    ASSERT_TRUE(parsed.run) << parsed.error;
+    EXPECT_EQ(parsed.command.kind, c.kind);
+    EXPECT_EQ(parsed.command.name, "grid1");
+    EXPECT_EQ(parsed.command.output, c.output);
+    EXPECT_EQ(parsed.command.format, c.format);
+  }
+}
+
+TEST(CommandLineTest, UsageErrorsAreOneLineAndStatusTwo) {
+  const std::vector<std::vector<const char*>> cases = {
+      {},
+      {"frobnicate", "grid1"},
+      {"info"},
+      {"info", "a", "b"},
+      {"check", "grid1", "-o", "x"},
+      {"export", "grid1", "--format", "kml"},
+      {"export", "grid1", "-o"},
+      {"info", "grid1", "--verbose"},
+  };
+  for (const auto& arguments : cases) {
+    const ParsedCommandLine parsed = parse(arguments);
+    EXPECT_FALSE(parsed.run);
+    EXPECT_EQ(parsed.exitStatus, kExitUsage);
+    EXPECT_THAT(parsed.error, HasSubstr("talvik-db: "));
+    EXPECT_EQ(parsed.error.find('\n'), parsed.error.size() - 1) << parsed.error;
+    EXPECT_EQ(parsed.output, "");
+  }
+}
+
+TEST(CommandLineTest, AnUnknownCommandIsNamed) {
+  EXPECT_EQ(parse({"draw", "grid1"}).error,
+            "talvik-db: unknown command draw (the commands are info, check, export and svg)\n");
+}
+
+TEST(CommandLineTest, HelpAndVersionGoToStandardOutputWithStatusZero) {
+  const ParsedCommandLine help = parse({"--help"});
+  EXPECT_FALSE(help.run);
+  EXPECT_EQ(help.exitStatus, 0);
+  for (const char* command : {"info", "check", "export", "svg"}) {
+    EXPECT_THAT(help.output, HasSubstr(command));
+  }
+  const ParsedCommandLine exportHelp = parse({"export", "--help"});
+  EXPECT_EQ(exportHelp.exitStatus, 0);
+  EXPECT_THAT(exportHelp.output, HasSubstr("--format"));
+  const ParsedCommandLine version = parse({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.output, "talvik-db 9.9\n");
+}
+
+}  // namespace
+}  // namespace talvik

@@ -1,0 +1,57 @@
+#include "inspect/fd_output.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+namespace talvik {
+namespace {
+
+TEST(FdOutputTest, EverythingArrivesInOrderThroughTheBuffer) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::string expected;
+  {
+    FdOutput out(ends[1], 16);
+    for (const std::string piece : {"abc", "defghijklmnopqrstuvwxyz0123", "4", "56789"}) {
+      out.write(piece);
+      expected += piece;
+    }
+    EXPECT_EQ(out.flush(), 0);
+  }
+  ::close(ends[1]);
+  char got[100];
+  std::string read;
+  for (ssize_t n; (n = ::read(ends[0], got, sizeof got)) > 0;) read.append(got, n);
+  ::close(ends[0]);
+  EXPECT_EQ(read, expected);
+}
+
+TEST(FdOutputTest, AFullDiskAndAClosedPipeAreKeptAsTheirErrno) {
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  FdOutput toFull(full);
+  toFull.write("x");
+  EXPECT_EQ(toFull.error(), 0);  // still in the buffer
+  EXPECT_EQ(toFull.flush(), ENOSPC);
+  toFull.write("more");
+  EXPECT_EQ(toFull.flush(), ENOSPC);
+  ::close(full);
+
+  ::signal(SIGPIPE, SIG_IGN);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  FdOutput toPipe(ends[1], 0);
+  toPipe.write("lost");
+  EXPECT_EQ(toPipe.error(), EPIPE);
+  ::close(ends[1]);
+}
+
+}  // namespace
+}  // namespace talvik

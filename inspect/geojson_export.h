@@ -1,0 +1,35 @@
+// The data base as GeoJSON (RFC 7946): one FeatureCollection with a "bbox"
+// from the corners ([west, south, east, north]) and the title as the member
+// "title"; one Feature per segment, "id" its segment number, a LineString of
+// [longitude, latitude] positions, and the properties segment, code,
+// first_record, last_record, aux1, aux2. Segment and record numbers are
+// integers; every other number is written in its shortest form that reads
+// back as the same value (the stored double of a coordinate, the stored
+// single of the code and the aux values). A segment of one
+// point, which no LineString can be, is written with that point twice.
+// One feature per line.
+#ifndef TALVIK_INSPECT_GEOJSON_EXPORT_H_
+#define TALVIK_INSPECT_GEOJSON_EXPORT_H_
+
+#include <string>
+
+#include "inspect/segment_writer.h"
+
+namespace talvik {
+
+class GeoJsonExport : public SegmentWriter {
+ public:
+  explicit GeoJsonExport(OutputSink& out) : out_(out) {}
+  void begin(const DatabaseHeader& header) override;
+  void segment(const Segment& segment) override;
+  void end() override;
+
+ private:
+  OutputSink& out_;
+  std::string text_;  // the feature being formed
+  bool first_ = true;
+};
+
+}  // namespace talvik
+
+#endif  // TALVIK_INSPECT_GEOJSON_EXPORT_H_

@@ -1,0 +1,145 @@
+#include "inspect/info_report.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "database/shortest_number.h"
+#include "inspect/angle_text.h"
+#include "inspect/corner_box.h"
+#include "inspect/text_escape.h"
+
+namespace talvik {
+
+namespace {
+
+struct Spacings {
+  double latitude = 0, longitude = 0;  // degrees
+};
+
+bool isWhole(float value, float least) {
+  return value >= least && value == std::nearbyint(value) && value <= 16'777'216.0F;
+}
+
+std::string position(const GeoPoint& point) {
+  return angleText(point.latitude, Axis::kLatitude) + " " +
+         angleText(point.longitude, Axis::kLongitude) + " (" + shortestText(point.latitude) +
+         ", " + shortestText(point.longitude) + ")";
+}
+
+// A spacing as degrees, minutes, seconds with its sign: 0°30'00", -0°05'00".
+std::string spacingText(double degrees) {
+  std::string text = angleText(std::fabs(degrees), Axis::kLatitude);
+  text.pop_back();  // the compass letter
+  return (degrees < 0 ? "-" : "") + text;
+}
+
+std::string recordRun(const std::string& file, std::uint64_t first, std::uint64_t last) {
+  if (first == last) return file + " record " + std::to_string(first);
+  return file + " records " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+enum class PieceKind { kMeridian, kParallel, kOther, kUnreadable };
+
+PieceKind kindOf(SegmentReader& reader, std::uint64_t k, Segment& segment) {
+  if (!reader.readSegment(k, segment).ok()) return PieceKind::kUnreadable;
+  const auto& points = segment.points;
+  if (points.size() < 2) return PieceKind::kOther;
+  const GeoPoint &first = points.front(), &last = points.back();
+  if (points.size() == 2 && first.longitude == last.longitude && first.latitude != last.latitude) {
+    return PieceKind::kMeridian;
+  }
+  for (const GeoPoint& point : points) {
+    if (point.latitude != first.latitude) return PieceKind::kOther;
+  }
+  return first.longitude != last.longitude ? PieceKind::kParallel : PieceKind::kOther;
+}
+
+// A graticule is meridian pieces followed by parallel pieces.
+std::optional<Spacings> graticuleSpacings(SegmentReader& reader) {
+  const std::uint64_t count = reader.segmentCount();
+  Segment meridian, parallel, probe;
+  if (count < 2 || kindOf(reader, 1, meridian) != PieceKind::kMeridian ||
+      kindOf(reader, count, parallel) != PieceKind::kParallel) {
+    return std::nullopt;
+  }
+  std::uint64_t low = 1, high = count;  // low a meridian piece, high a parallel piece
+  while (high - low > 1) {
+    const std::uint64_t middle = low + (high - low) / 2;
+    const PieceKind kind = kindOf(reader, middle, probe);
+    if (kind == PieceKind::kMeridian) {
+      low = middle;
+    } else if (kind == PieceKind::kParallel) {
+      high = middle;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (high != count && kindOf(reader, high, parallel) != PieceKind::kParallel) return std::nullopt;
+  return Spacings{meridian.points[1].latitude - meridian.points[0].latitude,
+                  parallel.points.back().longitude - parallel.points.front().longitude};
+}
+
+}  // namespace
+
+void writeInfoReport(SegmentReader& reader, OutputSink& out) {
+  const DatabaseHeader& header = reader.header();
+  const DatabaseFiles& files = reader.files();
+  const CornerBox box = boxOfCorners(header);
+  std::string text = "title:      " + displayTitle(header.title) + "\n";
+  text += "box:        " + angleText(box.south, Axis::kLatitude) + " to " +
+          angleText(box.north, Axis::kLatitude) + ", " + angleText(box.west, Axis::kLongitude) +
+          " to " + angleText(box.east, Axis::kLongitude) + "\n";
+  text += "            " + shortestText(box.south) + " to " + shortestText(box.north) + ", " +
+          shortestText(box.west) + " to " + shortestText(box.east) + " (decimal degrees)\n";
+  const char* const cornerNames[] = {"north-west", "south-west", "south-east", "north-east"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    text += std::string(i == 0 ? "corners:    " : "            ") + cornerNames[i] + " " +
+            position(header.corners[i]) + "\n";
+  }
+  text += "files:      " + files.indexName + " " + std::to_string(files.indexBytes) + " bytes, " +
+          std::to_string(files.indexRecords()) + " records; " + files.coordinateName + " " +
+          std::to_string(files.coordinateBytes) + " bytes, " +
+          std::to_string(files.coordinateRecords()) + " records\n";
+
+  const bool whole = header.pointHeaderCount == 5.0F && isWhole(header.segmentCount, 0) &&
+                     isWhole(header.lastPointRecord, 5);
+  const auto segments = static_cast<std::uint64_t>(whole ? header.segmentCount : 0);
+  const auto last = static_cast<std::uint64_t>(whole ? header.lastPointRecord : 5);
+  if (!whole) {
+    text += "segments:   " + shortestText(header.segmentCount) + " in the header\n";
+    text += "header:     damaged (point header count " + shortestText(header.pointHeaderCount) +
+            ", last point record " + shortestText(header.lastPointRecord) +
+            "): see talvik-db check\n";
+    out.write(text);
+    return;
+  }
+  text += "segments:   " + std::to_string(segments) + "\n";
+  text += last == 5 ? std::string("points:     none\n")
+                    : "points:     " + std::to_string(last - 5) + " in coordinate records 6 to " +
+                          std::to_string(last) + "\n";
+  const bool further = files.indexRecords() > 1 || files.coordinateRecords() > 5;
+  if (segments == 0 && last == 5 && further) {
+    text += "header:     provisional: 0 segments in front of further records (the run that "
+            "wrote it did not finish, or an empty data base was written over an older one)\n";
+  } else {
+    text += "header:     complete\n";
+  }
+  std::string stale;
+  if (files.indexRecords() > segments + 1) {
+    stale = recordRun(files.indexName, segments + 2, files.indexRecords());
+  }
+  if (files.coordinateRecords() > last) {
+    stale += (stale.empty() ? "" : ", ") +
+             recordRun(files.coordinateName, last + 1, files.coordinateRecords());
+  }
+  text += "stale tail: " + (stale.empty() ? "none" : stale + " (behind the header's counts)") +
+          "\n";
+  if (const auto spacings = graticuleSpacings(reader)) {
+    text += "spacings:   " + spacingText(spacings->latitude) + " in latitude, " +
+            spacingText(spacings->longitude) + " in longitude (a graticule)\n";
+  }
+  out.write(text);
+}
+
+}  // namespace talvik

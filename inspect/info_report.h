@@ -1,0 +1,23 @@
+// What `talvik-db info` shows of a data base: the title; the box, its corners
+// in degrees, minutes and seconds with compass letters and in decimal
+// degrees; the counts; the file sizes; whether the header is complete,
+// provisional (a run that did not finish, or an empty data base written
+// over an older one) or damaged; records behind the counts; and for a
+// graticule its spacings, taken from its first meridian and first parallel
+// piece (found by a binary search over the segments: a few reads, however
+// large the data base).
+#ifndef TALVIK_INSPECT_INFO_REPORT_H_
+#define TALVIK_INSPECT_INFO_REPORT_H_
+
+#include "database/segment_reader.h"
+#include "inspect/output_sink.h"
+
+namespace talvik {
+
+// Writes the report, one "field: value" line after another. A segment read
+// that fails only leaves the spacings out.
+void writeInfoReport(SegmentReader& reader, OutputSink& out);
+
+}  // namespace talvik
+
+#endif  // TALVIK_INSPECT_INFO_REPORT_H_

@@ -1,0 +1,83 @@
+#include "inspect/info_report.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/example_reader.h"
+#include "tests/support/string_sink.h"
+
+namespace talvik {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::Bytes;
+using testing::ExampleFiles;
+using testing::putDouble;
+using testing::putSingle;
+
+std::string infoOf(Bytes index, Bytes coordinates) {
+  ExampleFiles example(std::move(index), std::move(coordinates));
+  auto reader = example.open();
+  testing::StringSink out;
+  writeInfoReport(*reader, out);
+  return out.text;
+}
+
+TEST(InfoReportTest, TheExample) {
+  EXPECT_EQ(infoOf(testing::exampleIndex(), testing::exampleCoordinates()),
+            "title:      GRID1\n"
+            "box:        40°00'00\"N to 41°00'00\"N, 106°00'00\"W to 105°00'00\"W\n"
+            "            40 to 41, -106 to -105 (decimal degrees)\n"
+            "corners:    north-west 41°00'00\"N 106°00'00\"W (41, -106)\n"
+            "            south-west 40°00'00\"N 106°00'00\"W (40, -106)\n"
+            "            south-east 40°00'00\"N 105°00'00\"W (40, -105)\n"
+            "            north-east 41°00'00\"N 105°00'00\"W (41, -105)\n"
+            "files:      GRID1.NDX 260 bytes, 13 records; GRID1.LSF 1328 bytes, 83 records\n"
+            "segments:   12\n"
+            "points:     78 in coordinate records 6 to 83\n"
+            "header:     complete\n"
+            "stale tail: none\n"
+            "spacings:   0°30'00\" in latitude, 0°30'00\" in longitude (a graticule)\n");
+}
+
+TEST(InfoReportTest, HeaderStatesStaleTailsAndWhatIsNoGraticule) {
+  struct Case {
+    const char* name;
+    void (*edit)(Bytes& index, Bytes& coordinates);
+    std::vector<const char*> shown;
+    std::vector<const char*> notShown;
+  } const cases[] = {
+      {"provisional",
+       [](Bytes& index, Bytes&) {
+         putSingle(index, 0, 0);
+         putSingle(index, 8, 5);
+       },
+       {"segments:   0\n", "points:     none\n", "header:     provisional: 0 segments in front",
+        "stale tail: GRID1.NDX records 2 to 13, GRID1.LSF records 6 to 83 (behind"},
+       {"spacings"}},
+      {"longer, older files",
+       [](Bytes& index, Bytes& coordinates) {
+         index.resize(index.size() + 40);
+         coordinates.resize(coordinates.size() + 48);
+       },
+       {"header:     complete\n",
+        "stale tail: GRID1.NDX records 14 to 15, GRID1.LSF records 84 to 86 (behind",
+        "spacings:   0°30'00\""},
+       {}},
+      {"damaged", [](Bytes& index, Bytes&) { putSingle(index, 4, 4); },
+       {"header:     damaged (point header count 4, last point record 83)"}, {"spacings"}},
+      {"no graticule", [](Bytes&, Bytes& coordinates) { putDouble(coordinates, 6 * 16 + 8, -105.9); },
+       {"header:     complete\n"}, {"spacings"}},
+  };
+  for (const Case& c : cases) {
+    Bytes index = testing::exampleIndex(), coordinates = testing::exampleCoordinates();
+    c.edit(index, coordinates);
+    const std::string info = infoOf(index, coordinates);
+    for (const char* part : c.shown) EXPECT_THAT(info, HasSubstr(part)) << c.name;
+    for (const char* part : c.notShown) EXPECT_THAT(info, Not(HasSubstr(part))) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace talvik

@@ -1,0 +1,43 @@
+// talvik-db's commands over the platform's files and output, given as
+// interfaces: the whole program but for its entry point (main.cc), which
+// makes the real ones.
+//
+// Exit statuses: 0 done (check: no error found); 1 check found an error, or
+// the output could not be written or created (the message names it and the
+// system's reason), or -o names a file of the data base itself; 3 the data base cannot be read (the message names the
+// file and the reason), or some of its segments could not be read and were
+// left out of an export or picture (each named). Usage errors (2) are the
+// command line's.
+#ifndef TALVIK_INSPECT_RUN_COMMAND_H_
+#define TALVIK_INSPECT_RUN_COMMAND_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "database/readable_file.h"
+#include "inspect/command_line.h"
+#include "inspect/output_sink.h"
+
+namespace talvik {
+
+inline constexpr int kExitFound = 1;       // check found an error; output refused
+inline constexpr int kExitUnreadable = 3;  // the data base cannot be read
+
+struct ProgramStreams {
+  OutputSink& out;  // standard output
+  OutputSink& err;  // standard error
+  bool errIsTerminal = false;
+  bool outIsTerminal = false;
+  // Creates (or empties) FILE for -o: a sink, or null with errno in `error`.
+  std::function<std::unique_ptr<OutputSink>(const std::string& path, int& error)> createOutput;
+  // Whether two paths name one existing file (so that -o never empties the
+  // data base being read).
+  std::function<bool(const std::string& a, const std::string& b)> sameFile;
+};
+
+int runCommand(const Command& command, ReadableFiles& files, ProgramStreams& streams);
+
+}  // namespace talvik
+
+#endif  // TALVIK_INSPECT_RUN_COMMAND_H_

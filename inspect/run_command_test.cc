@@ -1,0 +1,143 @@
+#include "inspect/run_command.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "tests/support/example_reader.h"
+#include "tests/support/string_sink.h"
+
+namespace talvik {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using testing::Bytes;
+using testing::ExampleFiles;
+using testing::indexField;
+using testing::putDouble;
+using testing::putSingle;
+using testing::StringSink;
+
+struct Session {
+  ExampleFiles example;
+  StringSink out, err;
+  std::map<std::string, StringSink*> created;
+  int createRefusal = 0;
+  std::vector<std::unique_ptr<StringSink>> keep;
+
+  int run(Command::Kind kind, std::string output = "", bool terminal = true) {
+    Command command;
+    command.kind = kind;
+    command.name = "grid1";
+    command.output = std::move(output);
+    ProgramStreams streams{out, err, terminal, terminal,
+                           [&](const std::string& path, int& error) -> std::unique_ptr<OutputSink> {
+                             if (createRefusal != 0) {
+                               error = createRefusal;
+                               return nullptr;
+                             }
+                             auto sink = std::make_unique<StringSink>();
+                             created[path] = sink.get();
+                             return sink;
+                           },
+                           [](const std::string& a, const std::string& b) {
+                             return a == b || (a == "./GRID1.LSF" && b == "GRID1.LSF");
+                           }};
+    return runCommand(command, example.files, streams);
+  }
+};
+
+TEST(RunCommandTest, ADataBaseThatCannotBeReadIsStatusThreeWithTheSystemsReason) {
+  for (const auto kind : {Command::Kind::kInfo, Command::Kind::kCheck, Command::Kind::kExport,
+                          Command::Kind::kSvg}) {
+    Session run;
+    run.example.files.refuseOpen("GRID1.NDX", ENOENT);
+    EXPECT_EQ(run.run(kind), kExitUnreadable);
+    EXPECT_EQ(run.err.text, "talvik-db: GRID1.NDX: No such file or directory\n");
+    EXPECT_EQ(run.out.text, "");
+  }
+}
+
+TEST(RunCommandTest, CheckIsZeroWithoutErrorsWarningsIncludedAndOneWithAnError) {
+  struct Case {
+    const char* name;
+    void (*edit)(Bytes& index, Bytes& coordinates);
+    int status;
+    const char* firstLine;
+  } const cases[] = {
+      {"good", [](Bytes&, Bytes&) {}, 0, ""},
+      {"warning only", [](Bytes&, Bytes& c) { putDouble(c, 5 * 16, 95.0); }, 0,
+       "GRID1.LSF record 6: warning:"},
+      {"error", [](Bytes& i, Bytes&) { putSingle(i, indexField(3, IndexEntryRecord::firstPointRecord), 7); },
+       1, "GRID1.NDX record 3: error:"},
+      {"too short to open", [](Bytes& i, Bytes&) { i.resize(10); }, 1, "GRID1.NDX: error:"},
+  };
+  for (const Case& c : cases) {
+    Bytes index = testing::exampleIndex(), coordinates = testing::exampleCoordinates();
+    c.edit(index, coordinates);
+    Session run;
+    run.example = ExampleFiles(index, coordinates);
+    EXPECT_EQ(run.run(Command::Kind::kCheck), c.status) << c.name;
+    EXPECT_THAT(run.out.text, StartsWith(c.firstLine)) << c.name;
+    EXPECT_EQ(run.err.text, "") << c.name;  // no progress for short work, even on a terminal
+  }
+}
+
+TEST(RunCommandTest, RefusedOutputIsStatusOneWithItsReason) {
+  {
+    Session run;
+    run.out.refuseAfter = 100;
+    run.out.refusal = EPIPE;
+    EXPECT_EQ(run.run(Command::Kind::kExport), kExitFound);
+    EXPECT_EQ(run.err.text, "talvik-db: standard output: Broken pipe\n");
+  }
+  {
+    Session run;
+    run.createRefusal = EACCES;
+    EXPECT_EQ(run.run(Command::Kind::kSvg, "/x/grid1.svg"), kExitFound);
+    EXPECT_EQ(run.err.text, "talvik-db: /x/grid1.svg: Permission denied\n");
+  }
+  {
+    Session run;
+    run.out.refuseAfter = 10;
+    run.out.refusal = ENOSPC;
+    EXPECT_EQ(run.run(Command::Kind::kInfo), kExitFound);
+    EXPECT_EQ(run.err.text, "talvik-db: standard output: No space left on device\n");
+  }
+}
+
+TEST(RunCommandTest, TheDataBaseItselfIsNeverTheOutput) {
+  for (const char* output : {"GRID1.NDX", "./GRID1.LSF"}) {
+    Session run;
+    EXPECT_EQ(run.run(Command::Kind::kExport, output), kExitFound);
+    EXPECT_EQ(run.created.size(), 0U);
+    EXPECT_THAT(run.err.text, StartsWith(std::string("talvik-db: ") + output + ": is GRID1."));
+  }
+}
+
+TEST(RunCommandTest, OutputGoesToTheNamedFile) {
+  Session run;
+  EXPECT_EQ(run.run(Command::Kind::kSvg, "grid1.svg"), 0);
+  ASSERT_EQ(run.created.count("grid1.svg"), 1U);
+  EXPECT_EQ(run.out.text, "");
+  EXPECT_EQ(run.err.text, "");
+}
+
+TEST(RunCommandTest, SegmentsThatCannotBeReadAreNamedLeftOutAndMakeStatusThree) {
+  Bytes index = testing::exampleIndex();
+  putSingle(index, indexField(5, IndexEntryRecord::firstPointRecord), 4.5F);
+  Session run;
+  run.example = ExampleFiles(index);
+  EXPECT_EQ(run.run(Command::Kind::kExport), kExitUnreadable);
+  EXPECT_EQ(run.err.text,
+            "talvik-db: GRID1.NDX record 5: first point record 4.5 is not a whole number "
+            "(segment left out)\n"
+            "talvik-db: 1 of 12 segments could not be read; talvik-db check grid1 names what "
+            "is wrong\n");
+  EXPECT_THAT(run.out.text, HasSubstr("\"id\":12,"));
+}
+
+}  // namespace
+}  // namespace talvik
