@@ -1,7 +1,6 @@
 #include "console/posix/job_control.h"
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
