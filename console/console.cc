@@ -12,7 +12,17 @@ Console::Console(ConsoleDevices devices)
     : screen_(devices.display),
       keyboard_(devices.keyboard),
       answers_(devices.answers),
-      interactive_(devices.interactive) {}
+      interactive_(devices.interactive) {
+  // A device that waits while the terminal lost its picture has the screen
+  // shown again; showing redraws what the display lost.
+  keyboard_.setRedraw([this] { screen_.show(); });
+  if (answers_ != nullptr) answers_->setRedraw([this] { screen_.show(); });
+}
+
+Console::~Console() {
+  keyboard_.setRedraw({});
+  if (answers_ != nullptr) answers_->setRedraw({});
+}
 
 void Console::clearScreen() {
   screen_.clear();
@@ -60,6 +70,10 @@ void Console::printItem(std::int16_t number, PrintSeparator separator) {
 FailureCode Console::readAnswer(std::string& answer) {
   if (keyboard_.breakRequested()) return failures::kBreakRequest;
   if (answers_ != nullptr) {
+    // The prompt reaches the operator (or the script that waits for it)
+    // before the wait for its answer; and the output of a long run of
+    // rejected answers goes out as it comes instead of piling up.
+    screen_.show();
     const FailureCode read = answers_->readLine(answer);
     if (read.failed()) return read;
     // A typed answer holds at most 255 characters; the editor would refuse

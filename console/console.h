@@ -42,6 +42,9 @@ struct ConsoleDevices {
 class Console {
  public:
   explicit Console(ConsoleDevices devices);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   void clearScreen();
   // Fails with 5 outside rows 1-25, columns 1-80.

@@ -33,6 +33,13 @@ class Display {
 
   // Everything drawn so far reaches the device.
   virtual void flush() = 0;
+
+  // Asked each time the screen is shown, before the cursor is placed. True
+  // when the device lost what it showed (another program drew on the
+  // terminal while this one was stopped, or the terminal changed its size)
+  // and is blank now: the screen then draws every cell that is not a blank
+  // again. A device that keeps what it was given answers false.
+  virtual bool beginRepaint() { return false; }
 };
 
 }  // namespace talvik

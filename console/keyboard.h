@@ -4,6 +4,7 @@
 #define TALVIK_CONSOLE_KEYBOARD_H_
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "console/key.h"
@@ -33,6 +34,13 @@ class Keyboard {
   // The remembered break request.
   virtual bool breakRequested() const = 0;
   virtual void clearBreakRequest() = 0;
+
+  // While the device waits, the screen may need drawing again (the program
+  // was stopped and continued, or the terminal changed its size): the
+  // device then calls `redraw`, which shows the screen anew, and goes on
+  // waiting. An empty function stops the calls. A device that never waits
+  // on a terminal ignores it.
+  virtual void setRedraw(std::function<void()> /*redraw*/) {}
 };
 
 }  // namespace talvik

@@ -34,6 +34,29 @@ TEST_F(PromptAndReadTest, RedirectedAnswerIsShownAfterPromptThenLineBreak) {
   EXPECT_EQ(column(), 1);
 }
 
+// What the operator (or a script waiting for the prompt) sees each time
+// the program begins to wait for a redirected answer: the prompt, and after
+// a rejection the whole "Redo from start" too.
+TEST_F(PromptAndReadTest, PromptIsShownBeforeEachRedirectedAnswerIsRead) {
+  lines.lines = {",", "A"};
+  std::vector<std::vector<std::string>> seen;
+  lines.beforeRead = [this, &seen] {
+    seen.emplace_back();
+    for (int r = 1; r <= 4; ++r) {
+      std::string text = display.shown[static_cast<std::size_t>(r - 1)];
+      text.erase(text.find_last_not_of(' ') + 1);
+      seen.back().push_back(text);
+    }
+  };
+  std::vector<AnswerField> values;
+  ASSERT_TRUE(console.promptAndRead("NAME: ", false, kOneText, values).ok());
+  const std::vector<std::vector<std::string>> expected = {
+      {"NAME:", "", "", ""},
+      {"NAME: ,", "", "Redo from start", "NAME:"},
+  };
+  EXPECT_EQ(seen, expected);
+}
+
 TEST_F(PromptAndReadTest, QuestionMarkFollowsPrompt) {
   lines.lines = {"x"};
   std::vector<AnswerField> values;

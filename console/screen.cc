@@ -52,6 +52,14 @@ void Screen::putCell(int row, int column, unsigned char ch) {
 void Screen::bell() { display_.bell(); }
 
 void Screen::show() {
+  if (display_.beginRepaint()) {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int column = 1; column <= kLineWidth; ++column) {
+        const unsigned char ch = cell(row, column);
+        if (ch != ' ') display_.drawCell(row, column, ch);
+      }
+    }
+  }
   display_.placeCursor(row_, std::min(column_, kLineWidth));
   display_.flush();
 }

@@ -52,7 +52,8 @@ class Screen {
 
   void bell();
   // Shows the cursor where it stands (column 81 is shown at column 80) and
-  // flushes the display.
+  // flushes the display; a display that lost its picture is given every
+  // cell again first (Display::beginRepaint).
   void show();
 
   int row() const { return row_; }

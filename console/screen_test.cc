@@ -82,5 +82,20 @@ TEST_F(ScreenTest, ShowPlacesCursorAfterTheLineAtColumn80) {
   EXPECT_EQ(display.flushes, 1);
 }
 
+// A display that lost its picture (a stop and continue, a resize) gets
+// every cell of the screen again at the next showing, and only then.
+TEST_F(ScreenTest, ShowRepaintsADisplayThatLostItsPicture) {
+  screen.write("ENTER OUTPUT DATA BASE: GRID1");
+  screen.lineBreak();
+  screen.write(std::string(100, 'x'));
+  screen.putCell(25, 80, 'Z');
+  screen.show();
+  display.lostPicture = true;
+  screen.show();
+  EXPECT_EQ(display.repaints, 1);
+  expectDisplayMatches();
+  EXPECT_EQ(display.cursor, std::make_pair(3, 21));
+}
+
 }  // namespace
 }  // namespace talvik

@@ -6,12 +6,17 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/posix/standard_descriptors.h"
 #include "console/posix/terminal_session.h"
 #include "database/posix_file_system.h"
 #include "database/segment_database.h"
 #include "dialogue/driver.h"
 
 int main() {
+  // Before anything is opened: a closed standard input, output or error
+  // must not lend its number to a pipe or a data base file.
+  if (!talvik::openClosedStandardDescriptors()) return 1;
+
   // A data base file that reaches the process's file size limit is a full
   // medium: the write comes back short and the run ends with "Disk full",
   // instead of the process being ended by SIGXFSZ.

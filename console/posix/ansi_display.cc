@@ -1,8 +1,11 @@
 #include "console/posix/ansi_display.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "console/posix/fd_io.h"
+#include "console/posix/job_control.h"
+#include "console/posix/terminal_size.h"
 
 namespace talvik {
 namespace {
@@ -24,6 +27,7 @@ AnsiDisplay::AnsiDisplay(int fd, GlyphStyle style, int terminalRows)
     : fd_(fd), style_(style), terminalRows_(std::min(terminalRows, 25)), frame_(kSetModes) {
   termRow_ = 1;  // setting the scroll region homes the cursor
   termColumn_ = 1;
+  seenLosses_ = screenLossCount();
 }
 
 void AnsiDisplay::moveTo(int row, int column) {
@@ -65,7 +69,42 @@ void AnsiDisplay::placeCursor(int row, int column) {
 
 void AnsiDisplay::bell() { frame_ += '\a'; }
 
+bool AnsiDisplay::beginRepaint() {
+  const std::uint32_t losses = screenLossCount();
+  if (losses == seenLosses_) return false;
+  seenLosses_ = losses;
+  frame_.clear();
+  cursorMoved_ = true;
+  const std::optional<TerminalSize> size = terminalSize(fd_);
+  if (size && terminalTooSmall(*size)) {
+    // Whole scroll region, autowrap on, so that the message wraps at the
+    // terminal's own width.
+    tooSmall_ = true;
+    notice_ = "\x1b[r\x1b[?7h\x1b[H\x1b[2J" + terminalTooSmallMessage(*size) + "\x1b[?25h";
+    return false;
+  }
+  tooSmall_ = false;
+  notice_.clear();
+  if (size) terminalRows_ = std::min(size->rows, 25);
+  frame_ = kSetModes;
+  frame_ += "\x1b[H\x1b[2J";
+  termRow_ = 1;
+  termColumn_ = 1;
+  return true;
+}
+
 void AnsiDisplay::flush() {
+  if (tooSmall_) {
+    // What the screen drew meanwhile waits for the repaint at the next
+    // change of size.
+    frame_.clear();
+    cursorMoved_ = false;
+    termRow_ = 0;
+    termColumn_ = 0;
+    if (!notice_.empty()) writeAll(fd_, notice_);
+    notice_.clear();
+    return;
+  }
   if (frame_.empty() && !cursorMoved_) return;
   std::string out = "\x1b[?25l";
   out += frame_;

@@ -11,9 +11,18 @@
 // Output is collected in a buffer and written at flush() in one write: the
 // cursor is hidden while the frame is drawn, then placed and shown again.
 // Every cell is one byte of the screen shown as one glyph (glyph_encoder.h).
+//
+// After a stop and continue, or a change of the terminal's size (a change
+// of screenLossCount(), job_control.h), the next showing of the screen
+// repaints it whole: the modes are set again, the terminal is cleared and
+// the screen gives every cell anew. When the terminal has become smaller
+// than 80 x 24 it shows the size message (terminal_size.h) instead, at its
+// top-left corner with autowrap on, and nothing else until a change of size
+// makes it large enough again; the screen model goes on meanwhile.
 #ifndef TALVIK_CONSOLE_POSIX_ANSI_DISPLAY_H_
 #define TALVIK_CONSOLE_POSIX_ANSI_DISPLAY_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -44,6 +53,7 @@ class AnsiDisplay : public Display {
   void placeCursor(int row, int column) override;
   void bell() override;
   void flush() override;
+  bool beginRepaint() override;
 
  private:
   void moveTo(int row, int column);
@@ -59,6 +69,12 @@ class AnsiDisplay : public Display {
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
   bool cursorMoved_ = false;
+  // screenLossCount() when the terminal was last drawn whole.
+  std::uint32_t seenLosses_ = 0;
+  // The terminal is too small: only `notice_` (the size message, until it
+  // is written) goes out.
+  bool tooSmall_ = false;
+  std::string notice_;
 };
 
 }  // namespace talvik

@@ -1,27 +1,24 @@
 #include "console/posix/break_signal.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+
+#include "console/posix/wake_pipe.h"
 
 namespace talvik {
 namespace {
 
 std::atomic<std::uint32_t> gCount{0};
-int gPipe[2] = {-1, -1};
+WakePipe gPipe;
 
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 
 void onInterrupt(int /*sig*/) {
   const int savedErrno = errno;
   gCount.fetch_add(1);
-  if (gPipe[1] >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t n = write(gPipe[1], &byte, 1);  // a full pipe wakes anyway
-  }
+  wakeUp(gPipe);
   errno = savedErrno;
 }
 
@@ -32,15 +29,7 @@ bool installBreakSignal() {
   static bool havePipe = false;
   if (installed) return havePipe;
   installed = true;
-  if (pipe(gPipe) == 0) {
-    for (int fd : gPipe) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-    havePipe = true;
-  } else {
-    gPipe[0] = gPipe[1] = -1;
-  }
+  havePipe = openWakePipe(gPipe);
   struct sigaction action{};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
@@ -51,13 +40,8 @@ bool installBreakSignal() {
 
 std::uint32_t breakSignalCount() { return gCount.load(); }
 
-int breakSignalFd() { return gPipe[0]; }
+int breakSignalFd() { return gPipe.readFd; }
 
-void drainBreakSignal() {
-  if (gPipe[0] < 0) return;
-  char buf[64];
-  while (read(gPipe[0], buf, sizeof buf) > 0) {
-  }
-}
+void drainBreakSignal() { drainWakePipe(gPipe); }
 
 }  // namespace talvik

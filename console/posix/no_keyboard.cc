@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include "console/posix/break_signal.h"
+#include "console/posix/job_control.h"
 
 namespace talvik {
 
@@ -24,10 +25,15 @@ void NoKeyboard::waitForNewKey(std::optional<std::chrono::nanoseconds> timeout) 
   while (breakSignalCount() == before) {
     const auto left = deadline - Clock::now();
     if (left <= Clock::duration::zero()) return;
-    pollfd fd{breakSignalFd(), POLLIN, 0};
+    // Negative descriptors (no pipe) are passed over by poll().
+    pollfd fds[2] = {{breakSignalFd(), POLLIN, 0}, {screenLossFd(), POLLIN, 0}};
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    ::poll(&fd, fd.fd >= 0 ? 1 : 0, static_cast<int>(ms < 1'000'000 ? ms : 1'000'000));
-    if (fd.revents != 0) drainBreakSignal();
+    ::poll(fds, 2, static_cast<int>(ms < 1'000'000 ? ms : 1'000'000));
+    if (fds[0].revents != 0) drainBreakSignal();
+    if (fds[1].revents != 0) {
+      drainScreenLoss();
+      if (redraw_) redraw_();
+    }
   }
 }
 

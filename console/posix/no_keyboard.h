@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "console/keyboard.h"
@@ -25,9 +26,13 @@ class NoKeyboard : public Keyboard {
   void discardTypeAhead() override {}
   bool breakRequested() const override;
   void clearBreakRequest() override;
+  // Called when a stop and continue, or a change of the terminal's size,
+  // wakes the timed wait.
+  void setRedraw(std::function<void()> redraw) override { redraw_ = std::move(redraw); }
 
  private:
   std::uint32_t clearedAt_ = 0;
+  std::function<void()> redraw_;
 };
 
 }  // namespace talvik

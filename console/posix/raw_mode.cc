@@ -15,6 +15,7 @@ namespace {
 // restoring, so each part is undone at most once.
 int gSettingsFd = -1;
 termios gSavedSettings{};
+termios gRawSettings{};
 std::atomic<bool> gSettingsArmed{false};
 
 int gModesFd = -1;
@@ -100,24 +101,45 @@ termios rawSettings(const termios& original) {
   return raw;
 }
 
+namespace {
+
+void writeUndo() {
+  const char* p = gUndo;
+  std::size_t left = gUndoLength;
+  while (left > 0) {
+    const ssize_t n = write(gModesFd, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    } else if (!(n < 0 && errno == EINTR)) {
+      break;
+    }
+  }
+}
+
+void setSettings(const termios& settings) {
+  while (tcsetattr(gSettingsFd, TCSANOW, &settings) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
 void restoreTerminalFromSignal() {
-  if (gModesArmed.exchange(false)) {
-    const char* p = gUndo;
-    std::size_t left = gUndoLength;
-    while (left > 0) {
-      const ssize_t n = write(gModesFd, p, left);
-      if (n > 0) {
-        p += n;
-        left -= static_cast<std::size_t>(n);
-      } else if (!(n < 0 && errno == EINTR)) {
-        break;
-      }
-    }
-  }
-  if (gSettingsArmed.exchange(false)) {
-    while (tcsetattr(gSettingsFd, TCSANOW, &gSavedSettings) != 0 && errno == EINTR) {
-    }
-  }
+  if (gModesArmed.exchange(false)) writeUndo();
+  if (gSettingsArmed.exchange(false)) setSettings(gSavedSettings);
+}
+
+void handTerminalBackFromSignal() {
+  const int savedErrno = errno;
+  if (gModesArmed.load()) writeUndo();
+  if (gSettingsArmed.load()) setSettings(gSavedSettings);
+  errno = savedErrno;
+}
+
+void retakeTerminalFromSignal() {
+  const int savedErrno = errno;
+  if (gSettingsArmed.load()) setSettings(gRawSettings);
+  errno = savedErrno;
 }
 
 TerminalGuard::TerminalGuard() { installHandlers(); }
@@ -130,6 +152,7 @@ bool TerminalGuard::enterRawMode(int fd) {
   const termios raw = rawSettings(original);
   gSettingsFd = fd;
   gSavedSettings = original;
+  gRawSettings = raw;
   gSettingsArmed.store(true);
   // TCSADRAIN: output already written is shown under the old settings; keys
   // typed before the start stay in the type-ahead.

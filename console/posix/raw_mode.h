@@ -18,6 +18,10 @@
 //   128 + the signal number). Crash handlers run on an alternate stack, so a
 //   stack overflow is caught too. Signals ignored at start stay ignored.
 // SIGINT is not handled here: it is the break request (break_signal.h).
+//
+// A stop (job_control.h) gives the terminal back the same way but keeps the
+// guard armed, so that the continued program takes raw mode again and the
+// end still restores.
 #ifndef TALVIK_CONSOLE_POSIX_RAW_MODE_H_
 #define TALVIK_CONSOLE_POSIX_RAW_MODE_H_
 
@@ -56,6 +60,15 @@ termios rawSettings(const termios& original);
 
 // What TerminalGuard::restore() does, callable from a signal handler.
 void restoreTerminalFromSignal();
+
+// For a stop: writes the display's undo sequence and puts the saved
+// settings back, as restore() does, but the guard stays armed.
+// Async-signal-safe.
+void handTerminalBackFromSignal();
+
+// After a stop: the terminal's raw mode again, when the guard holds it
+// (the display sets its own modes again when it redraws). Async-signal-safe.
+void retakeTerminalFromSignal();
 
 }  // namespace talvik
 

@@ -3,65 +3,93 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+
+#include "console/posix/break_signal.h"
+#include "console/posix/job_control.h"
 
 namespace talvik {
-namespace {
-constexpr std::size_t kReadSize = 4096;
 
-// Sets `line` to buffer[start, end), less one carriage return at its end.
-void takeLine(const std::string& buffer, std::size_t start, std::size_t end, std::string& line) {
-  if (end > start && buffer[end - 1] == '\r') --end;
-  line.assign(buffer, start, end - start);
+StdinLineInput::StdinLineInput(int fd, std::size_t maxLength) : fd_(fd), maxLength_(maxLength) {
+  installBreakSignal();
+  breaksSeen_ = breakSignalCount();
 }
-}  // namespace
 
-StdinLineInput::StdinLineInput(int fd) : fd_(fd) {}
+bool StdinLineInput::newBreak() {
+  const std::uint32_t count = breakSignalCount();
+  if (count == breaksSeen_) return false;
+  breaksSeen_ = count;
+  return true;
+}
 
-bool StdinLineInput::fill() {
-  if (ended_) return false;
-  if (start_ > 0) {
-    buffer_.erase(0, start_);
-    start_ = 0;
+FailureCode StdinLineInput::fill() {
+  start_ = end_ = 0;
+  if (fd_ < 0) {
+    ended_ = failures::kDeviceIoError;
+    return ended_;
   }
-  char chunk[kReadSize];
   for (;;) {
-    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    // The count, not the pipe, tells a break: one that came just before the
+    // wait counts as well, and a byte left from an earlier one does not.
+    if (newBreak()) return failures::kBreakRequest;
+    // Negative descriptors (no pipe) are passed over by poll().
+    pollfd fds[3] = {{fd_, POLLIN, 0}, {breakSignalFd(), POLLIN, 0}, {screenLossFd(), POLLIN, 0}};
+    if (::poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      fds[0].revents = POLLIN;  // poll() itself failed: let read() decide
+    }
+    if (fds[1].revents != 0) {
+      drainBreakSignal();  // the count stays for the keyboard to see
+      continue;
+    }
+    if (fds[2].revents != 0) {
+      drainScreenLoss();
+      if (redraw_) redraw_();
+    }
+    if (fds[0].revents == 0) continue;
+    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
     if (n > 0) {
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-      return true;
+      end_ = static_cast<std::size_t>(n);
+      return kNoFailure;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A non-blocking input with nothing in it yet: wait for more.
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
-    }
-    ended_ = true;
-    failed_ = n < 0;
-    return false;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    ended_ = n < 0 ? failures::kDeviceIoError : failures::kInputPastEnd;
+    return ended_;
   }
 }
 
 FailureCode StdinLineInput::readLine(std::string& line) {
-  std::size_t searched = start_;
-  for (;;) {
-    const std::size_t lf = buffer_.find('\n', searched);
-    if (lf != std::string::npos) {
-      takeLine(buffer_, start_, lf, line);
-      start_ = lf + 1;
-      return kNoFailure;
-    }
-    searched = buffer_.size() - start_;  // offset after fill() moves the data
-    if (!fill()) break;
-  }
-  if (start_ < buffer_.size()) {
-    takeLine(buffer_, start_, buffer_.size(), line);
-    start_ = buffer_.size();
-    return kNoFailure;
-  }
   line.clear();
-  return failed_ ? failures::kDeviceIoError : failures::kInputPastEnd;
+  bool begun = false;  // bytes of this line were read (an empty last line has none)
+  bool cut = false;    // bytes were dropped past maxLength_
+  for (;;) {
+    if (start_ == end_) {
+      const FailureCode read = ended_.failed() ? ended_ : fill();
+      if (read == failures::kBreakRequest) return read;
+      if (read.failed()) {
+        if (!begun) return read;
+        break;  // the last line, without a line feed
+      }
+    }
+    const char* from = buffer_.data() + start_;
+    const std::size_t available = end_ - start_;
+    const void* lf = std::memchr(from, '\n', available);
+    const std::size_t length =
+        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : available;
+    const std::size_t kept = std::min(length, maxLength_ - line.size());
+    line.append(from, kept);
+    cut = cut || kept < length;
+    begun = true;
+    start_ += length;
+    if (lf != nullptr) {
+      ++start_;
+      break;
+    }
+  }
+  if (!cut && !line.empty() && line.back() == '\r') line.pop_back();
+  return kNoFailure;
 }
 
 }  // namespace talvik

@@ -1,6 +1,8 @@
 #include "console/posix/stdin_line_input.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -9,17 +11,23 @@
 #include <thread>
 #include <vector>
 
+#include "console/posix/job_control.h"
 #include "console/posix/pipe_capture.h"
 
 namespace talvik {
 namespace {
 
 // All lines of `input`, then the failure that ends them.
-std::vector<std::string> readAll(const std::string& input, FailureCode& end) {
+std::vector<std::string> readAll(const std::string& input, FailureCode& end,
+                                 std::size_t maxLength = kMaxAnswerLength) {
   PipeCapture pipe;
-  pipe.put(input);
-  pipe.closeWriteEnd();
-  StdinLineInput lines(pipe.readFd());
+  // From a thread: an input larger than the pipe holds is read while it
+  // is written.
+  std::thread writer([&pipe, &input] {
+    pipe.put(input);
+    pipe.closeWriteEnd();
+  });
+  StdinLineInput lines(pipe.readFd(), maxLength);
   std::vector<std::string> out;
   std::string line = "junk";
   for (;;) {
@@ -29,6 +37,7 @@ std::vector<std::string> readAll(const std::string& input, FailureCode& end) {
   }
   EXPECT_EQ(line, "");
   EXPECT_EQ(lines.readLine(line), end) << "the end stays the end";
+  writer.join();
   return out;
 }
 
@@ -51,13 +60,85 @@ TEST(StdinLineInput, SplitsLinesAndKeepsBytes) {
       {"empty lines", "\n\n", {"", ""}},
       {"NUL and high bytes", std::string("a\0b\xFF\n", 5), {std::string("a\0b\xFF", 4)}},
       {"blanks kept", "  x  \n", {"  x  "}},
-      {"line longer than a read", std::string(10000, 'z') + "\nq", {std::string(10000, 'z'), "q"}},
   };
   for (const LinesCase& c : cases) {
     FailureCode end;
     EXPECT_EQ(readAll(c.input, end), c.lines) << c.name;
     EXPECT_EQ(end, failures::kInputPastEnd) << c.name;
   }
+}
+
+// Of a line longer than the limit the first characters stay as they are,
+// and the rest goes as it is read, however long it runs.
+TEST(StdinLineInput, KeepsTheFirstCharactersOfALongLine) {
+  const LinesCase cases[] = {
+      {"cut, next line whole", "abcdefgh\nxy", {"abcd", "xy"}},
+      {"last line cut", "abcdef", {"abcd"}},
+      {"CR LF of a line that fits", "abc\r\n", {"abc"}},
+      {"CR just past the limit goes with the rest", "abcd\r\n", {"abcd"}},
+      {"CR at the limit of a longer line stays", "abc\rdef\n", {"abc\r"}},
+      {"line that fits exactly", "abcd\nx", {"abcd", "x"}},
+  };
+  for (const LinesCase& c : cases) {
+    FailureCode end;
+    EXPECT_EQ(readAll(c.input, end, 4), c.lines) << c.name;
+    EXPECT_EQ(end, failures::kInputPastEnd) << c.name;
+  }
+  FailureCode end;
+  EXPECT_EQ(readAll(std::string(100000, 'z') + "\r\nq", end),
+            (std::vector<std::string>{std::string(kMaxAnswerLength, 'z'), "q"}));
+}
+
+// A line without end: a writer that never sends a line feed. The reader
+// keeps up with it (it never holds more than its buffer), and the line
+// ends when the writer gives up.
+TEST(StdinLineInput, ALineWithoutEndIsReadThrough) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::thread writer([fd = fds[1]] {
+    const std::string zeros(65536, '\0');
+    for (int i = 0; i < 256; ++i) {  // 16 MiB
+      if (::write(fd, zeros.data(), zeros.size()) != static_cast<ssize_t>(zeros.size())) break;
+    }
+    ::close(fd);
+  });
+  StdinLineInput lines(fds[0]);
+  std::string line;
+  EXPECT_EQ(lines.readLine(line), kNoFailure);
+  EXPECT_EQ(line, std::string(kMaxAnswerLength, '\0'));
+  EXPECT_LE(line.capacity(), 1024U);
+  EXPECT_EQ(lines.readLine(line), failures::kInputPastEnd);
+  writer.join();
+  ::close(fds[0]);
+}
+
+// A change of size (or a stop and continue) has the screen shown again and
+// the wait goes on; a SIGINT ends the wait at once, and what comes later is
+// still there to read.
+TEST(StdinLineInput, SigwinchRedrawsAndSigintEndsTheWait) {
+  ASSERT_TRUE(installJobControlSignals());
+  PipeCapture pipe;
+  StdinLineInput lines(pipe.readFd());
+  int redraws = 0;
+  lines.setRedraw([&redraws] { ++redraws; });
+  std::string line;
+  ::kill(::getpid(), SIGWINCH);
+  pipe.put("A\n");
+  EXPECT_EQ(lines.readLine(line), kNoFailure);
+  EXPECT_EQ(line, "A");
+  EXPECT_EQ(redraws, 1);
+
+  // Sent while the read most likely waits; sent earlier, it ends the wait
+  // all the same.
+  std::thread breaker([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(::getpid(), SIGINT);
+  });
+  EXPECT_EQ(lines.readLine(line), failures::kBreakRequest);
+  breaker.join();
+  pipe.put("B\n");
+  EXPECT_EQ(lines.readLine(line), kNoFailure);
+  EXPECT_EQ(line, "B");
 }
 
 // A standard input left non-blocking by whoever started the program: no

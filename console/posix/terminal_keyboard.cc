@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/posix/break_signal.h"
+#include "console/posix/job_control.h"
 
 namespace talvik {
 namespace {
@@ -72,10 +73,15 @@ void TerminalKeyboard::pump(std::optional<Clock::time_point> deadline) {
     }
     if (!deadline || escapeEnd < *deadline) deadline = escapeEnd;
   }
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {breakSignalFd(), POLLIN, 0}};
-  const int ready = ::poll(fds, breakSignalFd() >= 0 ? 2 : 1, pollTimeout(deadline));
+  // Negative descriptors (no pipe) are passed over by poll().
+  pollfd fds[3] = {{fd_, POLLIN, 0}, {breakSignalFd(), POLLIN, 0}, {screenLossFd(), POLLIN, 0}};
+  const int ready = ::poll(fds, 3, pollTimeout(deadline));
   if (ready < 0) return;  // EINTR: the caller looks at the clock and the breaks again
   if (fds[1].revents != 0) drainBreakSignal();  // the count tells the break
+  if (fds[2].revents != 0) {
+    drainScreenLoss();
+    if (redraw_) redraw_();
+  }
   if (fds[0].revents == 0) return;
   unsigned char bytes[256];
   const ssize_t n = ::read(fd_, bytes, sizeof bytes);

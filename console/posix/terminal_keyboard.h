@@ -13,6 +13,9 @@
 // delivered to the process (break_signal.h), are Ctrl-Break. Ctrl-C is the
 // character 3 (raw mode keeps the terminal from making a signal of it).
 //
+// A stop and continue, or a change of the terminal's size (job_control.h),
+// wakes a wait: the screen is shown again (setRedraw) and the wait goes on.
+//
 // When the terminal goes away (end of file or an error on read), every later
 // wait ends at once: a pending read gets a break request, and key reads with
 // nothing queued return key 0.
@@ -22,6 +25,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "console/keyboard.h"
@@ -43,6 +47,7 @@ class TerminalKeyboard : public Keyboard {
   void discardTypeAhead() override;
   bool breakRequested() const override;
   void clearBreakRequest() override;
+  void setRedraw(std::function<void()> redraw) override { redraw_ = std::move(redraw); }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -67,6 +72,7 @@ class TerminalKeyboard : public Keyboard {
   std::uint64_t keyBreaks_ = 0;
   std::uint64_t clearedAt_ = 0;  // breakArrivals() at the last clear
   bool closed_ = false;
+  std::function<void()> redraw_;
 };
 
 }  // namespace talvik

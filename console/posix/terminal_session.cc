@@ -9,6 +9,7 @@
 #include "console/posix/ansi_display.h"
 #include "console/posix/break_signal.h"
 #include "console/posix/glyph_encoder.h"
+#include "console/posix/job_control.h"
 #include "console/posix/no_keyboard.h"
 #include "console/posix/stdin_line_input.h"
 #include "console/posix/terminal_keyboard.h"
@@ -35,6 +36,9 @@ std::unique_ptr<TerminalSession> TerminalSession::start(std::string& refusal, in
   // The break handler first: a SIGINT must never end the process while the
   // terminal is in raw mode.
   installBreakSignal();
+  // On a terminal, a stop gives it back and the continuation takes it again
+  // and redraws; a redirected run keeps the default handling.
+  if (inTerminal || outTerminal) installJobControlSignals();
   std::unique_ptr<TerminalSession> session(new TerminalSession());
   const GlyphStyle style = glyphStyleFromEnvironment();
   if (inTerminal) {

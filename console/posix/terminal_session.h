@@ -13,7 +13,10 @@
 // names a UTF-8 codeset, '?' otherwise; the keyboard then reads typed
 // characters as UTF-8 too. SIGINT is a break request in every
 // case (break_signal.h). The terminal is given back as it was on every way
-// out, signals and crashes included (raw_mode.h).
+// out, signals and crashes included (raw_mode.h), and for the time of a
+// stop; when either side is a terminal, a continued program takes raw mode
+// again and redraws the screen whole, as it does when the terminal changes
+// its size (job_control.h).
 #ifndef TALVIK_CONSOLE_POSIX_TERMINAL_SESSION_H_
 #define TALVIK_CONSOLE_POSIX_TERMINAL_SESSION_H_
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,12 +44,28 @@ class RecordingDisplay : public Display {
   void lineBreak(int row) override { lineBreaks.push_back(row); }
   void placeCursor(int row, int column) override { cursor = {row, column}; }
   void bell() override { ++bells; }
-  void flush() override { ++flushes; }
+  void flush() override {
+    ++flushes;
+    shown = cells;
+  }
+  // Set `lostPicture` to stand for a terminal wiped while the program was
+  // stopped: the next showing finds the display blank and repaints it.
+  bool beginRepaint() override {
+    if (!lostPicture) return false;
+    lostPicture = false;
+    for (auto& r : cells) r.assign(80, ' ');
+    ++repaints;
+    return true;
+  }
 
   // Row 1 to 25, 80 characters.
   const std::string& row(int r) const { return cells[static_cast<std::size_t>(r - 1)]; }
 
   std::array<std::string, 25> cells;
+  // The cells as they were at the last flush: what the operator sees.
+  std::array<std::string, 25> shown;
+  bool lostPicture = false;
+  int repaints = 0;
   std::vector<int> lineBreaks;
   std::pair<int, int> cursor{1, 1};
   int clears = 0;
@@ -123,6 +140,7 @@ class ScriptedLineInput : public LineInput {
   explicit ScriptedLineInput(std::vector<std::string> all) : lines(std::move(all)) {}
 
   FailureCode readLine(std::string& line) override {
+    if (beforeRead) beforeRead();
     if (next >= lines.size()) return failures::kInputPastEnd;
     line = lines[next++];
     return kNoFailure;
@@ -130,6 +148,8 @@ class ScriptedLineInput : public LineInput {
 
   std::vector<std::string> lines;
   std::size_t next = 0;
+  // Called as each read begins, before the line (or the end) is given.
+  std::function<void()> beforeRead;
 };
 
 // A Console over the fakes above, with its devices at hand.

@@ -123,6 +123,16 @@ void TmuxPane::type(const std::string& text) const { tmux("send-keys -l " + shel
 
 void TmuxPane::press(const std::string& keyName) const { tmux("send-keys " + shellQuote(keyName)); }
 
+void TmuxPane::resize(int columns, int rows) const {
+  tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
+std::string TmuxPane::terminalDevice() const {
+  std::string device = tmux("display-message -p '#{pane_tty}'");
+  while (!device.empty() && device.back() == '\n') device.pop_back();
+  return device;
+}
+
 void TmuxPane::signalProgram(const std::string& signal) const {
   const std::string pid = waitForFile("pid");
   runCommand("kill -" + signal + " " + std::to_string(std::atol(pid.c_str())));

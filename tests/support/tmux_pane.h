@@ -51,6 +51,11 @@ class TmuxPane {
   void type(const std::string& text) const;
   void press(const std::string& keyName) const;
 
+  // Makes the pane `columns` x `rows`, as a terminal window resized.
+  void resize(int columns, int rows) const;
+  // The pane's terminal device, to write to or to ask for its settings.
+  std::string terminalDevice() const;
+
   // Sends `signal` (a name such as "TERM") to the program.
   void signalProgram(const std::string& signal) const;
 
