@@ -42,6 +42,32 @@ void WarningRuns::add(WarningKind kind, const std::string& file, std::uint64_t r
   if (gathered.moreRecords++ == 0 || gathered.moreFile != file) gathered.moreFile = file;
 }
 
+void WarningRuns::append(const WarningRuns& later) {
+  for (std::size_t kind = 0; kind < kWarningKinds; ++kind) {
+    Gathered& gathered = gathered_[kind];
+    const Gathered& more = later.gathered_[kind];
+    // Records in rising order: a run either carries on the last one here,
+    // takes a place of its own, or (all places taken) is only counted.
+    for (const Run& run : more.runs) {
+      if (!gathered.runs.empty() && gathered.runs.back().last + 1 == run.first &&
+          gathered.runs.back().file == run.file) {
+        gathered.runs.back().last = run.last;
+      } else if (gathered.runs.size() < kMaxRuns) {
+        gathered.runs.push_back(run);
+      } else {
+        gathered.moreRecords += run.last - run.first + 1;
+        gathered.moreFile = run.file;
+      }
+    }
+    // `later` counts records only once its places are taken, behind its
+    // last run and not next to it: here they come behind every place too.
+    if (more.moreRecords != 0) {
+      gathered.moreRecords += more.moreRecords;
+      gathered.moreFile = more.moreFile;
+    }
+  }
+}
+
 void WarningRuns::flush(const FindingSink& sink) const {
   for (std::size_t kind = 0; kind < kWarningKinds; ++kind) {
     const Gathered& gathered = gathered_[kind];

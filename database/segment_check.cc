@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,6 +19,8 @@ namespace {
 constexpr std::uint64_t kHeaderRecords = 5;
 constexpr std::uint64_t kFirstPointRecord = kHeaderRecords + 1;
 constexpr std::uint64_t kProgressEvery = 65536;  // segments
+// Each thread of a split check reads through blocks of its own of this size.
+constexpr std::size_t kChunkBlockBytes = 16 * 1024;
 
 bool isWhole(float value) { return std::trunc(value) == value; }
 
@@ -43,16 +49,44 @@ struct Box {
   }
 };
 
+// What a thread found in one chunk of segments.
+struct ChunkResult {
+  bool ready = false;   // the chunk is checked
+  bool refused = false; // a read was refused (kSystem): the chunk is checked again in order
+  bool errors = false;  // errors were found: the chunk's entries are checked again in order
+  // The first and last record of the points checked (0: none), and whether
+  // each segment's points came after the last one's.
+  std::uint64_t firstPoint = 0;
+  std::uint64_t lastPoint = 0;
+  bool rising = true;
+  std::uint64_t expectedNext = 0;  // where the segment after the chunk should start
+  WarningRuns warnings;
+};
+
+const FindingSink kNoSink = [](const Finding&) {};
+const CheckProgress kNoProgress;
+
 class Checker {
  public:
   Checker(SegmentReader& reader, const FindingSink& sink, CheckCounts& counts,
-          const CheckProgress& progress)
+          const CheckProgress& progress, const CheckSplit& split)
       : reader_(reader),
         header_(reader.header()),
         files_(reader.files()),
         sink_(sink),
         counts_(counts),
-        progress_(progress) {}
+        progress_(progress),
+        split_(split) {}
+
+  // A checker for one chunk, on another thread: the header's findings are
+  // the parent's; errors are only counted.
+  Checker(const Checker& parent, SegmentReader& reader, CheckCounts& counts)
+      : Checker(reader, kNoSink, counts, kNoProgress, parent.split_) {
+    countOk_ = parent.countOk_;
+    lastOk_ = parent.lastOk_;
+    headerLast_ = parent.headerLast_;
+    box_ = parent.box_;
+  }
 
   ReadStatus run() {
     checkFiles();
@@ -200,16 +234,8 @@ class Checker {
   ReadStatus checkSegments() {
     reader_.rewind();
     const std::uint64_t total = reader_.segmentCount();
-    Segment segment;
-    ReadStatus status;
-    while (reader_.next(segment, status)) {
-      if (status.kind == ReadStatus::Kind::kSystem) return status;
-      checkEntry(segment.entry);
-      if (status.ok()) checkPoints(segment);
-      if (progress_ && segment.entry.segment % kProgressEvery == 0) {
-        progress_(segment.entry.segment, total);
-      }
-    }
+    const ReadStatus status = checkInChunks(total);
+    if (!status.ok()) return status;
     if (progress_) progress_(total, total);
     // The header's last point record must be the last segment's.
     if (lastOk_ && countOk_ && static_cast<double>(total) == header_.segmentCount &&
@@ -217,6 +243,161 @@ class Checker {
       indexError(1, unusedRecords(expectedNext_, recordOf(headerLast_), "behind the last segment"));
     }
     return {};
+  }
+
+  // Segments `first` to `total`, one after the other.
+  ReadStatus checkFrom(std::uint64_t first, std::uint64_t total) {
+    Segment segment;
+    for (std::uint64_t k = first; k <= total; ++k) {
+      const ReadStatus status = reader_.readSegment(k, segment);
+      if (status.kind == ReadStatus::Kind::kSystem) return status;
+      checkEntry(segment.entry);
+      if (status.ok()) checkPoints(segment);
+      if (progress_ && k % kProgressEvery == 0) progress_(k, total);
+    }
+    return {};
+  }
+
+  // The entries of segments `first` to `last` again, for their errors.
+  ReadStatus recheckEntries(std::uint64_t first, std::uint64_t last) {
+    Segment segment;
+    for (std::uint64_t k = first; k <= last; ++k) {
+      const ReadStatus status = reader_.readSegment(k, segment);
+      if (status.kind == ReadStatus::Kind::kSystem) return status;
+      checkEntry(segment.entry);
+    }
+    return {};
+  }
+
+  // On a thread of its own: segments `first` to `last`, with the entry
+  // before them for where they should start.
+  void checkChunk(std::uint64_t first, std::uint64_t last, ChunkResult& result) {
+    Segment segment;
+    if (first > 1) {
+      const ReadStatus status = reader_.readSegment(first - 1, segment);
+      if (status.kind == ReadStatus::Kind::kSystem) {
+        result.refused = true;
+        return;
+      }
+      checkEntry(segment.entry);
+      counts_.errors = 0;  // that entry's errors belong to the chunk before
+    }
+    for (std::uint64_t k = first; k <= last; ++k) {
+      const ReadStatus status = reader_.readSegment(k, segment);
+      if (status.kind == ReadStatus::Kind::kSystem) {
+        result.refused = true;
+        return;
+      }
+      checkEntry(segment.entry);
+      if (!status.ok()) continue;
+      checkPoints(segment);
+      if (segment.points.empty()) continue;
+      const auto from = static_cast<std::uint64_t>(segment.entry.firstPointRecord);
+      if (result.firstPoint == 0) {
+        result.firstPoint = from;
+      } else if (from <= result.lastPoint) {
+        result.rising = false;
+      }
+      result.lastPoint = from + segment.points.size() - 1;
+    }
+    result.errors = counts_.errors != 0;
+    result.expectedNext = expectedNext_;
+    result.warnings = std::move(warnings_);
+  }
+
+  // The segments in chunks, checked by several threads and put together
+  // here in order. Warnings of chunks whose points follow each other in
+  // rising order are taken over whole; from the first chunk whose points do
+  // not (or where a read was refused), the segments are checked one after the
+  // other, as are the entries of a chunk with errors, so that every finding
+  // comes out as in a check on one thread.
+  ReadStatus checkInChunks(std::uint64_t total) {
+    const std::uint64_t per = split_.segmentsPerChunk;
+    const std::uint64_t chunks = (total + per - 1) / per;
+    unsigned threads = split_.threads != 0 ? split_.threads
+                                           : std::min(std::thread::hardware_concurrency(),
+                                                      CheckSplit::kMaxThreads);
+    threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, chunks));
+    std::vector<std::unique_ptr<SegmentReader>> readers;
+    for (unsigned t = 0; threads > 1 && t < threads; ++t) {
+      readers.push_back(reader_.sibling(kChunkBlockBytes));
+      if (!readers.back()) return checkFrom(1, total);
+    }
+    if (readers.empty()) return checkFrom(1, total);
+
+    const std::uint64_t window = 2 * readers.size();  // chunks checked ahead of the merge
+    std::vector<ChunkResult> slots(window);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t handedOut = 0, merged = 0;
+    bool stop = false;
+    auto work = [&](SegmentReader* reader) {
+      for (;;) {
+        std::uint64_t j;
+        {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [&] { return stop || handedOut == chunks || handedOut < merged + window; });
+          if (stop || handedOut == chunks) return;
+          j = handedOut++;
+        }
+        ChunkResult result;
+        CheckCounts counts;
+        Checker(*this, *reader, counts)
+            .checkChunk(j * per + 1, std::min(total, (j + 1) * per), result);
+        result.ready = true;
+        {
+          std::lock_guard lock(mutex);
+          slots[j % window] = std::move(result);
+        }
+        changed.notify_all();
+      }
+    };
+    std::vector<std::thread> workers;
+    for (auto& reader : readers) {
+      try {
+        workers.emplace_back(work, reader.get());
+      } catch (const std::system_error&) {
+        break;  // the threads there are do the work
+      }
+    }
+    if (workers.empty()) return checkFrom(1, total);
+
+    ReadStatus status;
+    std::uint64_t resumeAt = 0;  // the segment from which on they go one after the other
+    std::uint64_t lastPoint = kHeaderRecords;
+    for (std::uint64_t j = 0; j < chunks && status.ok(); ++j) {
+      ChunkResult result;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return slots[j % window].ready; });
+        result = std::move(slots[j % window]);
+        slots[j % window] = {};
+        merged = j + 1;
+      }
+      changed.notify_all();
+      const std::uint64_t first = j * per + 1, last = std::min(total, (j + 1) * per);
+      if (result.refused || !result.rising ||
+          (result.firstPoint != 0 && result.firstPoint <= lastPoint)) {
+        resumeAt = first;
+        break;
+      }
+      if (result.firstPoint != 0) lastPoint = result.lastPoint;
+      if (result.errors) {
+        status = recheckEntries(first, last);
+      } else {
+        expectedNext_ = result.expectedNext;
+      }
+      warnings_.append(result.warnings);
+      if (progress_) progress_(last, total);
+    }
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& worker : workers) worker.join();
+    if (!status.ok() || resumeAt == 0) return status;
+    return checkFrom(resumeAt, total);
   }
 
   void checkEntry(const SegmentEntry& entry) {
@@ -289,6 +470,7 @@ class Checker {
   const FindingSink& sink_;
   CheckCounts& counts_;
   const CheckProgress& progress_;
+  const CheckSplit& split_;
   bool countOk_ = false;
   bool lastOk_ = false;
   double headerLast_ = 0;
@@ -303,9 +485,9 @@ class Checker {
 }  // namespace
 
 ReadStatus checkDatabase(SegmentReader& reader, const FindingSink& sink, CheckCounts& counts,
-                         const CheckProgress& progress) {
+                         const CheckProgress& progress, const CheckSplit& split) {
   counts = {};
-  return Checker(reader, sink, counts, progress).run();
+  return Checker(reader, sink, counts, progress, split).run();
 }
 
 Finding findingOfOpenFailure(const ReadStatus& status) {

@@ -72,10 +72,28 @@ std::uint64_t DatabaseFiles::coordinateRecords() const {
 
 SegmentReader::SegmentReader(std::unique_ptr<ReadableFile> index,
                              std::unique_ptr<ReadableFile> coordinates)
-    : indexFile_(std::move(index)),
-      coordinateFile_(std::move(coordinates)),
-      indexBlocks_(*indexFile_, kIndexRecordLength, kBlockBytes),
-      coordinateBlocks_(*coordinateFile_, kCoordinateRecordLength, kBlockBytes) {}
+    : ownIndexFile_(std::move(index)),
+      ownCoordinateFile_(std::move(coordinates)),
+      indexFile_(*ownIndexFile_),
+      coordinateFile_(*ownCoordinateFile_),
+      indexBlocks_(indexFile_, kIndexRecordLength, kBlockBytes),
+      coordinateBlocks_(coordinateFile_, kCoordinateRecordLength, kBlockBytes) {}
+
+SegmentReader::SegmentReader(ReadableFile& index, ReadableFile& coordinates,
+                             std::size_t blockBytes)
+    : indexFile_(index),
+      coordinateFile_(coordinates),
+      indexBlocks_(indexFile_, kIndexRecordLength, blockBytes),
+      coordinateBlocks_(coordinateFile_, kCoordinateRecordLength, blockBytes) {}
+
+std::unique_ptr<SegmentReader> SegmentReader::sibling(std::size_t blockBytes) const {
+  if (!indexFile_.readsConcurrently() || !coordinateFile_.readsConcurrently()) return nullptr;
+  std::unique_ptr<SegmentReader> twin(new SegmentReader(indexFile_, coordinateFile_, blockBytes));
+  twin->header_ = header_;
+  twin->files_ = files_;
+  twin->segmentCount_ = segmentCount_;
+  return twin;
+}
 
 SegmentReader::~SegmentReader() = default;
 
@@ -87,8 +105,8 @@ ReadStatus SegmentReader::open(std::unique_ptr<ReadableFile> index, std::string 
   std::unique_ptr<SegmentReader> opened(new SegmentReader(std::move(index), std::move(coordinates)));
   opened->files_.indexName = std::move(indexName);
   opened->files_.coordinateName = std::move(coordinateName);
-  opened->files_.indexBytes = opened->indexFile_->size();
-  opened->files_.coordinateBytes = opened->coordinateFile_->size();
+  opened->files_.indexBytes = opened->indexFile_.size();
+  opened->files_.coordinateBytes = opened->coordinateFile_.size();
   ReadStatus status = opened->readHeader();
   if (status.ok()) reader = std::move(opened);
   return status;

@@ -1,11 +1,13 @@
 // Test double of the read-only file layer: files are byte vectors addressed
 // by their exact path, any open can be refused with a chosen errno, reads
 // can be refused from a byte offset on, a file can shrink after it was
-// opened, and every readAt call is counted.
+// opened, and every readAt call is counted. Several threads may read at once
+// (nothing may change the files meanwhile).
 #ifndef TALVIK_TESTS_SUPPORT_MEMORY_READABLE_FILES_H_
 #define TALVIK_TESTS_SUPPORT_MEMORY_READABLE_FILES_H_
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -25,7 +27,7 @@ class MemoryReadableFiles : public ReadableFiles {
     int openRefusal = 0;
     std::uint64_t refuseReadsFrom = UINT64_MAX;  // a read reaching this offset fails
     int readRefusal = EIO;
-    std::size_t reads = 0;
+    std::atomic<std::size_t> reads = 0;
   };
 
   void add(const std::string& path, std::vector<std::uint8_t> bytes) {
@@ -63,6 +65,7 @@ class MemoryReadableFiles : public ReadableFiles {
     explicit File(std::shared_ptr<Stored> stored)
         : stored_(std::move(stored)), size_(stored_->bytes.size()) {}
     std::uint64_t size() const override { return size_; }
+    bool readsConcurrently() const override { return true; }
     ReadResult readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
       ++stored_->reads;
       if (offset + into.size() > stored_->refuseReadsFrom) return {0, stored_->readRefusal};
