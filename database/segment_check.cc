@@ -1,6 +1,7 @@
 #include "database/segment_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -93,6 +94,7 @@ class Checker {
     checkCorners();
     ReadStatus status = checkSegments();
     if (!status.ok()) return status;
+    flushWarnings();
     for (const Finding& stale : staleFindings_) {
       ++counts_.warnings;
       sink_(stale);
@@ -223,11 +225,32 @@ class Checker {
   }
 
   void rangeWarnings(const GeoPoint& point, std::uint64_t record) {
-    if (!(std::fabs(point.latitude) <= 90.0)) {
-      warnings_.add(WarningKind::kLatitudeRange, files_.coordinateName, record);
+    if (!(std::fabs(point.latitude) <= 90.0)) warn(WarningKind::kLatitudeRange, record);
+    if (!(std::fabs(point.longitude) <= 180.0)) warn(WarningKind::kLongitudeRange, record);
+  }
+
+  // A warning about a coordinate record. Records that follow each other are
+  // held back as one run and handed to warnings_ whole (flushWarnings).
+  void warn(WarningKind kind, std::uint64_t record) {
+    Pending& pending = pending_[static_cast<std::size_t>(kind)];
+    if (pending.first != 0 && pending.last + 1 == record) {
+      pending.last = record;
+      return;
     }
-    if (!(std::fabs(point.longitude) <= 180.0)) {
-      warnings_.add(WarningKind::kLongitudeRange, files_.coordinateName, record);
+    if (pending.first != 0) {
+      warnings_.addRun(kind, files_.coordinateName, pending.first, pending.last);
+    }
+    pending = {record, record};
+  }
+
+  // REQUIRES: before warnings_ is read.
+  void flushWarnings() {
+    for (std::size_t kind = 0; kind < kWarningKinds; ++kind) {
+      Pending& pending = pending_[kind];
+      if (pending.first == 0) continue;
+      warnings_.addRun(static_cast<WarningKind>(kind), files_.coordinateName, pending.first,
+                       pending.last);
+      pending = {};
     }
   }
 
@@ -302,6 +325,7 @@ class Checker {
     }
     result.errors = counts_.errors != 0;
     result.expectedNext = expectedNext_;
+    flushWarnings();
     result.warnings = std::move(warnings_);
   }
 
@@ -387,6 +411,7 @@ class Checker {
       } else {
         expectedNext_ = result.expectedNext;
       }
+      flushWarnings();
       warnings_.append(result.warnings);
       if (progress_) progress_(last, total);
     }
@@ -460,7 +485,7 @@ class Checker {
     for (std::size_t p = 0; p < segment.points.size(); ++p) {
       const GeoPoint& point = segment.points[p];
       rangeWarnings(point, first + p);
-      if (!box_.holds(point)) warnings_.add(WarningKind::kOutsideBox, files_.coordinateName, first + p);
+      if (!box_.holds(point)) warn(WarningKind::kOutsideBox, first + p);
     }
   }
 
@@ -480,6 +505,11 @@ class Checker {
   std::uint64_t expectedNext_ = kFirstPointRecord;
   std::vector<Finding> staleFindings_;
   WarningRuns warnings_;
+  struct Pending {
+    std::uint64_t first = 0;  // 0: none
+    std::uint64_t last = 0;
+  };
+  std::array<Pending, kWarningKinds> pending_{};
 };
 
 }  // namespace

@@ -367,5 +367,24 @@ TEST(WarningRunsTest, MergesFollowingRecordsAndCountsBeyondTheLimit) {
   EXPECT_EQ(lines.back(), "G.LSF records 10 to 20: warning: outside the box of the corners");
 }
 
+// A run of records gathers as its records added one by one would, in any
+// order, next to the last run or over it, within the limit and beyond it.
+TEST(WarningRunsTest, GathersARunAsItsRecordsOneByOne) {
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 200; ++trial) {
+    WarningRuns byRuns, byRecords;
+    for (int n = 0; n < 150; ++n) {
+      const std::uint64_t first = 1 + random() % 400, last = first + random() % 6;
+      const char* file = random() % 8 == 0 ? "G.NDX" : "G.LSF";
+      byRuns.addRun(WarningKind::kOutsideBox, file, first, last);
+      for (std::uint64_t r = first; r <= last; ++r) byRecords.add(WarningKind::kOutsideBox, file, r);
+    }
+    std::vector<std::string> a, b;
+    byRuns.flush([&](const Finding& f) { a.push_back(f.line()); });
+    byRecords.flush([&](const Finding& f) { b.push_back(f.line()); });
+    ASSERT_EQ(a, b) << "trial " << trial;
+  }
+}
+
 }  // namespace
 }  // namespace talvik

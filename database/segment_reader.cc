@@ -1,5 +1,6 @@
 #include "database/segment_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -232,14 +233,18 @@ ReadStatus SegmentReader::readSegment(std::uint64_t k, Segment& segment) {
                    "point records " + std::to_string(first) + " to " + std::to_string(last) +
                        " are reversed");
   }
-  if (last >= first) segment.points.reserve(last - first + 1);
-  for (std::uint64_t r = first; r <= last; ++r) {
+  if (last >= first) segment.points.resize(last - first + 1);
+  GeoPoint* into = segment.points.data();
+  for (std::uint64_t r = first; r <= last;) {
     const RecordRead point = coordinateBlocks_.read(r);
     if (point.bytes == nullptr) {
       segment.points.clear();
       return refused(files_.coordinateName, r, point);
     }
-    segment.points.push_back(pointAt(point.bytes));
+    // Every record of the segment that the block holds, without a call each.
+    const std::uint64_t n = std::min(last - r + 1, coordinateBlocks_.heldFrom(r));
+    for (std::uint64_t i = 0; i < n; ++i) *into++ = pointAt(point.bytes + i * kCoordinateRecordLength);
+    r += n;
   }
   return {};
 }
