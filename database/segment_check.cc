@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "database/ordered_chunks.h"
 #include "database/records.h"
 #include "database/shortest_number.h"
 
@@ -52,7 +51,6 @@ struct Box {
 
 // What a thread found in one chunk of segments.
 struct ChunkResult {
-  bool ready = false;   // the chunk is checked
   bool refused = false; // a read was refused (kSystem): the chunk is checked again in order
   bool errors = false;  // errors were found: the chunk's entries are checked again in order
   // The first and last record of the points checked (0: none), and whether
@@ -330,7 +328,7 @@ class Checker {
   }
 
   // The segments in chunks, checked by several threads and put together
-  // here in order. Warnings of chunks whose points follow each other in
+  // here in order (runInOrder). Warnings of chunks whose points follow each other in
   // rising order are taken over whole; from the first chunk whose points do
   // not (or where a read was refused), the segments are checked one after the
   // other, as are the entries of a chunk with errors, so that every finding
@@ -349,78 +347,38 @@ class Checker {
     }
     if (readers.empty()) return checkFrom(1, total);
 
-    const std::uint64_t window = 2 * readers.size();  // chunks checked ahead of the merge
-    std::vector<ChunkResult> slots(window);
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::uint64_t handedOut = 0, merged = 0;
-    bool stop = false;
-    auto work = [&](SegmentReader* reader) {
-      for (;;) {
-        std::uint64_t j;
-        {
-          std::unique_lock lock(mutex);
-          changed.wait(lock, [&] { return stop || handedOut == chunks || handedOut < merged + window; });
-          if (stop || handedOut == chunks) return;
-          j = handedOut++;
-        }
-        ChunkResult result;
-        CheckCounts counts;
-        Checker(*this, *reader, counts)
-            .checkChunk(j * per + 1, std::min(total, (j + 1) * per), result);
-        result.ready = true;
-        {
-          std::lock_guard lock(mutex);
-          slots[j % window] = std::move(result);
-        }
-        changed.notify_all();
-      }
-    };
-    std::vector<std::thread> workers;
-    for (auto& reader : readers) {
-      try {
-        workers.emplace_back(work, reader.get());
-      } catch (const std::system_error&) {
-        break;  // the threads there are do the work
-      }
-    }
-    if (workers.empty()) return checkFrom(1, total);
-
+    const auto firstOf = [&](std::uint64_t j) { return j * per + 1; };
+    const auto lastOf = [&](std::uint64_t j) { return std::min(total, (j + 1) * per); };
     ReadStatus status;
     std::uint64_t resumeAt = 0;  // the segment from which on they go one after the other
     std::uint64_t lastPoint = kHeaderRecords;
-    for (std::uint64_t j = 0; j < chunks && status.ok(); ++j) {
-      ChunkResult result;
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return slots[j % window].ready; });
-        result = std::move(slots[j % window]);
-        slots[j % window] = {};
-        merged = j + 1;
-      }
-      changed.notify_all();
-      const std::uint64_t first = j * per + 1, last = std::min(total, (j + 1) * per);
-      if (result.refused || !result.rising ||
-          (result.firstPoint != 0 && result.firstPoint <= lastPoint)) {
-        resumeAt = first;
-        break;
-      }
-      if (result.firstPoint != 0) lastPoint = result.lastPoint;
-      if (result.errors) {
-        status = recheckEntries(first, last);
-      } else {
-        expectedNext_ = result.expectedNext;
-      }
-      flushWarnings();
-      warnings_.append(result.warnings);
-      if (progress_) progress_(last, total);
-    }
-    {
-      std::lock_guard lock(mutex);
-      stop = true;
-    }
-    changed.notify_all();
-    for (std::thread& worker : workers) worker.join();
+    const bool ran = runInOrder<ChunkResult>(
+        chunks, static_cast<unsigned>(readers.size()),
+        [&](unsigned worker, std::uint64_t j) {
+          ChunkResult result;
+          CheckCounts counts;
+          Checker(*this, *readers[worker], counts).checkChunk(firstOf(j), lastOf(j), result);
+          return result;
+        },
+        [&](std::uint64_t j, ChunkResult result) {
+          if (result.refused || !result.rising ||
+              (result.firstPoint != 0 && result.firstPoint <= lastPoint)) {
+            resumeAt = firstOf(j);
+            return false;
+          }
+          if (result.firstPoint != 0) lastPoint = result.lastPoint;
+          if (result.errors) {
+            status = recheckEntries(firstOf(j), lastOf(j));
+            if (!status.ok()) return false;
+          } else {
+            expectedNext_ = result.expectedNext;
+          }
+          flushWarnings();
+          warnings_.append(result.warnings);
+          if (progress_) progress_(lastOf(j), total);
+          return true;
+        });
+    if (!ran) return checkFrom(1, total);
     if (!status.ok() || resumeAt == 0) return status;
     return checkFrom(resumeAt, total);
   }
