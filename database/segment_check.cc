@@ -266,26 +266,16 @@ class Checker {
     return {};
   }
 
-  // Segments `first` to `total`, one after the other.
-  ReadStatus checkFrom(std::uint64_t first, std::uint64_t total) {
-    Segment segment;
-    for (std::uint64_t k = first; k <= total; ++k) {
-      const ReadStatus status = reader_.readSegment(k, segment);
-      if (status.kind == ReadStatus::Kind::kSystem) return status;
-      checkEntry(segment.entry);
-      if (status.ok()) checkPoints(segment);
-      if (progress_ && k % kProgressEvery == 0) progress_(k, total);
-    }
-    return {};
-  }
-
-  // The entries of segments `first` to `last` again, for their errors.
-  ReadStatus recheckEntries(std::uint64_t first, std::uint64_t last) {
+  // Segments `first` to `last`, one after the other: their entries, and
+  // their points unless `entriesOnly` (the points of a chunk checked before).
+  ReadStatus checkInOrder(std::uint64_t first, std::uint64_t last, bool entriesOnly = false) {
     Segment segment;
     for (std::uint64_t k = first; k <= last; ++k) {
       const ReadStatus status = reader_.readSegment(k, segment);
       if (status.kind == ReadStatus::Kind::kSystem) return status;
       checkEntry(segment.entry);
+      if (status.ok() && !entriesOnly) checkPoints(segment);
+      if (progress_ && k % kProgressEvery == 0) progress_(k, reader_.segmentCount());
     }
     return {};
   }
@@ -343,9 +333,9 @@ class Checker {
     std::vector<std::unique_ptr<SegmentReader>> readers;
     for (unsigned t = 0; threads > 1 && t < threads; ++t) {
       readers.push_back(reader_.sibling(kChunkBlockBytes));
-      if (!readers.back()) return checkFrom(1, total);
+      if (!readers.back()) return checkInOrder(1, total);
     }
-    if (readers.empty()) return checkFrom(1, total);
+    if (readers.empty()) return checkInOrder(1, total);
 
     const auto firstOf = [&](std::uint64_t j) { return j * per + 1; };
     const auto lastOf = [&](std::uint64_t j) { return std::min(total, (j + 1) * per); };
@@ -368,7 +358,7 @@ class Checker {
           }
           if (result.firstPoint != 0) lastPoint = result.lastPoint;
           if (result.errors) {
-            status = recheckEntries(firstOf(j), lastOf(j));
+            status = checkInOrder(firstOf(j), lastOf(j), true);
             if (!status.ok()) return false;
           } else {
             expectedNext_ = result.expectedNext;
@@ -378,9 +368,9 @@ class Checker {
           if (progress_) progress_(lastOf(j), total);
           return true;
         });
-    if (!ran) return checkFrom(1, total);
+    if (!ran) return checkInOrder(1, total);
     if (!status.ok() || resumeAt == 0) return status;
-    return checkFrom(resumeAt, total);
+    return checkInOrder(resumeAt, total);
   }
 
   void checkEntry(const SegmentEntry& entry) {
