@@ -51,8 +51,8 @@ struct Box {
 
 // What a thread found in one chunk of segments.
 struct ChunkResult {
-  bool refused = false; // a read was refused (kSystem): the chunk is checked again in order
-  bool errors = false;  // errors were found: the chunk's entries are checked again in order
+  bool refused = false;  // a read was refused (kSystem): from here on in order
+  bool errors = false;   // errors were found: the entries are checked again in order
   // The first and last record of the points checked (0: none), and whether
   // each segment's points came after the last one's.
   std::uint64_t firstPoint = 0;
@@ -318,11 +318,11 @@ class Checker {
   }
 
   // The segments in chunks, checked by several threads and put together
-  // here in order (runInOrder). Warnings of chunks whose points follow each other in
-  // rising order are taken over whole; from the first chunk whose points do
-  // not (or where a read was refused), the segments are checked one after the
-  // other, as are the entries of a chunk with errors, so that every finding
-  // comes out as in a check on one thread.
+  // here in order (runInOrder). Warnings of chunks whose points follow each
+  // other in rising order are taken over whole; from the first chunk whose
+  // points do not (or where a read was refused), the segments are checked
+  // one after the other, as are the entries of a chunk with errors, so that
+  // every finding comes out as in a check on one thread.
   ReadStatus checkInChunks(std::uint64_t total) {
     const std::uint64_t per = split_.segmentsPerChunk;
     const std::uint64_t chunks = (total + per - 1) / per;
