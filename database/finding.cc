@@ -1,5 +1,7 @@
 #include "database/finding.h"
 
+#include <algorithm>
+
 namespace talvik {
 namespace {
 
@@ -24,22 +26,63 @@ std::string Finding::line() const {
 }
 
 void WarningRuns::add(WarningKind kind, const std::string& file, std::uint64_t record) {
+  addRun(kind, file, record, record);
+}
+
+void WarningRuns::addRun(WarningKind kind, const std::string& file, std::uint64_t first,
+                         std::uint64_t last) {
   Gathered& gathered = gathered_[static_cast<std::size_t>(kind)];
-  if (!gathered.runs.empty()) {
-    Run& last = gathered.runs.back();
-    // The record numbers first: they are cheaper to compare than the names.
-    if (last.last + 1 == record && last.file == file) {
-      last.last = record;
+  for (std::uint64_t r = first; r <= last;) {
+    // A record right behind the last run carries it on, and so does each one
+    // after it; a record equal to its last one (a point of two segments) is
+    // passed over, and the next carries it on. The record numbers first:
+    // they are cheaper to compare than the names.
+    if (!gathered.runs.empty() &&
+        (gathered.runs.back().last + 1 == r || gathered.runs.back().last == r) &&
+        gathered.runs.back().file == file) {
+      gathered.runs.back().last = last;
       return;
     }
-    if (last.last == record && last.file == file) return;  // a point of two segments
+    if (gathered.runs.size() < kMaxRuns) {
+      gathered.runs.push_back({file, r, last});
+      return;
+    }
+    // Beyond the limit records are only counted, up to one that meets the
+    // last run again, if any does.
+    const bool ahead = !gathered.runs.empty() && gathered.runs.back().last > r &&
+                       gathered.runs.back().file == file;
+    const std::uint64_t counted = ahead ? std::min(last, gathered.runs.back().last - 1) : last;
+    // The name is copied only when it changes.
+    if (gathered.moreRecords == 0 || gathered.moreFile != file) gathered.moreFile = file;
+    gathered.moreRecords += counted - r + 1;
+    r = counted + 1;
   }
-  if (gathered.runs.size() < kMaxRuns) {
-    gathered.runs.push_back({file, record, record});
-    return;
+}
+
+void WarningRuns::append(const WarningRuns& later) {
+  for (std::size_t kind = 0; kind < kWarningKinds; ++kind) {
+    Gathered& gathered = gathered_[kind];
+    const Gathered& more = later.gathered_[kind];
+    // Records in rising order: a run either carries on the last one here,
+    // takes a place of its own, or (all places taken) is only counted.
+    for (const Run& run : more.runs) {
+      if (!gathered.runs.empty() && gathered.runs.back().last + 1 == run.first &&
+          gathered.runs.back().file == run.file) {
+        gathered.runs.back().last = run.last;
+      } else if (gathered.runs.size() < kMaxRuns) {
+        gathered.runs.push_back(run);
+      } else {
+        gathered.moreRecords += run.last - run.first + 1;
+        gathered.moreFile = run.file;
+      }
+    }
+    // `later` counts records only once its places are taken, behind its
+    // last run and not next to it: here they come behind every place too.
+    if (more.moreRecords != 0) {
+      gathered.moreRecords += more.moreRecords;
+      gathered.moreFile = more.moreFile;
+    }
   }
-  // This runs for every further record: the name is copied only when it changes.
-  if (gathered.moreRecords++ == 0 || gathered.moreFile != file) gathered.moreFile = file;
 }
 
 void WarningRuns::flush(const FindingSink& sink) const {

@@ -46,8 +46,17 @@ class WarningRuns {
   static constexpr std::size_t kMaxRuns = 100;
 
   void add(WarningKind kind, const std::string& file, std::uint64_t record);
+  // As add() for each record from first to last in turn.
+  // REQUIRES: first <= last.
+  void addRun(WarningKind kind, const std::string& file, std::uint64_t first, std::uint64_t last);
   // Every gathered warning, kind by kind in the order of WarningKind.
   void flush(const FindingSink& sink) const;
+  // Takes over `later`'s warnings as if its records had been added here one
+  // by one after those added so far: how a check cut into pieces puts the
+  // pieces' warnings together.
+  // REQUIRES: `later` was filled by add() alone, each kind's records in
+  // rising order and beyond every record of that kind gathered here.
+  void append(const WarningRuns& later);
 
  private:
   struct Run {

@@ -18,6 +18,7 @@ class PosixReadableFile : public ReadableFile {
   PosixReadableFile& operator=(const PosixReadableFile&) = delete;
 
   std::uint64_t size() const override { return size_; }
+  bool readsConcurrently() const override { return true; }  // pread keeps no file position
 
   ReadResult readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
     constexpr auto kLastOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());

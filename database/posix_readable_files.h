@@ -5,7 +5,7 @@
 // file: a directory is refused with EISDIR, a pipe, device or socket with
 // ENXIO. Nothing is locked, created or changed. Reads are pread calls made
 // again after EINTR and continued after a short count until the block is
-// full or the file ends.
+// full or the file ends. Several threads may read one file at once.
 #ifndef TALVIK_DATABASE_POSIX_READABLE_FILES_H_
 #define TALVIK_DATABASE_POSIX_READABLE_FILES_H_
 

@@ -30,6 +30,10 @@ class ReadableFile {
   // Reads up to into.size() bytes starting at byte `offset`. Short only where
   // the file ends; a read at or past the end gives 0 bytes.
   virtual ReadResult readAt(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
+
+  // Whether several threads may call readAt at once (into buffers of their
+  // own). False unless a file says otherwise.
+  virtual bool readsConcurrently() const { return false; }
 };
 
 struct OpenedFile {

@@ -40,6 +40,10 @@ class RecordBlocks {
   // REQUIRES: 1 <= r <= records().
   RecordRead read(std::uint64_t r);
 
+  // After a read(r) that gave the record: the records from r on that the
+  // block holds, following each other from its bytes on (1 at least).
+  std::uint64_t heldFrom(std::uint64_t r) const { return first_ + held_ - r; }
+
  private:
   ReadableFile& file_;
   std::size_t recordLength_;

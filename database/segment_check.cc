@@ -1,11 +1,15 @@
 #include "database/segment_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "database/ordered_chunks.h"
 #include "database/records.h"
 #include "database/shortest_number.h"
 
@@ -15,6 +19,8 @@ namespace {
 constexpr std::uint64_t kHeaderRecords = 5;
 constexpr std::uint64_t kFirstPointRecord = kHeaderRecords + 1;
 constexpr std::uint64_t kProgressEvery = 65536;  // segments
+// Each thread of a split check reads through blocks of its own of this size.
+constexpr std::size_t kChunkBlockBytes = 16 * 1024;
 
 bool isWhole(float value) { return std::trunc(value) == value; }
 
@@ -43,22 +49,50 @@ struct Box {
   }
 };
 
+// What a thread found in one chunk of segments.
+struct ChunkResult {
+  bool refused = false;  // a read was refused (kSystem): from here on in order
+  bool errors = false;   // errors were found: the entries are checked again in order
+  // The first and last record of the points checked (0: none), and whether
+  // each segment's points came after the last one's.
+  std::uint64_t firstPoint = 0;
+  std::uint64_t lastPoint = 0;
+  bool rising = true;
+  std::uint64_t expectedNext = 0;  // where the segment after the chunk should start
+  WarningRuns warnings;
+};
+
+const FindingSink kNoSink = [](const Finding&) {};
+const CheckProgress kNoProgress;
+
 class Checker {
  public:
   Checker(SegmentReader& reader, const FindingSink& sink, CheckCounts& counts,
-          const CheckProgress& progress)
+          const CheckProgress& progress, const CheckSplit& split)
       : reader_(reader),
         header_(reader.header()),
         files_(reader.files()),
         sink_(sink),
         counts_(counts),
-        progress_(progress) {}
+        progress_(progress),
+        split_(split) {}
+
+  // A checker for one chunk, on another thread: the header's findings are
+  // the parent's; errors are only counted.
+  Checker(const Checker& parent, SegmentReader& reader, CheckCounts& counts)
+      : Checker(reader, kNoSink, counts, kNoProgress, parent.split_) {
+    countOk_ = parent.countOk_;
+    lastOk_ = parent.lastOk_;
+    headerLast_ = parent.headerLast_;
+    box_ = parent.box_;
+  }
 
   ReadStatus run() {
     checkFiles();
     checkCorners();
     ReadStatus status = checkSegments();
     if (!status.ok()) return status;
+    flushWarnings();
     for (const Finding& stale : staleFindings_) {
       ++counts_.warnings;
       sink_(stale);
@@ -189,27 +223,40 @@ class Checker {
   }
 
   void rangeWarnings(const GeoPoint& point, std::uint64_t record) {
-    if (!(std::fabs(point.latitude) <= 90.0)) {
-      warnings_.add(WarningKind::kLatitudeRange, files_.coordinateName, record);
+    if (!(std::fabs(point.latitude) <= 90.0)) warn(WarningKind::kLatitudeRange, record);
+    if (!(std::fabs(point.longitude) <= 180.0)) warn(WarningKind::kLongitudeRange, record);
+  }
+
+  // A warning about a coordinate record. Records that follow each other are
+  // held back as one run and handed to warnings_ whole (flushWarnings).
+  void warn(WarningKind kind, std::uint64_t record) {
+    Pending& pending = pending_[static_cast<std::size_t>(kind)];
+    if (pending.first != 0 && pending.last + 1 == record) {
+      pending.last = record;
+      return;
     }
-    if (!(std::fabs(point.longitude) <= 180.0)) {
-      warnings_.add(WarningKind::kLongitudeRange, files_.coordinateName, record);
+    if (pending.first != 0) {
+      warnings_.addRun(kind, files_.coordinateName, pending.first, pending.last);
+    }
+    pending = {record, record};
+  }
+
+  // REQUIRES: before warnings_ is read.
+  void flushWarnings() {
+    for (std::size_t kind = 0; kind < kWarningKinds; ++kind) {
+      Pending& pending = pending_[kind];
+      if (pending.first == 0) continue;
+      warnings_.addRun(static_cast<WarningKind>(kind), files_.coordinateName, pending.first,
+                       pending.last);
+      pending = {};
     }
   }
 
   ReadStatus checkSegments() {
     reader_.rewind();
     const std::uint64_t total = reader_.segmentCount();
-    Segment segment;
-    ReadStatus status;
-    while (reader_.next(segment, status)) {
-      if (status.kind == ReadStatus::Kind::kSystem) return status;
-      checkEntry(segment.entry);
-      if (status.ok()) checkPoints(segment);
-      if (progress_ && segment.entry.segment % kProgressEvery == 0) {
-        progress_(segment.entry.segment, total);
-      }
-    }
+    const ReadStatus status = checkInChunks(total);
+    if (!status.ok()) return status;
     if (progress_) progress_(total, total);
     // The header's last point record must be the last segment's.
     if (lastOk_ && countOk_ && static_cast<double>(total) == header_.segmentCount &&
@@ -217,6 +264,113 @@ class Checker {
       indexError(1, unusedRecords(expectedNext_, recordOf(headerLast_), "behind the last segment"));
     }
     return {};
+  }
+
+  // Segments `first` to `last`, one after the other: their entries, and
+  // their points unless `entriesOnly` (the points of a chunk checked before).
+  ReadStatus checkInOrder(std::uint64_t first, std::uint64_t last, bool entriesOnly = false) {
+    Segment segment;
+    for (std::uint64_t k = first; k <= last; ++k) {
+      const ReadStatus status = reader_.readSegment(k, segment);
+      if (status.kind == ReadStatus::Kind::kSystem) return status;
+      checkEntry(segment.entry);
+      if (status.ok() && !entriesOnly) checkPoints(segment);
+      if (progress_ && k % kProgressEvery == 0) progress_(k, reader_.segmentCount());
+    }
+    return {};
+  }
+
+  // On a thread of its own: segments `first` to `last`, with the entry
+  // before them for where they should start.
+  void checkChunk(std::uint64_t first, std::uint64_t last, ChunkResult& result) {
+    Segment segment;
+    if (first > 1) {
+      const ReadStatus status = reader_.readSegment(first - 1, segment);
+      if (status.kind == ReadStatus::Kind::kSystem) {
+        result.refused = true;
+        return;
+      }
+      checkEntry(segment.entry);
+      counts_.errors = 0;  // that entry's errors belong to the chunk before
+    }
+    for (std::uint64_t k = first; k <= last; ++k) {
+      const ReadStatus status = reader_.readSegment(k, segment);
+      if (status.kind == ReadStatus::Kind::kSystem) {
+        result.refused = true;
+        return;
+      }
+      checkEntry(segment.entry);
+      if (!status.ok()) continue;
+      checkPoints(segment);
+      if (segment.points.empty()) continue;
+      const auto from = static_cast<std::uint64_t>(segment.entry.firstPointRecord);
+      if (result.firstPoint == 0) {
+        result.firstPoint = from;
+      } else if (from <= result.lastPoint) {
+        result.rising = false;
+      }
+      result.lastPoint = from + segment.points.size() - 1;
+    }
+    result.errors = counts_.errors != 0;
+    result.expectedNext = expectedNext_;
+    flushWarnings();
+    result.warnings = std::move(warnings_);
+  }
+
+  // The segments in chunks, checked by several threads and put together
+  // here in order (runInOrder). Warnings of chunks whose points follow each
+  // other in rising order are taken over whole; from the first chunk whose
+  // points do not (or where a read was refused), the segments are checked
+  // one after the other, as are the entries of a chunk with errors, so that
+  // every finding comes out as in a check on one thread.
+  ReadStatus checkInChunks(std::uint64_t total) {
+    const std::uint64_t per = split_.segmentsPerChunk;
+    const std::uint64_t chunks = (total + per - 1) / per;
+    unsigned threads = split_.threads != 0 ? split_.threads
+                                           : std::min(std::thread::hardware_concurrency(),
+                                                      CheckSplit::kMaxThreads);
+    threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, chunks));
+    std::vector<std::unique_ptr<SegmentReader>> readers;
+    for (unsigned t = 0; threads > 1 && t < threads; ++t) {
+      readers.push_back(reader_.sibling(kChunkBlockBytes));
+      if (!readers.back()) return checkInOrder(1, total);
+    }
+    if (readers.empty()) return checkInOrder(1, total);
+
+    const auto firstOf = [&](std::uint64_t j) { return j * per + 1; };
+    const auto lastOf = [&](std::uint64_t j) { return std::min(total, (j + 1) * per); };
+    ReadStatus status;
+    std::uint64_t resumeAt = 0;  // the segment from which on they go one after the other
+    std::uint64_t lastPoint = kHeaderRecords;
+    const bool ran = runInOrder<ChunkResult>(
+        chunks, static_cast<unsigned>(readers.size()),
+        [&](unsigned worker, std::uint64_t j) {
+          ChunkResult result;
+          CheckCounts counts;
+          Checker(*this, *readers[worker], counts).checkChunk(firstOf(j), lastOf(j), result);
+          return result;
+        },
+        [&](std::uint64_t j, ChunkResult result) {
+          if (result.refused || !result.rising ||
+              (result.firstPoint != 0 && result.firstPoint <= lastPoint)) {
+            resumeAt = firstOf(j);
+            return false;
+          }
+          if (result.firstPoint != 0) lastPoint = result.lastPoint;
+          if (result.errors) {
+            status = checkInOrder(firstOf(j), lastOf(j), true);
+            if (!status.ok()) return false;
+          } else {
+            expectedNext_ = result.expectedNext;
+          }
+          flushWarnings();
+          warnings_.append(result.warnings);
+          if (progress_) progress_(lastOf(j), total);
+          return true;
+        });
+    if (!ran) return checkInOrder(1, total);
+    if (!status.ok() || resumeAt == 0) return status;
+    return checkInOrder(resumeAt, total);
   }
 
   void checkEntry(const SegmentEntry& entry) {
@@ -279,7 +433,7 @@ class Checker {
     for (std::size_t p = 0; p < segment.points.size(); ++p) {
       const GeoPoint& point = segment.points[p];
       rangeWarnings(point, first + p);
-      if (!box_.holds(point)) warnings_.add(WarningKind::kOutsideBox, files_.coordinateName, first + p);
+      if (!box_.holds(point)) warn(WarningKind::kOutsideBox, first + p);
     }
   }
 
@@ -289,6 +443,7 @@ class Checker {
   const FindingSink& sink_;
   CheckCounts& counts_;
   const CheckProgress& progress_;
+  const CheckSplit& split_;
   bool countOk_ = false;
   bool lastOk_ = false;
   double headerLast_ = 0;
@@ -298,14 +453,19 @@ class Checker {
   std::uint64_t expectedNext_ = kFirstPointRecord;
   std::vector<Finding> staleFindings_;
   WarningRuns warnings_;
+  struct Pending {
+    std::uint64_t first = 0;  // 0: none
+    std::uint64_t last = 0;
+  };
+  std::array<Pending, kWarningKinds> pending_{};
 };
 
 }  // namespace
 
 ReadStatus checkDatabase(SegmentReader& reader, const FindingSink& sink, CheckCounts& counts,
-                         const CheckProgress& progress) {
+                         const CheckProgress& progress, const CheckSplit& split) {
   counts = {};
-  return Checker(reader, sink, counts, progress).run();
+  return Checker(reader, sink, counts, progress, split).run();
 }
 
 Finding findingOfOpenFailure(const ReadStatus& status) {

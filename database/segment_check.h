@@ -16,6 +16,11 @@
 // The check streams: memory does not grow with the data base. Errors are
 // handed to the sink as they are found; warnings are gathered (WarningRuns)
 // and handed over at the end.
+//
+// On files that several threads may read at once, the segments are cut into
+// chunks checked by a few threads side by side; the findings are put
+// together in segment order and are the same, line for line, as those of one
+// thread going through the segments one after the other.
 #ifndef TALVIK_DATABASE_SEGMENT_CHECK_H_
 #define TALVIK_DATABASE_SEGMENT_CHECK_H_
 
@@ -35,11 +40,21 @@ struct CheckCounts {
 // Called now and then with the segments checked so far and their total.
 using CheckProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
+// How the check shares out its work: chunks of segmentsPerChunk segments,
+// checked by up to `threads` threads. One thread, or a single chunk, checks
+// the segments one after the other.
+struct CheckSplit {
+  unsigned threads = 0;  // 0: one per processor, at most kMaxThreads
+  std::uint64_t segmentsPerChunk = 32768;
+  static constexpr unsigned kMaxThreads = 8;
+};
+
 // Checks the data base from its first segment on (the reader is rewound).
 // A read the system refuses stops the check: the returned status says
 // which (kSystem); otherwise it is ok, whatever was found.
+// REQUIRES: split.segmentsPerChunk > 0.
 ReadStatus checkDatabase(SegmentReader& reader, const FindingSink& sink, CheckCounts& counts,
-                         const CheckProgress& progress = {});
+                         const CheckProgress& progress = {}, const CheckSplit& split = {});
 
 // The finding for a data base the reader refused to open as corrupt (a
 // file shorter than its header records).

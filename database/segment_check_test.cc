@@ -254,6 +254,104 @@ TEST(SegmentCheckTest, SurvivesTruncatedAndGarbageFiles) {
   }
 }
 
+// A data base of kSplitSegments segments of three points each, latitudes
+// rising by a thousandth of a degree a record, all inside the corners' box.
+// The coordinate file is longer than the reader's first block.
+constexpr std::size_t kSplitSegments = 6000;
+struct Pair {
+  Bytes index, coordinates;
+};
+Pair threePointSegments() {
+  Pair files{Bytes(20 * (kSplitSegments + 1), 0), Bytes(16 * (5 + 3 * kSplitSegments), 0)};
+  const float last = 5 + 3 * kSplitSegments;
+  putSingle(files.index, 0, kSplitSegments);
+  putSingle(files.index, 4, 5);
+  putSingle(files.index, 8, last);
+  for (std::size_t k = 1; k <= kSplitSegments; ++k) {
+    putSingle(files.index, entry(k, kFirst), static_cast<float>(3 * k + 3));
+    putSingle(files.index, entry(k, kLast), static_cast<float>(3 * k + 5));
+  }
+  const double corners[4][2] = {{30, -1}, {0, -1}, {0, 1}, {30, 1}};
+  for (std::size_t c = 0; c < 4; ++c) {
+    putDouble(files.coordinates, point(c + 2, kLatitude), corners[c][0]);
+    putDouble(files.coordinates, point(c + 2, kLongitude), corners[c][1]);
+  }
+  for (std::size_t r = 6; r <= last; ++r) putDouble(files.coordinates, point(r, kLatitude), r / 1000.0);
+  return files;
+}
+
+// Findings, counts and status of one check of the two files.
+std::string checkSplit(const Pair& files, std::uint64_t refuseFrom, const CheckSplit& split) {
+  testing::MemoryReadableFiles memory;
+  memory.add("GRID1.NDX", files.index);
+  memory.add("GRID1.LSF", files.coordinates);
+  if (refuseFrom != 0) memory.refuseReadsFrom("GRID1.LSF", refuseFrom);
+  std::unique_ptr<SegmentReader> reader;
+  const ReadStatus opened = SegmentReader::openByName(memory, "GRID1", reader);
+  if (!opened.ok()) return opened.message();
+  std::string text;
+  CheckCounts counts;
+  const ReadStatus status = checkDatabase(
+      *reader, [&](const Finding& f) { text += f.line() + "\n"; }, counts, {}, split);
+  return text + std::to_string(counts.errors) + " errors, " + std::to_string(counts.warnings) +
+         " warnings, " + (status.ok() ? "ok" : status.message());
+}
+
+// However the segments are cut into chunks, the findings are those of one
+// thread going through them in order: runs of warnings and errors across
+// chunk borders, more runs than are kept, segments out of order and a read
+// refused halfway.
+TEST(SegmentCheckTest, GivesTheSameFindingsHoweverTheCheckIsSplit) {
+  struct SplitCase {
+    const char* label;
+    std::function<void(Pair&)> edit;
+    std::uint64_t refuseFrom = 0;  // a coordinate read reaching this byte fails
+  };
+  const SplitCase cases[] = {
+      {"as written", [](Pair&) {}},
+      {"latitudes beyond 90 over many segments",
+       [](Pair& f) {
+         for (std::size_t r = 14; r <= 60; ++r) putDouble(f.coordinates, point(r, kLatitude), 95);
+       }},
+      {"every other point outside the box",
+       [](Pair& f) {
+         for (std::size_t r = 7; r <= 245; r += 2) putDouble(f.coordinates, point(r, kLongitude), 5);
+       }},
+      {"a segment starting on the last point of the one before",
+       [](Pair& f) {
+         putSingle(f.index, entry(10, kFirst), 32);
+         for (std::size_t r = 30; r <= 40; ++r) putDouble(f.coordinates, point(r, kLongitude), 5);
+       }},
+      {"gaps, a record number that is not whole, a single point",
+       [](Pair& f) {
+         putSingle(f.index, entry(20, kFirst), 64);
+         putSingle(f.index, entry(30, kLast), 95.5F);
+         putSingle(f.index, entry(41, kLast), 126);
+         for (std::size_t r = 60; r <= 130; ++r) putDouble(f.coordinates, point(r, kLatitude), 31);
+       }},
+      {"two segments swapped",
+       [](Pair& f) {
+         putSingle(f.index, entry(5, kFirst), 21);
+         putSingle(f.index, entry(5, kLast), 23);
+         putSingle(f.index, entry(6, kFirst), 18);
+         putSingle(f.index, entry(6, kLast), 20);
+         for (std::size_t r = 100; r <= 110; ++r) putDouble(f.coordinates, point(r, kLongitude), 5);
+       }},
+      {"a read refused halfway",
+       [](Pair& f) { putSingle(f.index, entry(3, kFirst), 13); }, 16 * 16400},
+  };
+  for (const SplitCase& c : cases) {
+    Pair files = threePointSegments();
+    c.edit(files);
+    const std::string inOrder = checkSplit(files, c.refuseFrom, {1, 1});
+    for (const CheckSplit split :
+         {CheckSplit{3, 1}, CheckSplit{4, 2}, CheckSplit{2, 7}, CheckSplit{3, 1000}}) {
+      EXPECT_EQ(checkSplit(files, c.refuseFrom, split), inOrder)
+          << c.label << ", " << split.threads << " threads, chunks of " << split.segmentsPerChunk;
+    }
+  }
+}
+
 TEST(WarningRunsTest, MergesFollowingRecordsAndCountsBeyondTheLimit) {
   WarningRuns runs;
   for (std::uint64_t r = 10; r <= 20; ++r) runs.add(WarningKind::kOutsideBox, "G.LSF", r);
@@ -267,6 +365,25 @@ TEST(WarningRunsTest, MergesFollowingRecordsAndCountsBeyondTheLimit) {
   EXPECT_EQ(lines[0], "G.LSF record 100: warning: latitude outside -90 to 90");
   EXPECT_EQ(lines[WarningRuns::kMaxRuns], "G.LSF: warning: latitude outside -90 to 90 in 50 more records");
   EXPECT_EQ(lines.back(), "G.LSF records 10 to 20: warning: outside the box of the corners");
+}
+
+// A run of records gathers as its records added one by one would, in any
+// order, next to the last run or over it, within the limit and beyond it.
+TEST(WarningRunsTest, GathersARunAsItsRecordsOneByOne) {
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 200; ++trial) {
+    WarningRuns byRuns, byRecords;
+    for (int n = 0; n < 150; ++n) {
+      const std::uint64_t first = 1 + random() % 400, last = first + random() % 6;
+      const char* file = random() % 8 == 0 ? "G.NDX" : "G.LSF";
+      byRuns.addRun(WarningKind::kOutsideBox, file, first, last);
+      for (std::uint64_t r = first; r <= last; ++r) byRecords.add(WarningKind::kOutsideBox, file, r);
+    }
+    std::vector<std::string> a, b;
+    byRuns.flush([&](const Finding& f) { a.push_back(f.line()); });
+    byRecords.flush([&](const Finding& f) { b.push_back(f.line()); });
+    ASSERT_EQ(a, b) << "trial " << trial;
+  }
 }
 
 }  // namespace

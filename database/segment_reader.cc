@@ -1,5 +1,6 @@
 #include "database/segment_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -72,10 +73,28 @@ std::uint64_t DatabaseFiles::coordinateRecords() const {
 
 SegmentReader::SegmentReader(std::unique_ptr<ReadableFile> index,
                              std::unique_ptr<ReadableFile> coordinates)
-    : indexFile_(std::move(index)),
-      coordinateFile_(std::move(coordinates)),
-      indexBlocks_(*indexFile_, kIndexRecordLength, kBlockBytes),
-      coordinateBlocks_(*coordinateFile_, kCoordinateRecordLength, kBlockBytes) {}
+    : ownIndexFile_(std::move(index)),
+      ownCoordinateFile_(std::move(coordinates)),
+      indexFile_(*ownIndexFile_),
+      coordinateFile_(*ownCoordinateFile_),
+      indexBlocks_(indexFile_, kIndexRecordLength, kBlockBytes),
+      coordinateBlocks_(coordinateFile_, kCoordinateRecordLength, kBlockBytes) {}
+
+SegmentReader::SegmentReader(ReadableFile& index, ReadableFile& coordinates,
+                             std::size_t blockBytes)
+    : indexFile_(index),
+      coordinateFile_(coordinates),
+      indexBlocks_(indexFile_, kIndexRecordLength, blockBytes),
+      coordinateBlocks_(coordinateFile_, kCoordinateRecordLength, blockBytes) {}
+
+std::unique_ptr<SegmentReader> SegmentReader::sibling(std::size_t blockBytes) const {
+  if (!indexFile_.readsConcurrently() || !coordinateFile_.readsConcurrently()) return nullptr;
+  std::unique_ptr<SegmentReader> twin(new SegmentReader(indexFile_, coordinateFile_, blockBytes));
+  twin->header_ = header_;
+  twin->files_ = files_;
+  twin->segmentCount_ = segmentCount_;
+  return twin;
+}
 
 SegmentReader::~SegmentReader() = default;
 
@@ -87,8 +106,8 @@ ReadStatus SegmentReader::open(std::unique_ptr<ReadableFile> index, std::string 
   std::unique_ptr<SegmentReader> opened(new SegmentReader(std::move(index), std::move(coordinates)));
   opened->files_.indexName = std::move(indexName);
   opened->files_.coordinateName = std::move(coordinateName);
-  opened->files_.indexBytes = opened->indexFile_->size();
-  opened->files_.coordinateBytes = opened->coordinateFile_->size();
+  opened->files_.indexBytes = opened->indexFile_.size();
+  opened->files_.coordinateBytes = opened->coordinateFile_.size();
   ReadStatus status = opened->readHeader();
   if (status.ok()) reader = std::move(opened);
   return status;
@@ -214,14 +233,18 @@ ReadStatus SegmentReader::readSegment(std::uint64_t k, Segment& segment) {
                    "point records " + std::to_string(first) + " to " + std::to_string(last) +
                        " are reversed");
   }
-  if (last >= first) segment.points.reserve(last - first + 1);
-  for (std::uint64_t r = first; r <= last; ++r) {
+  if (last >= first) segment.points.resize(last - first + 1);
+  GeoPoint* into = segment.points.data();
+  for (std::uint64_t r = first; r <= last;) {
     const RecordRead point = coordinateBlocks_.read(r);
     if (point.bytes == nullptr) {
       segment.points.clear();
       return refused(files_.coordinateName, r, point);
     }
-    segment.points.push_back(pointAt(point.bytes));
+    // Every record of the segment that the block holds, without a call each.
+    const std::uint64_t n = std::min(last - r + 1, coordinateBlocks_.heldFrom(r));
+    for (std::uint64_t i = 0; i < n; ++i) *into++ = pointAt(point.bytes + i * kCoordinateRecordLength);
+    r += n;
   }
   return {};
 }

@@ -122,18 +122,27 @@ class SegmentReader {
   // REQUIRES: 1 <= k <= segmentCount().
   ReadStatus readSegment(std::uint64_t k, Segment& segment);
 
+  // A second reader over the same two files, for another thread: the same
+  // header, its own blocks of blockBytes each (its own stream). Null when the
+  // files cannot be read by several threads at once.
+  // REQUIRES: this reader outlives the sibling; blockBytes >= 20.
+  std::unique_ptr<SegmentReader> sibling(std::size_t blockBytes) const;
+
   ~SegmentReader();
   SegmentReader(const SegmentReader&) = delete;
   SegmentReader& operator=(const SegmentReader&) = delete;
 
  private:
   SegmentReader(std::unique_ptr<ReadableFile> index, std::unique_ptr<ReadableFile> coordinates);
+  SegmentReader(ReadableFile& index, ReadableFile& coordinates, std::size_t blockBytes);
   ReadStatus readHeader();
   ReadStatus corrupt(const std::string& file, std::uint64_t record, std::string detail) const;
   ReadStatus refused(const std::string& file, std::uint64_t record, const RecordRead& read) const;
 
-  std::unique_ptr<ReadableFile> indexFile_;
-  std::unique_ptr<ReadableFile> coordinateFile_;
+  std::unique_ptr<ReadableFile> ownIndexFile_;        // null in a sibling
+  std::unique_ptr<ReadableFile> ownCoordinateFile_;  // null in a sibling
+  ReadableFile& indexFile_;
+  ReadableFile& coordinateFile_;
   RecordBlocks indexBlocks_;
   RecordBlocks coordinateBlocks_;
   DatabaseHeader header_;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "database/mbf.h"
@@ -81,6 +82,7 @@ void checkReader(const std::uint8_t* data, std::size_t size) {
   CheckCounts counts;
   std::uint64_t errors = 0, warnings = 0;
   bool warned = false;
+  std::vector<std::string> lines;
   const ReadStatus checked = checkDatabase(
       *reader,
       [&](const Finding& finding) {
@@ -88,11 +90,22 @@ void checkReader(const std::uint8_t* data, std::size_t size) {
         require(!(error && warned));  // errors before warnings
         warned = warned || !error;
         (error ? errors : warnings)++;
-        require(!finding.line().empty());
+        lines.push_back(finding.line());
+        require(!lines.back().empty());
       },
       counts);
   require(checked.ok());
   require(counts.errors == errors && counts.warnings == warnings);
+
+  // Split into chunks of a few segments among three threads, the check
+  // finds the same, line for line.
+  std::vector<std::string> splitLines;
+  CheckCounts splitCounts;
+  const ReadStatus split = checkDatabase(
+      *reader, [&](const Finding& finding) { splitLines.push_back(finding.line()); }, splitCounts,
+      {}, CheckSplit{3, 1 + std::uint64_t{data[0]} % 3});
+  require(split.ok() && splitLines == lines);
+  require(splitCounts.errors == counts.errors && splitCounts.warnings == counts.warnings);
 }
 
 }  // namespace

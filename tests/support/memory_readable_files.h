@@ -2,14 +2,17 @@
 // by their exact path, any open can be refused with a chosen errno, reads
 // can be refused from a byte offset on, a file can shrink after it was
 // opened, and every readAt call is counted with the length it asked for.
+// Several threads may read at once (nothing may change the files meanwhile).
 #ifndef TALVIK_TESTS_SUPPORT_MEMORY_READABLE_FILES_H_
 #define TALVIK_TESTS_SUPPORT_MEMORY_READABLE_FILES_H_
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,7 +28,8 @@ class MemoryReadableFiles : public ReadableFiles {
     int openRefusal = 0;
     std::uint64_t refuseReadsFrom = UINT64_MAX;  // a read reaching this offset fails
     int readRefusal = EIO;
-    std::size_t reads = 0;
+    std::atomic<std::size_t> reads = 0;
+    std::mutex readLengthsMutex;
     std::vector<std::size_t> readLengths;  // the bytes each readAt asked for
   };
 
@@ -67,9 +71,13 @@ class MemoryReadableFiles : public ReadableFiles {
     explicit File(std::shared_ptr<Stored> stored)
         : stored_(std::move(stored)), size_(stored_->bytes.size()) {}
     std::uint64_t size() const override { return size_; }
+    bool readsConcurrently() const override { return true; }
     ReadResult readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
       ++stored_->reads;
-      stored_->readLengths.push_back(into.size());
+      {
+        const std::lock_guard<std::mutex> lock(stored_->readLengthsMutex);
+        stored_->readLengths.push_back(into.size());
+      }
       if (offset + into.size() > stored_->refuseReadsFrom) return {0, stored_->readRefusal};
       const auto& bytes = stored_->bytes;
       if (offset >= bytes.size()) return {0, 0};
