@@ -25,7 +25,8 @@ void checkFiles(CheckState& state) {
   const std::uint64_t coordinateRecords = files.coordinateRecords();
   if (files.indexBytes % kIndexRecordLength != 0) {
     state.error(files.indexName, 0, 0,
-                std::to_string(files.indexBytes) + " bytes are not a whole number of 20-byte records");
+                std::to_string(files.indexBytes) +
+                    " bytes are not a whole number of 20-byte records");
   }
   if (files.coordinateBytes % kCoordinateRecordLength != 0) {
     state.error(files.coordinateName, 0, 0,
