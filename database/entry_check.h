@@ -1,0 +1,25 @@
+// The checks of one segment: its index entry against the segment before and
+// the header, and its points against the ranges and the corners' box.
+#ifndef TALVIK_DATABASE_ENTRY_CHECK_H_
+#define TALVIK_DATABASE_ENTRY_CHECK_H_
+
+#include "database/check_rules.h"
+
+namespace talvik {
+
+// Point records that are not whole numbers from 1, an empty or reversed
+// range, one outside 6 to the header's last point record or past the end
+// of the coordinate file, an overlap with the segment before or a gap after
+// it: errors. Sets state.expectedNext to where the next segment should
+// start, or 0 when this entry's record numbers are unsound.
+// REQUIRES: checkFiles(state) has run.
+void checkEntry(CheckState& state, const SegmentEntry& entry);
+
+// A segment of a single point, points out of range or outside the box:
+// warnings.
+// REQUIRES: checkCorners(state) has run; the segment was read whole.
+void checkPoints(CheckState& state, const Segment& segment);
+
+}  // namespace talvik
+
+#endif  // TALVIK_DATABASE_ENTRY_CHECK_H_
