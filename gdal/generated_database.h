@@ -24,7 +24,7 @@ struct DatabaseBytes {
   std::vector<std::uint8_t> coordinates;
 };
 
-// The generator's data base GRID1 for each spec in turn, over the same files
+// The generator's data base GRID1 for each grid in turn, over the same files
 // (a later, smaller run leaves the stale tail of an earlier one).
 inline DatabaseBytes generated(std::initializer_list<GridSpec> specs) {
   MemoryFileSystem files;

@@ -22,7 +22,7 @@ using testing::decodeDatabase;
 using testing::DecodedDatabase;
 using testing::MemoryReadableFiles;
 
-// Runs the generator for each spec in turn over the same files (a later,
+// Runs the generator for each grid in turn over the same files (a later,
 // smaller run leaves the stale tail of an earlier one), then opens GRID1.
 std::unique_ptr<SegmentReader> generateAndOpen(
     std::initializer_list<GridSpec> specs, DecodedDatabase& decoded,
