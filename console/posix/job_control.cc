@@ -92,6 +92,9 @@ std::uint32_t screenLossCount() { return gLosses.load(); }
 
 int screenLossFd() { return gPipe.readFd; }
 
-void drainScreenLoss() { drainWakePipe(gPipe); }
+void answerScreenLoss(const std::function<void()>& redraw) {
+  drainWakePipe(gPipe);
+  if (redraw) redraw();
+}
 
 }  // namespace talvik

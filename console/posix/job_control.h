@@ -22,6 +22,7 @@
 #define TALVIK_CONSOLE_POSIX_JOB_CONTROL_H_
 
 #include <cstdint>
+#include <functional>
 
 namespace talvik {
 
@@ -36,8 +37,8 @@ std::uint32_t screenLossCount();
 // The read end of the self-pipe, readable after a loss; -1 without one.
 int screenLossFd();
 
-// Empties the self-pipe (the count stays).
-void drainScreenLoss();
+// Empties the self-pipe (the count stays) and calls `redraw` when it is set.
+void answerScreenLoss(const std::function<void()>& redraw);
 
 }  // namespace talvik
 

@@ -30,10 +30,7 @@ void NoKeyboard::waitForNewKey(std::optional<std::chrono::nanoseconds> timeout) 
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
     ::poll(fds, 2, static_cast<int>(ms < 1'000'000 ? ms : 1'000'000));
     if (fds[0].revents != 0) drainBreakSignal();
-    if (fds[1].revents != 0) {
-      drainScreenLoss();
-      if (redraw_) redraw_();
-    }
+    if (fds[1].revents != 0) answerScreenLoss(redraw_);
   }
 }
 

@@ -44,10 +44,7 @@ FailureCode StdinLineInput::fill() {
       drainBreakSignal();  // the count stays for the keyboard to see
       continue;
     }
-    if (fds[2].revents != 0) {
-      drainScreenLoss();
-      if (redraw_) redraw_();
-    }
+    if (fds[2].revents != 0) answerScreenLoss(redraw_);
     if (fds[0].revents == 0) continue;
     const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
     if (n > 0) {

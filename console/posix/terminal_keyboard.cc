@@ -78,10 +78,7 @@ void TerminalKeyboard::pump(std::optional<Clock::time_point> deadline) {
   const int ready = ::poll(fds, 3, pollTimeout(deadline));
   if (ready < 0) return;  // EINTR: the caller looks at the clock and the breaks again
   if (fds[1].revents != 0) drainBreakSignal();  // the count tells the break
-  if (fds[2].revents != 0) {
-    drainScreenLoss();
-    if (redraw_) redraw_();
-  }
+  if (fds[2].revents != 0) answerScreenLoss(redraw_);
   if (fds[0].revents == 0) return;
   unsigned char bytes[256];
   const ssize_t n = ::read(fd_, bytes, sizeof bytes);
