@@ -48,8 +48,8 @@ class JobControlRunTest : public ::testing::Test {
   bool waitForText(const std::string& text, bool joinWrapped = false) const {
     bool met = false;
     last_ = pane_->waitForScreen(
-        [&](const Rows&) {
-          for (const std::string& row : pane_->screen(joinWrapped)) {
+        [&](const Rows& rows) {
+          for (const std::string& row : joinWrapped ? pane_->screen(true) : rows) {
             if (row.find(text) != std::string::npos) return true;
           }
           return false;
