@@ -24,10 +24,6 @@ void appendProperty(std::string& text, const char* name, float value) {
   appendShortest(text, value);
 }
 
-// A whole number (segment and record numbers) as an integer: 10000000, not
-// the shorter 1e+07 of a single.
-void appendWhole(std::string& text, std::uint64_t value) { appendShortest(text, value); }
-
 }  // namespace
 
 void GeoJsonExport::begin(const DatabaseHeader& header) {
@@ -49,7 +45,7 @@ void GeoJsonExport::segment(const Segment& segment) {
   text_ += first_ ? "\n" : ",\n";
   first_ = false;
   text_ += "{\"type\":\"Feature\",\"id\":";
-  appendWhole(text_, segment.entry.segment);
+  appendShortest(text_, segment.entry.segment);
   text_ += ",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
   for (std::size_t i = 0; i < segment.points.size(); ++i) {
     if (i > 0) text_ += ',';
@@ -60,14 +56,15 @@ void GeoJsonExport::segment(const Segment& segment) {
     appendPosition(text_, segment.points[0]);
   }
   text_ += "]},\"properties\":{\"segment\":";
-  appendWhole(text_, segment.entry.segment);
-  // A readable segment's record numbers are whole numbers from 1.
+  appendShortest(text_, segment.entry.segment);
   text_ += ",\"code\":";
   appendShortest(text_, segment.entry.segmentCode);
+  // A readable segment's record numbers are whole numbers from 1, written as
+  // integers: 10000000, not the shorter 1e+07 of a single.
   text_ += ",\"first_record\":";
-  appendWhole(text_, static_cast<std::uint64_t>(segment.entry.firstPointRecord));
+  appendShortest(text_, static_cast<std::uint64_t>(segment.entry.firstPointRecord));
   text_ += ",\"last_record\":";
-  appendWhole(text_, static_cast<std::uint64_t>(segment.entry.lastPointRecord));
+  appendShortest(text_, static_cast<std::uint64_t>(segment.entry.lastPointRecord));
   appendProperty(text_, "aux1", segment.entry.auxValue1);
   appendProperty(text_, "aux2", segment.entry.auxValue2);
   text_ += "}}";

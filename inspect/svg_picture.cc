@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/posix/glyph_encoder.h"
+#include "database/shortest_number.h"
 #include "inspect/angle_text.h"
 #include "inspect/corner_box.h"
 #include "inspect/text_escape.h"
@@ -25,7 +26,7 @@ std::int64_t tenths(double pixels) {
 void appendTenths(std::string& text, std::int64_t value) {
   if (value < 0) text += '-';
   const std::int64_t magnitude = value < 0 ? -value : value;
-  text += std::to_string(magnitude / 10);
+  appendShortest(text, magnitude / 10);
   if (magnitude % 10 != 0) {
     text += '.';
     text += static_cast<char>('0' + magnitude % 10);
