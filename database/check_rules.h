@@ -10,22 +10,16 @@
 #define TALVIK_DATABASE_CHECK_RULES_H_
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "database/finding.h"
+#include "database/records.h"
 #include "database/segment_check.h"
 #include "database/segment_reader.h"
 
 namespace talvik {
-
-// The coordinate file's title and four corners come ahead of the points.
-inline constexpr std::uint64_t kHeaderRecords = 5;
-inline constexpr std::uint64_t kFirstPointRecord = kHeaderRecords + 1;
-
-inline bool isWhole(float value) { return std::trunc(value) == value; }
 
 // A whole record number from 0 up as an integer; beyond any file's records
 // it is held at 2^62, which keeps the arithmetic on record numbers defined.

@@ -43,7 +43,7 @@ void checkFiles(CheckState& state) {
   } else {
     facts.countOk = true;
   }
-  if (state.header.pointHeaderCount != 5.0F) {
+  if (state.header.pointHeaderCount != static_cast<float>(kHeaderRecords)) {
     state.indexError(1, "point header count is " + shortestText(state.header.pointHeaderCount) +
                             ", not 5");
   }
@@ -88,12 +88,14 @@ void checkFiles(CheckState& state) {
 void checkCorners(CheckState& state) {
   const auto& [nw, sw, se, ne] = state.header.corners;
   const std::string& file = state.files.coordinateName;
+  // The corners are records 2 up to the last header record.
+  auto notRectangle = [&](const std::string& why) {
+    state.error(file, 2, kHeaderRecords, "the corners are no rectangle: " + why);
+  };
   auto differ = [&](const char* a, const char* b, const char* what, double x, double y) {
     if (x == y) return false;
-    state.error(file, 2, 5,
-                std::string("the corners are no rectangle: the ") + a + " and " + b +
-                    " corners differ in " + what + " (" + shortestText(x) + " and " +
-                    shortestText(y) + ")");
+    notRectangle(std::string("the ") + a + " and " + b + " corners differ in " + what + " (" +
+                 shortestText(x) + " and " + shortestText(y) + ")");
     return true;
   };
   bool skew = differ("north-west", "north-east", "latitude", nw.latitude, ne.latitude);
@@ -101,16 +103,12 @@ void checkCorners(CheckState& state) {
   skew = differ("north-west", "south-west", "longitude", nw.longitude, sw.longitude) || skew;
   skew = differ("south-east", "north-east", "longitude", se.longitude, ne.longitude) || skew;
   if (!skew && nw.latitude < sw.latitude) {
-    state.error(file, 2, 5,
-                "the corners are no rectangle: the northern corners (latitude " +
-                    shortestText(nw.latitude) + ") lie south of the southern ones (latitude " +
-                    shortestText(sw.latitude) + ")");
+    notRectangle("the northern corners (latitude " + shortestText(nw.latitude) +
+                 ") lie south of the southern ones (latitude " + shortestText(sw.latitude) + ")");
   }
   if (!skew && se.longitude < sw.longitude) {
-    state.error(file, 2, 5,
-                "the corners are no rectangle: the eastern corners (longitude " +
-                    shortestText(se.longitude) + ") lie west of the western ones (longitude " +
-                    shortestText(sw.longitude) + ")");
+    notRectangle("the eastern corners (longitude " + shortestText(se.longitude) +
+                 ") lie west of the western ones (longitude " + shortestText(sw.longitude) + ")");
   }
   Box& box = state.facts.box;
   box = {sw.latitude, nw.latitude, sw.longitude, se.longitude};

@@ -11,7 +11,9 @@
 #ifndef TALVIK_DATABASE_RECORDS_H_
 #define TALVIK_DATABASE_RECORDS_H_
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace talvik {
 
@@ -25,6 +27,14 @@ inline constexpr std::size_t kIndexRecordLength = 20;
 inline constexpr std::size_t kCoordinateRecordLength = 16;
 inline constexpr std::size_t kMaxRecordLength = 20;
 inline constexpr std::size_t kTitleLength = 16;
+
+// The coordinate file's title and four corners come ahead of the points.
+inline constexpr std::uint64_t kHeaderRecords = 5;
+inline constexpr std::uint64_t kFirstPointRecord = kHeaderRecords + 1;
+
+// Record numbers and counts are held as MBF singles; only a whole one names
+// records.
+inline bool isWhole(float value) { return std::trunc(value) == value; }
 
 struct IndexHeaderRecord {
   static constexpr RecordField segmentCount{0, 4};

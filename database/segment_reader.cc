@@ -1,7 +1,6 @@
 #include "database/segment_reader.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -15,7 +14,6 @@ namespace {
 
 // Each file is read in blocks of about a quarter of a megabyte.
 constexpr std::size_t kBlockBytes = 256 * 1024;
-constexpr std::uint64_t kHeaderRecords = 5;  // title and four corners
 
 float singleAt(const std::uint8_t* record, RecordField field) {
   MbfSingle bytes;
@@ -32,8 +30,6 @@ double doubleAt(const std::uint8_t* record, RecordField field) {
 GeoPoint pointAt(const std::uint8_t* record) {
   return {doubleAt(record, CornerRecord::latitude), doubleAt(record, CornerRecord::longitude)};
 }
-
-bool isWhole(float value) { return std::trunc(value) == value; }
 
 // The data base name without an extension ".NDX" or ".LSF" in any case.
 std::string_view withoutExtension(std::string_view name) {
