@@ -3,7 +3,6 @@
 #ifndef TALVIK_GDAL_GENERATED_DATABASE_H_
 #define TALVIK_GDAL_GENERATED_DATABASE_H_
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -11,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "database/mbf.h"
 #include "database/segment_database.h"
 #include "grid/graticule.h"
 #include "grid/test_grids.h"
+#include "tests/support/example_files.h"
 #include "tests/support/memory_file_system.h"
 
 namespace talvik::testing {
@@ -34,14 +33,6 @@ inline DatabaseBytes generated(std::initializer_list<GridSpec> specs) {
     database.closeDatabase();
   }
   return {files.contents("GRID1.NDX"), files.contents("GRID1.LSF")};
-}
-
-// Stores `value` as an MBF single at `offset` of `file`.
-// REQUIRES: the value is storable and offset + 4 <= file.size().
-inline void putSingle(std::vector<std::uint8_t>& file, std::size_t offset, float value) {
-  MbfSingle bytes{};
-  toMbfSingle(value, bytes);
-  std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 // Every sample grid; a stale tail behind the example written over a wider
