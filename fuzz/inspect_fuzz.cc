@@ -2,17 +2,15 @@
 // base: each finishes, and each export or picture that was not stopped by an
 // unreadable segment is complete.
 //
-// The input is split as for segment_reader_fuzz: bytes 0-1 give the length
-// of the index file (little-endian, cut to what is there); the index file
-// follows, then the coordinate file.
+// The input holds the two files as fuzz/two_files_input.h lays them out.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "database/segment_reader.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/two_files_input.h"
 #include "inspect/csv_export.h"
 #include "inspect/geojson_export.h"
 #include "inspect/info_report.h"
@@ -47,10 +45,8 @@ void checkWriter(SegmentReader& reader, const std::string& end) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace talvik;
   if (size < 2) return 0;
-  const std::size_t indexLength = std::min<std::size_t>(data[0] | data[1] << 8, size - 2);
   testing::MemoryReadableFiles files;
-  files.add("F.NDX", std::vector<std::uint8_t>(data + 2, data + 2 + indexLength));
-  files.add("F.LSF", std::vector<std::uint8_t>(data + 2 + indexLength, data + size));
+  fuzz::putTwoFiles(data, size, files);
   std::unique_ptr<SegmentReader> reader;
   if (!SegmentReader::openByName(files, "f", reader).ok()) return 0;
   testing::StringSink info;

@@ -1,9 +1,8 @@
 // Fuzz target: the MBF decoders, the data base reader and the checker over
 // any bytes.
 //
-// Bytes 0-1 give the length of the index file (little-endian, cut to what
-// is there); the index file follows, then the coordinate file. The first 12
-// bytes are also decoded as one MBF single and one MBF double.
+// The input holds the two files as fuzz/two_files_input.h lays them out. The
+// first 12 bytes are also decoded as one MBF single and one MBF double.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include "database/segment_check.h"
 #include "database/segment_reader.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/two_files_input.h"
 #include "tests/support/memory_readable_files.h"
 
 namespace talvik {
@@ -49,10 +49,8 @@ void checkDecoders(const std::uint8_t* data, std::size_t size) {
 
 void checkReader(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return;
-  const std::size_t indexLength = std::min<std::size_t>(data[0] | data[1] << 8, size - 2);
   testing::MemoryReadableFiles files;
-  files.add("F.NDX", std::vector<std::uint8_t>(data + 2, data + 2 + indexLength));
-  files.add("F.LSF", std::vector<std::uint8_t>(data + 2 + indexLength, data + size));
+  fuzz::putTwoFiles(data, size, files);
   std::unique_ptr<SegmentReader> reader;
   const ReadStatus opened = SegmentReader::openByName(files, "f", reader);
   if (!opened.ok()) {

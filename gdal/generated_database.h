@@ -1,48 +1,18 @@
-// Test support: the bytes of data bases made by the graticule generator, and
-// the table of them the driver's tests read.
+// Test support: the table of data bases made by the graticule generator that
+// the driver's tests read.
 #ifndef TALVIK_GDAL_GENERATED_DATABASE_H_
 #define TALVIK_GDAL_GENERATED_DATABASE_H_
 
-#include <algorithm>
 #include <cstddef>
-#include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "database/mbf.h"
-#include "database/segment_database.h"
-#include "grid/graticule.h"
+#include "grid/generated_bytes.h"
 #include "grid/test_grids.h"
-#include "tests/support/memory_file_system.h"
+#include "tests/support/example_files.h"
 
 namespace talvik::testing {
-
-struct DatabaseBytes {
-  std::vector<std::uint8_t> index;
-  std::vector<std::uint8_t> coordinates;
-};
-
-// The generator's data base GRID1 for each grid in turn, over the same files
-// (a later, smaller run leaves the stale tail of an earlier one).
-inline DatabaseBytes generated(std::initializer_list<GridSpec> specs) {
-  MemoryFileSystem files;
-  for (const GridSpec& spec : specs) {
-    SegmentDatabase database(files);
-    generateGraticule(database, "GRID1", spec);
-    database.closeDatabase();
-  }
-  return {files.contents("GRID1.NDX"), files.contents("GRID1.LSF")};
-}
-
-// Stores `value` as an MBF single at `offset` of `file`.
-// REQUIRES: the value is storable and offset + 4 <= file.size().
-inline void putSingle(std::vector<std::uint8_t>& file, std::size_t offset, float value) {
-  MbfSingle bytes{};
-  toMbfSingle(value, bytes);
-  std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
-}
 
 // Every sample grid; a stale tail behind the example written over a wider
 // grid; and the example with a code and aux values (set in the entries

@@ -8,37 +8,31 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/memory_file_system.h"
 #include "database/segment_reader.h"
 #include "grid/decoded_database.h"
-#include "grid/graticule.h"
+#include "grid/generated_bytes.h"
 #include "grid/test_grids.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/support/memory_readable_files.h"
 
 namespace talvik {
 namespace {
 
+using testing::DatabaseBytes;
 using testing::decodeDatabase;
 using testing::DecodedDatabase;
+using testing::generated;
 using testing::MemoryReadableFiles;
 
-// Runs the generator for each grid in turn over the same files (a later,
-// smaller run leaves the stale tail of an earlier one), then opens GRID1.
+// GRID1 as generated() leaves it, opened by the reader.
 std::unique_ptr<SegmentReader> generateAndOpen(
     std::initializer_list<GridSpec> specs, DecodedDatabase& decoded,
     const std::function<void(MemoryFileSystem&)>& beforeLast = {}) {
-  MemoryFileSystem written;
-  std::size_t run = 0;
-  for (const GridSpec& spec : specs) {
-    if (++run == specs.size() && beforeLast) beforeLast(written);
-    SegmentDatabase database(written);
-    generateGraticule(database, "GRID1", spec);
-    database.closeDatabase();
-  }
-  decoded = decodeDatabase(written.contents("GRID1.NDX"), written.contents("GRID1.LSF"));
+  const DatabaseBytes written = generated(specs, beforeLast);
+  decoded = decodeDatabase(written.index, written.coordinates);
   MemoryReadableFiles files;
-  files.add("GRID1.NDX", written.contents("GRID1.NDX"));
-  files.add("GRID1.LSF", written.contents("GRID1.LSF"));
+  files.add("GRID1.NDX", written.index);
+  files.add("GRID1.LSF", written.coordinates);
   std::unique_ptr<SegmentReader> reader;
   const ReadStatus status = SegmentReader::openByName(files, "grid1", reader);
   EXPECT_TRUE(status.ok()) << status.message();
