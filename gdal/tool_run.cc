@@ -1,13 +1,11 @@
 #include "gdal/tool_run.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "tests/e2e/program_run.h"
 
@@ -46,20 +44,10 @@ ToolRun runTool(const std::vector<std::string>& arguments, const std::string& di
   }
 
   ToolRun run;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int status = 0;
-  for (;;) {
-    if (waitpid(child, &status, WNOHANG) == child) break;
-    if (std::chrono::steady_clock::now() >= until) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      run.timedOut = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  const ChildEnd end = waitForChild(child, std::chrono::seconds(60));
+  run.timedOut = end.timedOut;
+  if (WIFEXITED(end.status)) run.exitStatus = WEXITSTATUS(end.status);
+  if (WIFSIGNALED(end.status)) run.signal = WTERMSIG(end.status);
   run.output = readText(outputPath);
   return run;
 }

@@ -45,6 +45,21 @@ std::string readText(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+ChildEnd waitForChild(int pid, std::chrono::milliseconds deadline) {
+  ChildEnd end;
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  while (waitpid(pid, &end.status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() >= until) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &end.status, 0);
+      end.timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return end;
+}
+
 namespace {
 
 // Starts the program, or `launcher` with the program as its last argument,
@@ -87,20 +102,9 @@ ProgramRun runLaunched(const TempDir& dir, const std::string& input,
       launch(dir, io.file("input"), outputPath, fileSizeLimit, std::move(launcher));
 
   ProgramRun run;
-  const auto until = std::chrono::steady_clock::now() + deadline;
-  int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) break;
-    if (std::chrono::steady_clock::now() >= until) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      run.timedOut = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!run.timedOut && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  const ChildEnd end = waitForChild(child, deadline);
+  run.timedOut = end.timedOut;
+  if (!run.timedOut && WIFEXITED(end.status)) run.exitStatus = WEXITSTATUS(end.status);
   run.output = readText(outputPath);
   return run;
 }

@@ -77,6 +77,16 @@ std::vector<std::string> linesOf(const std::string& text);
 // Whole text of a file.
 std::string readText(const std::string& path);
 
+// How a child process ended: its wait status, or timedOut when it was
+// still running at the deadline and was killed (SIGKILL) then.
+struct ChildEnd {
+  int status = 0;
+  bool timedOut = false;
+};
+
+// Waits for the child `pid` to end, for at most `deadline`.
+ChildEnd waitForChild(int pid, std::chrono::milliseconds deadline);
+
 }  // namespace talvik::e2e
 
 #endif  // TALVIK_TESTS_E2E_PROGRAM_RUN_H_
