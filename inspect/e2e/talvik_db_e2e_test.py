@@ -297,7 +297,11 @@ class TalvikDbTest(unittest.TestCase):
             for k in range(100_000, 101_500):
                 index.seek(20 * k)
                 index.write(bytes([0, 0, 0x10, 0x83]))
+        # A terminal of its own: a tmux server just told to stop may still
+        # hold its socket, and a new session there would fail.
         subprocess.run(tmux + ["kill-server"], capture_output=True)
+        tmux = ["tmux", "-L", "talvik-db-findings-" + str(os.getpid()), "-f", "/dev/null"]
+        self.addCleanup(subprocess.run, tmux + ["kill-server"], capture_output=True)
         subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "25", "-c", self.folder,
                                TALVIK_DB + " check BIG; echo status=$?; sleep 60"], check=True)
         wait_for(lambda rows: "status=1" in rows)
