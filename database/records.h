@@ -32,6 +32,10 @@ inline constexpr std::size_t kTitleLength = 16;
 inline constexpr std::uint64_t kHeaderRecords = 5;
 inline constexpr std::uint64_t kFirstPointRecord = kHeaderRecords + 1;
 
+// The highest record number the single-precision counters hold exactly
+// (2 to the 24th); it bounds both the coordinate file and the index file.
+inline constexpr std::int64_t kLastExactRecord = 16'777'216;
+
 // Record numbers and counts are held as MBF singles; only a whole one names
 // records.
 inline bool isWhole(float value) { return std::trunc(value) == value; }

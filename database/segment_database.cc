@@ -76,16 +76,19 @@ void SegmentDatabase::discardIfCreated(OpenFile& file) {
 }
 
 FailureCode SegmentDatabase::openDatabase(std::string_view name) {
+  return openFiles(databaseFileName(name, ".NDX"), databaseFileName(name, ".LSF"));
+}
+
+FailureCode SegmentDatabase::openFiles(const std::string& indexPath,
+                                       const std::string& coordinatePath) {
   closeDatabase();  // never leaves a handle behind, should a data base still be open
   index_.created = coordinates_.created = false;
   directorySynced_ = false;
-  if (const FailureCode failed =
-          openFile(databaseFileName(name, ".NDX"), kIndexRecordLength, index_);
+  if (const FailureCode failed = openFile(indexPath, kIndexRecordLength, index_);
       failed.failed()) {
     return failed;
   }
-  const FailureCode failed =
-      openFile(databaseFileName(name, ".LSF"), kCoordinateRecordLength, coordinates_);
+  const FailureCode failed = openFile(coordinatePath, kCoordinateRecordLength, coordinates_);
   if (failed.failed()) {
     // An index file made by this open goes again, under its lock.
     discardIfCreated(index_);
@@ -126,6 +129,7 @@ FailureCode SegmentDatabase::writeHeaders(float segmentCount, float pointHeaderC
   FailureCode failed = header.placeSingle(IndexHeaderRecord::segmentCount, segmentCount);
   if (failed.ok()) failed = header.placeSingle(IndexHeaderRecord::pointHeaderCount, pointHeaderCount);
   if (failed.ok()) failed = header.placeSingle(IndexHeaderRecord::lastPointRecord, lastPointRecord);
+  if (failed.ok()) header.placeZeros(IndexHeaderRecord::reserved);
   if (failed.ok()) failed = writeRecord(index_, 1.0f);
   if (failed.failed()) return failed;
 

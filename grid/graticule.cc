@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 
+#include "database/segment_writing.h"
 #include "grid/stepping_rule.h"
 
 namespace talvik {
@@ -13,52 +15,28 @@ namespace {
 // so a point shared by several segments has bit-identical degrees in each.
 double degrees(ArcSeconds seconds) { return static_cast<double>(seconds) / 3600.0; }
 
-struct GridPoint {
-  double latitude = 0.0;
-  double longitude = 0.0;
-};
-
 // Writes segments one after the other: the points of the segment in the
-// buffer, then its index entry, keeping the single-precision counters.
+// buffer, then its index entry, behind the segments before it.
 class SegmentWriter {
  public:
   SegmentWriter(SegmentDatabase& database, float segmentCode)
-      : database_(database), segmentCode_(segmentCode) {}
+      : appender_(database), segmentCode_(segmentCode) {}
 
   // The points of the segment being built; a meridian piece uses two.
-  std::array<GridPoint, kMostPointsPerPiece>& points() { return points_; }
+  std::array<Corner, kMostPointsPerPiece>& points() { return points_; }
 
   // Stores points 1 to `pointCount` of the buffer and the segment's entry.
   FailureCode writeSegment(std::int16_t pointCount) {
-    float record = lastPointRecord_ + 1.0F;
-    for (std::int16_t i = 0; i < pointCount; ++i) {
-      const GridPoint& point = points_[static_cast<std::size_t>(i)];
-      if (FailureCode f = database_.writePoint(record, point.latitude, point.longitude);
-          f.failed()) {
-        return f;
-      }
-      record = record + 1.0F;
-    }
-    segmentCount_ = segmentCount_ + 1.0F;
-    const float lastOfSegment = static_cast<float>(pointCount) + lastPointRecord_;
-    if (FailureCode f = database_.writeIndexEntry(segmentCount_, lastPointRecord_ + 1.0F,
-                                                  lastOfSegment, segmentCode_, 0.0F, 0.0F);
-        f.failed()) {
-      return f;
-    }
-    lastPointRecord_ = lastOfSegment;
-    return kNoFailure;
+    return appender_.write(std::span(points_.data(), static_cast<std::size_t>(pointCount)),
+                           segmentCode_, 0.0F, 0.0F);
   }
 
-  float segmentCount() const { return segmentCount_; }
-  float lastPointRecord() const { return lastPointRecord_; }
+  const SegmentCounts& counts() const { return appender_.counts(); }
 
  private:
-  SegmentDatabase& database_;
+  SegmentAppender appender_;
   const float segmentCode_;
-  std::array<GridPoint, kMostPointsPerPiece> points_{};
-  float segmentCount_ = 0.0F;
-  float lastPointRecord_ = 5.0F;
+  std::array<Corner, kMostPointsPerPiece> points_{};
 };
 
 // Meridians from west to east, each from south to north in pieces of one
@@ -118,23 +96,11 @@ FailureCode generateGraticule(SegmentDatabase& database, std::string_view name,
                               const GridSpec& spec) {
   const CornerTable corners = cornersOfBox(spec);
   SegmentWriter writer(database, spec.segmentCode);
-  const float pointHeaderCount = 5.0F;
-  auto writeHeaders = [&] {
-    return database.writeHeaders(writer.segmentCount(), pointHeaderCount,
-                                 writer.lastPointRecord(), spec.title, corners);
-  };
   if (FailureCode f = database.openDatabase(name); f.failed()) return f;
-  // The provisional header is on the medium before any older record is
-  // written over, and every record before the final header: after a power
-  // cut the header tells a finished data base from an unfinished one.
-  if (FailureCode f = writeHeaders(); f.failed()) return f;
-  if (FailureCode f = database.syncFiles(); f.failed()) return f;
+  if (FailureCode f = writeProvisionalHeader(database, spec.title, corners); f.failed()) return f;
   if (FailureCode f = writeMeridianPass(spec, writer); f.failed()) return f;
   if (FailureCode f = writeParallelPass(spec, writer); f.failed()) return f;
-  if (FailureCode f = database.syncFiles(); f.failed()) return f;
-  if (FailureCode f = writeHeaders(); f.failed()) return f;
-  if (FailureCode f = database.syncFiles(); f.failed()) return f;
-  return database.syncDirectory();
+  return writeFinalHeader(database, writer.counts(), spec.title, corners);
 }
 
 }  // namespace talvik
