@@ -36,7 +36,14 @@ struct ProgramStreams {
   std::function<bool(const std::string& a, const std::string& b)> sameFile;
 };
 
+// Runs command.subcommand.
 int runCommand(const Command& command, ReadableFiles& files, ProgramStreams& streams);
+
+// The subcommands of the table in subcommands.h.
+int runInfo(const Command& command, ReadableFiles& files, ProgramStreams& streams);
+int runCheck(const Command& command, ReadableFiles& files, ProgramStreams& streams);
+int runExport(const Command& command, ReadableFiles& files, ProgramStreams& streams);
+int runSvg(const Command& command, ReadableFiles& files, ProgramStreams& streams);
 
 }  // namespace talvik
 
