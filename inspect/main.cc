@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "database/posix_readable_files.h"
+#include "database/posix_file_system.h"
 #include "inspect/command_line.h"
 #include "inspect/fd_output.h"
 #include "inspect/run_command.h"
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     if (out.flush() != 0 && parsed.exitStatus == 0) return talvik::kExitFound;
     return parsed.exitStatus;
   }
-  talvik::PosixReadableFiles files;
+  talvik::PosixFileSystem files;
   talvik::ProgramStreams streams{out, err, ::isatty(STDERR_FILENO) == 1,
                                  ::isatty(STDOUT_FILENO) == 1, createFile, sameFile,
                                  isStandardOutput};
