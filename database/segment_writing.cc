@@ -30,9 +30,8 @@ FailureCode writeFinalHeader(SegmentDatabase& database, const SegmentCounts& cou
 }
 
 bool SegmentAppender::fits(std::size_t pointCount) const {
-  const auto last = static_cast<std::int64_t>(counts_.lastPointRecord);
-  return pointCount <= static_cast<std::uint64_t>(kLastExactRecord) &&
-         last + static_cast<std::int64_t>(pointCount) <= kLastExactRecord;
+  const auto last = static_cast<std::uint64_t>(counts_.lastPointRecord);
+  return pointCount <= kMaxRecordNumber && last + pointCount <= kMaxRecordNumber;
 }
 
 }  // namespace talvik

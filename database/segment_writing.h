@@ -50,7 +50,7 @@ class SegmentAppender {
       : database_(database), counts_(start) {}
 
   // Whether a segment of `pointCount` points keeps the last coordinate
-  // record at or below kLastExactRecord.
+  // record at or below kMaxRecordNumber.
   bool fits(std::size_t pointCount) const;
 
   // Stores the points (records counting up from the last one + 1), then the

@@ -69,9 +69,9 @@ TEST_F(SegmentWritingTest, AFailedSegmentLeavesTheCountsAsTheyWere) {
 
 TEST_F(SegmentWritingTest, TheRecordLimitIsTheLastExactSingle) {
   const SegmentAppender empty(database);
-  EXPECT_TRUE(empty.fits(static_cast<std::size_t>(kLastExactRecord) - 5));
-  EXPECT_FALSE(empty.fits(static_cast<std::size_t>(kLastExactRecord) - 4));
-  const SegmentAppender full(database, {1.0F, static_cast<float>(kLastExactRecord - 2)});
+  EXPECT_TRUE(empty.fits(static_cast<std::size_t>(kMaxRecordNumber) - 5));
+  EXPECT_FALSE(empty.fits(static_cast<std::size_t>(kMaxRecordNumber) - 4));
+  const SegmentAppender full(database, {1.0F, static_cast<float>(kMaxRecordNumber - 2)});
   EXPECT_TRUE(full.fits(2));
   EXPECT_FALSE(full.fits(3));
 }

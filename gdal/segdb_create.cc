@@ -22,10 +22,8 @@ std::string failureText(FailureCode failed) {
 }
 
 bool exists(FileSystem& files, const std::string& path) {
-  const OpenResult opened = files.open(path, OpenAccess::kReadOnly);
-  if (opened.error != 0) return opened.error != ENOENT && opened.error != ENOTDIR;
-  files.close(opened.handle);
-  return true;
+  const OpenedFile opened = files.openForReading(path);
+  return opened.error != ENOENT && opened.error != ENOTDIR;
 }
 
 bool isPointType(OGRwkbGeometryType type) {

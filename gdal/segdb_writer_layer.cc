@@ -325,7 +325,7 @@ OGRErr SegdbWriterLayer::createFeature(OGRFeature* feature) {
   if (!appender_.fits(parts_.allPoints().size())) {
     return breakDown(CPLSPrintf(
         "%s would take the data base past %lld coordinate records, the most it can count",
-        featureName(*feature).c_str(), static_cast<long long>(kLastExactRecord)));
+        featureName(*feature).c_str(), static_cast<long long>(kMaxRecordNumber)));
   }
   const GIntBig firstSegment = static_cast<GIntBig>(appender_.counts().segmentCount) + 1;
   for (std::size_t i = 0; i < parts_.partCount(); ++i) {

@@ -7,10 +7,13 @@
 
 #include <cstdint>
 
-#include "database/records.h"  // kLastExactRecord
 #include "grid/grid_spec.h"
 
 namespace talvik {
+
+// The highest record number the single-precision counters hold exactly
+// (2 to the 24th); it bounds both the coordinate file and the index file.
+inline constexpr std::int64_t kLastExactRecord = 16'777'216;
 
 // Records 1 to 5 of the coordinate file: the title and the four corners.
 inline constexpr std::int64_t kPointHeaderRecords = 5;
