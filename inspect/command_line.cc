@@ -44,7 +44,9 @@ std::string formatHelp() {
       exportFormats(),
       [](const ExportFormat& format) {
         std::string note(format.note);
-        if (&format == &defaultExportFormat()) note += note.empty() ? "the default" : ", the default";
+        if (&format == &defaultExportFormat()) {
+          note += note.empty() ? "the default" : ", the default";
+        }
         return std::string(format.name) + (note.empty() ? "" : " (" + note + ")");
       },
       " or ");

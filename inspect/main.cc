@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,8 +30,21 @@ class FileOutput : public talvik::FdOutput {
   int fd_;
 };
 
-std::unique_ptr<talvik::OutputSink> createFile(const std::string& path, int& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+// Creates or empties FILE. A named pipe without a reader refuses the
+// non-blocking open with ENXIO; then `waiting` is called and the open waits
+// for the reader, as any writer into a pipe does.
+std::unique_ptr<talvik::OutputSink> createFile(const std::string& path, int& error,
+                                               const std::function<void()>& waiting) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY;
+  int fd = ::open(path.c_str(), kFlags | O_NONBLOCK, 0666);
+  if (fd < 0 && errno == ENXIO) {
+    waiting();
+    do {
+      fd = ::open(path.c_str(), kFlags, 0666);
+    } while (fd < 0 && errno == EINTR);
+  } else if (fd >= 0) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
   if (fd < 0) {
     error = errno;
     return nullptr;
@@ -38,10 +52,20 @@ std::unique_ptr<talvik::OutputSink> createFile(const std::string& path, int& err
   return std::make_unique<FileOutput>(fd);
 }
 
+bool sameIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat first {}, second {};
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+         sameIdentity(first, second);
+}
+
+bool isStandardOutput(const std::string& path) {
+  struct stat out {}, file {};
+  return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(path.c_str(), &file) == 0 &&
+         sameIdentity(out, file);
 }
 
 }  // namespace
@@ -62,6 +86,7 @@ int main(int argc, char** argv) {
   }
   talvik::PosixFileSystem files;
   talvik::ProgramStreams streams{out, err, ::isatty(STDERR_FILENO) == 1,
-                                 ::isatty(STDOUT_FILENO) == 1, createFile, sameFile};
+                                 ::isatty(STDOUT_FILENO) == 1, createFile, sameFile,
+                                 isStandardOutput};
   return talvik::runCommand(parsed.command, files, streams);
 }

@@ -72,7 +72,9 @@ int check(SegmentReader& reader, const Command& command, ProgramStreams& streams
 
 using WriterMaker = std::unique_ptr<SegmentWriter> (*)(OutputSink& out);
 
-std::unique_ptr<SegmentWriter> makeSvg(OutputSink& out) { return std::make_unique<SvgPicture>(out); }
+std::unique_ptr<SegmentWriter> makeSvg(OutputSink& out) {
+  return std::make_unique<SvgPicture>(out);
+}
 
 int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams,
          WriterMaker makeWriter) {
@@ -86,7 +88,21 @@ int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams,
       }
     }
     int error = 0;
-    file = streams.createOutput(command.output, error);
+    // A named pipe waits for its reader; on a terminal a line says so until
+    // one comes.
+    const std::string waitLine =
+        "talvik-db: " + command.output + ": waiting for a reader of the named pipe";
+    bool waited = false;
+    file = streams.createOutput(command.output, error, [&] {
+      if (!streams.errIsTerminal) return;
+      streams.err.write(waitLine);
+      streams.err.flush();
+      waited = true;
+    });
+    if (waited) {
+      streams.err.write("\r" + std::string(waitLine.size(), ' ') + "\r");
+      streams.err.flush();
+    }
     if (!file) {
       say(streams.err, command.output + ": " + std::strerror(error));
       return kExitFound;
@@ -123,6 +139,15 @@ int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams,
 }  // namespace
 
 int runCommand(const Command& command, ReadableFiles& files, ProgramStreams& streams) {
+  if (command.output.empty() && streams.isStandardOutput) {
+    const auto [index, coordinates] = databaseFileNames(command.name);
+    for (const std::string& own : {index, coordinates}) {
+      if (streams.isStandardOutput(own)) {
+        say(streams.err, "standard output: is " + own + " of the data base; nothing written");
+        return kExitFound;
+      }
+    }
+  }
   return command.subcommand->run(command, files, streams);
 }
 

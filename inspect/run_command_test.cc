@@ -25,6 +25,8 @@ struct Session {
   StringSink out, err;
   std::map<std::string, StringSink*> created;
   int createRefusal = 0;
+  bool namedPipe = false;          // FILE of -o waits for a reader
+  std::string standardOutputFile;  // the file standard output is
   std::vector<std::unique_ptr<StringSink>> keep;
 
   int run(std::string_view subcommand, std::string output = "", bool terminal = true) {
@@ -33,7 +35,10 @@ struct Session {
     command.name = "grid1";
     command.output = std::move(output);
     ProgramStreams streams{out, err, terminal, terminal,
-                           [&](const std::string& path, int& error) -> std::unique_ptr<OutputSink> {
+                           [&](const std::string& path, int& error,
+                               const std::function<void()>& waiting)
+                               -> std::unique_ptr<OutputSink> {
+                             if (namedPipe) waiting();
                              if (createRefusal != 0) {
                                error = createRefusal;
                                return nullptr;
@@ -44,7 +49,8 @@ struct Session {
                            },
                            [](const std::string& a, const std::string& b) {
                              return a == b || (a == "./GRID1.LSF" && b == "GRID1.LSF");
-                           }};
+                           },
+                           [&](const std::string& path) { return path == standardOutputFile; }};
     return runCommand(command, example.files, streams);
   }
 };
@@ -113,6 +119,35 @@ TEST(RunCommandTest, TheDataBaseItselfIsNeverTheOutput) {
     EXPECT_EQ(run.run("export", output), kExitFound);
     EXPECT_EQ(run.created.size(), 0U);
     EXPECT_THAT(run.err.text, StartsWith(std::string("talvik-db: ") + output + ": is GRID1."));
+  }
+}
+
+TEST(RunCommandTest, StandardOutputOnTheDataBaseIsRefusedLikeTheOutputFile) {
+  for (const char* own : {"GRID1.NDX", "GRID1.LSF"}) {
+    for (const char* kind : {"info", "check", "export", "svg"}) {
+      Session run;
+      run.standardOutputFile = own;
+      EXPECT_EQ(run.run(kind), kExitFound) << kind;
+      EXPECT_EQ(run.err.text, std::string("talvik-db: standard output: is ") + own +
+                                  " of the data base; nothing written\n");
+      EXPECT_EQ(run.out.text, "");
+    }
+    // With -o, standard output takes nothing.
+    Session run;
+    run.standardOutputFile = own;
+    EXPECT_EQ(run.run("svg", "grid1.svg"), 0);
+    EXPECT_EQ(run.err.text, "");
+  }
+}
+
+TEST(RunCommandTest, AWaitForTheReaderOfANamedPipeIsShownOnATerminalUntilItComes) {
+  for (const bool terminal : {true, false}) {
+    Session run;
+    run.namedPipe = true;
+    EXPECT_EQ(run.run("export", "out.fifo", terminal), 0);
+    ASSERT_EQ(run.created.count("out.fifo"), 1U);
+    const std::string line = "talvik-db: out.fifo: waiting for a reader of the named pipe";
+    EXPECT_EQ(run.err.text, terminal ? line + "\r" + std::string(line.size(), ' ') + "\r" : "");
   }
 }
 
