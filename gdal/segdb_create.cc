@@ -34,7 +34,7 @@ bool isPointType(OGRwkbGeometryType type) {
 }  // namespace
 
 SegdbCreatedDataset::SegdbCreatedDataset(std::unique_ptr<FileSystem> ownedFiles, FileSystem& files)
-    : ownedFiles_(std::move(ownedFiles)), database_(files) {}
+    : ownedFiles_(std::move(ownedFiles)), buffered_(files), database_(buffered_) {}
 
 GDALDataset* SegdbCreatedDataset::create(const char* indexPath, CSLConstList options) {
   return guarded("Create", static_cast<GDALDataset*>(nullptr), [&]() -> GDALDataset* {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "database/buffered_file_system.h"
 #include "database/file_system.h"
 #include "database/segment_database.h"
 #include "gdal/segdb_gdal_api.h"
@@ -69,6 +70,7 @@ class SegdbCreatedDataset final : public GDALDataset {
   void finish();
 
   std::unique_ptr<FileSystem> ownedFiles_;
+  BufferedFileSystem buffered_;
   SegmentDatabase database_;
   std::string indexPath_;
   std::string coordinatePath_;
