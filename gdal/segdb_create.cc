@@ -125,7 +125,7 @@ void SegdbCreatedDataset::finish() {
   if (failed.ok()) failed = closed;
   if (failed.failed()) {
     CPLError(CE_Failure, CPLE_FileIO,
-             "%s: the final header could not be written: %s; the data base is left unfinished "
+             "%s: finishing the data base failed: %s; the data base is left unfinished "
              "(its header says so)",
              indexPath_.c_str(), failureText(failed).c_str());
   }

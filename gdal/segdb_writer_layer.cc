@@ -37,6 +37,13 @@ std::string failureText(FailureCode failed) {
                     failed.number());
 }
 
+// The shortest of %.15g and %.17g that reads back as the value.
+std::string numberText(double value) {
+  std::string text = CPLSPrintf("%.15g", value);
+  if (CPLAtof(text.c_str()) != value) text = CPLSPrintf("%.17g", value);
+  return text;
+}
+
 std::string featureName(const OGRFeature& feature) {
   return CPLSPrintf("feature " CPL_FRMT_GIB, feature.GetFID());
 }
@@ -221,8 +228,8 @@ bool SegdbWriterLayer::valueOf(const OGRFeature& feature, const ValueRule& rule,
   }
   if (!toStorableSingle(number, value)) {
     fail(feature, CPLE_AppDefined,
-         CPLSPrintf("field %s (the %s) holds %.17g, beyond what a single-precision value holds",
-                    name, rule.role.c_str(), number));
+         CPLSPrintf("field %s (the %s) holds %s, beyond what a single-precision value holds",
+                    name, rule.role.c_str(), numberText(number).c_str()));
     return false;
   }
   return true;
@@ -305,9 +312,8 @@ OGRErr SegdbWriterLayer::createFeature(OGRFeature* feature) {
   for (const Corner& p : parts_.allPoints()) {
     if (!storableDouble(p.latitude) || !storableDouble(p.longitude)) {
       return fail(*feature, CPLE_AppDefined,
-                  CPLSPrintf("the point %.17g %.17g cannot be stored (beyond 2^127, or not a "
-                             "number)",
-                             p.longitude, p.latitude));
+                  CPLSPrintf("the point %s %s cannot be stored (beyond 2^127, or not a number)",
+                             numberText(p.longitude).c_str(), numberText(p.latitude).c_str()));
     }
     featureBox.merge({true, p.latitude, p.latitude, p.longitude, p.longitude});
     outOfRange = outOfRange || std::fabs(p.latitude) > 90.0 || std::fabs(p.longitude) > 180.0;
