@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -223,6 +225,18 @@ TEST(OgrToolsTest, BadDataBasesEndWithAnErrorOrWarningsAndNoCrash) {
     EXPECT_THAT(linesOf(info.output), IsSupersetOf(c.lines)) << info.output;
     EXPECT_EQ(listedSegments(info.output).size(), c.features) << info.output;
   }
+}
+
+// A named pipe in place of the coordinate file is refused by its type, with
+// the file named, instead of waiting in the open for a writer that never
+// comes.
+TEST(OgrToolsTest, NamedPipeAsCoordinateFileIsRefusedAtOnce) {
+  TempDir dir;
+  writeBytes(dir.file("GRID1.NDX"), generated({talvik::testing::workedExample()}).index);
+  ASSERT_EQ(::mkfifo(dir.file("GRID1.LSF").c_str(), 0600), 0);
+  const ToolRun info = run(dir, {"ogrinfo", "-ro", "-al", "-so", "GRID1.NDX"});
+  EXPECT_EQ(info.exitStatus, 1) << info.output;
+  EXPECT_THAT(info.output, HasSubstr("GRID1.LSF: No such device or address")) << info.output;
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -243,6 +247,23 @@ TEST_F(SegdbDriverTest, OpensThroughZipArchives) {
   EXPECT_EQ(features(*dataset->GetLayer(0)).size(), 12U);
 }
 
+// Only regular files are read: a named pipe in place of the coordinate file
+// is refused by its type, naming it, before any open could wait for a writer.
+TEST_F(SegdbDriverTest, RefusesANamedPipeAsCoordinateFile) {
+  std::string folder = (std::filesystem::temp_directory_path() / "segdb-fifo-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const DatabaseBytes good = generated({testing::workedExample()});
+  putFile(folder + "/GRID1.NDX", good.index);
+  ASSERT_EQ(::mkfifo((folder + "/GRID1.LSF").c_str(), 0600), 0);
+  {
+    CollectedErrors errors;
+    EXPECT_EQ(open(folder + "/GRID1.NDX"), nullptr);
+    EXPECT_THAT(errors.texts(CE_Failure),
+                ElementsAre(AllOf(HasSubstr("GRID1.LSF"), HasSubstr("No such device or address"))));
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(SegdbDriverTest, RefusesUpdateAccess) {
   put(generated({testing::workedExample()}));
   CollectedErrors errors;
@@ -284,6 +305,12 @@ TEST_F(SegdbDriverTest, BadDataBasesGiveErrorsOrTheReadableFeaturesAndWarnings) 
        {ndx + " record 1: segment count 4.5 is not a whole number from 0 up"}},
       {"negative segment count", [](DatabaseBytes& b) { putSingle(b.index, 0, -12.0F); }, false, 0,
        "", {ndx + " record 1: segment count -12 is not a whole number from 0 up"}},
+      {"segment count 2^24 + 2", [](DatabaseBytes& b) { putSingle(b.index, 0, 16'777'218.0F); },
+       false, 0, "",
+       {ndx + " record 1: segment count 16777218 is beyond 16777216, the last whole number a "
+              "single holds exactly"}},
+      {"last point record 83.5", [](DatabaseBytes& b) { putSingle(b.index, 8, 83.5F); }, true, 12,
+       "NO", {ndx + " record 1: last point record 83.5 is not a whole number"}},
       {"coordinate file of three records", [](DatabaseBytes& b) { b.coordinates.resize(48); },
        false, 0, "", {lsf + ": the file is 48 bytes long, shorter than its five header records"}},
   };
