@@ -24,6 +24,14 @@ ReadStatus systemFailure(int error, const std::string& file) {
   return status;
 }
 
+// The index file is a data base's but its coordinate file is missing or
+// refused: the error names both, as GDAL's generic "unable to open" would not.
+bool failCoordinates(const std::string& indexPath, const std::string& coordinatePath, int error) {
+  CPLError(CE_Failure, CPLE_OpenFailed, "%s: its coordinate file %s cannot be opened: %s",
+           indexPath.c_str(), coordinatePath.c_str(), VSIStrerror(error));
+  return false;
+}
+
 bool fail(const ReadStatus& status) {
   CPLError(CE_Failure, status.kind == ReadStatus::Kind::kSystem ? CPLE_OpenFailed : CPLE_AppDefined,
            "%s", status.message().c_str());
@@ -35,7 +43,7 @@ bool openReader(GDALOpenInfo* openInfo, std::unique_ptr<SegmentReader>& reader) 
   const std::string indexPath = openInfo->pszFilename;
   const std::string coordinatePath = findCoordinateFile(openInfo);
   if (coordinatePath.empty()) {
-    return fail(systemFailure(ENOENT, coordinateFileCandidates(indexPath)[0]));
+    return failCoordinates(indexPath, coordinateFileCandidates(indexPath)[0], ENOENT);
   }
   // The index file is already open: take GDAL's handle over.
   VSILFILE* indexHandle = openInfo->fpL;
@@ -44,9 +52,7 @@ bool openReader(GDALOpenInfo* openInfo, std::unique_ptr<SegmentReader>& reader) 
   if (index.error != 0) return fail(systemFailure(index.error, indexPath));
   VsiReadableFiles files;
   OpenedFile coordinates = files.openForReading(coordinatePath);
-  if (coordinates.error != 0) {
-    return fail(systemFailure(coordinates.error, coordinatePath));
-  }
+  if (coordinates.error != 0) return failCoordinates(indexPath, coordinatePath, coordinates.error);
   const ReadStatus status = SegmentReader::open(std::move(index.file), indexPath,
                                                 std::move(coordinates.file), coordinatePath, reader);
   return status.ok() || fail(status);
@@ -109,8 +115,9 @@ GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
   if (!openReader(openInfo, reader) || !checkCounts(*reader, complete)) return nullptr;
 
   const std::string title = fieldTextAsUtf8(reader->header().title);
+  std::string coordinatePath = reader->files().coordinateName;
   auto layer = std::make_unique<SegdbLayer>(CPLGetBasename(openInfo->pszFilename), std::move(reader));
-  auto* dataset = new SegdbDataset(std::move(layer));
+  auto* dataset = new SegdbDataset(std::move(layer), std::move(coordinatePath));
   dataset->SetDescription(openInfo->pszFilename);
   dataset->SetMetadataItem("TITLE", title.c_str());
   dataset->SetMetadataItem("COMPLETE", complete ? "YES" : "NO");
@@ -118,5 +125,10 @@ GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
 }
 
 OGRLayer* SegdbDataset::GetLayer(int index) { return index == 0 ? layer_.get() : nullptr; }
+
+char** SegdbDataset::GetFileList() {
+  char** files = CSLAddString(nullptr, GetDescription());
+  return CSLAddString(files, coordinatePath_.c_str());
+}
 
 }  // namespace talvik
