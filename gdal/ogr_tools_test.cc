@@ -246,5 +246,20 @@ TEST(OgrToolsTest, UnreadableCoordinateFileIsNamedWithTheReason) {
       << info.output;
 }
 
+// A named pipe in place of the coordinate file is refused by its type, with
+// the file named, instead of waiting in the open for a writer that never
+// comes.
+TEST(OgrToolsTest, NamedPipeAsCoordinateFileIsRefusedAtOnce) {
+  TempDir dir;
+  writeBytes(dir.file("GRID1.NDX"), generated({talvik::testing::workedExample()}).index);
+  ASSERT_EQ(::mkfifo(dir.file("GRID1.LSF").c_str(), 0600), 0);
+  const ToolRun info = run(dir, {"ogrinfo", "-ro", "-al", "-so", "GRID1.NDX"});
+  EXPECT_EQ(info.exitStatus, 1) << info.output;
+  EXPECT_THAT(info.output,
+              HasSubstr("GRID1.NDX: its coordinate file GRID1.LSF cannot be opened: No such "
+                        "device or address"))
+      << info.output;
+}
+
 }  // namespace
 }  // namespace talvik::e2e

@@ -6,7 +6,7 @@
 #include "database/header_class.h"
 #include "gdal/segdb_driver.h"
 #include "gdal/segdb_names.h"
-#include "gdal/vsi_readable_file.h"
+#include "gdal/vsi_file_system.h"
 
 namespace talvik {
 namespace {
@@ -47,12 +47,18 @@ bool openReader(GDALOpenInfo* openInfo, std::unique_ptr<SegmentReader>& reader) 
   if (coordinatePath.empty()) {
     return failCoordinates(indexPath, coordinateFileCandidates(indexPath)[0], ENOENT);
   }
+  // Only regular files are read, by their type: GDAL has opened the index
+  // file already (it was ready to be read), the coordinate file is opened
+  // only when it is one, so that a named pipe is never waited on.
+  if (const int refusal = refusalOfVsiKind(indexPath); refusal != 0) {
+    return fail(systemFailure(refusal, indexPath));
+  }
   // The index file is already open: take GDAL's handle over.
   VSILFILE* indexHandle = openInfo->fpL;
   openInfo->fpL = nullptr;
   OpenedFile index = adoptVsiFile(indexHandle);
   if (index.error != 0) return fail(systemFailure(index.error, indexPath));
-  VsiReadableFiles files;
+  VsiFileSystem files;
   OpenedFile coordinates = files.openForReading(coordinatePath);
   if (coordinates.error != 0) return failCoordinates(indexPath, coordinatePath, coordinates.error);
   const ReadStatus status = SegmentReader::open(std::move(index.file), indexPath,

@@ -7,6 +7,10 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -292,6 +296,23 @@ TEST_F(SegdbDriverTest, OpensThroughZipArchives) {
   const Dataset dataset = open("/vsizip/" + zip + "/GRID1.NDX");
   ASSERT_NE(dataset, nullptr);
   EXPECT_EQ(features(*dataset->GetLayer(0)).size(), 12U);
+}
+
+// Only regular files are read: a named pipe in place of the coordinate file
+// is refused by its type, naming it, before any open could wait for a writer.
+TEST_F(SegdbDriverTest, RefusesANamedPipeAsCoordinateFile) {
+  std::string folder = (std::filesystem::temp_directory_path() / "segdb-fifo-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const DatabaseBytes good = generated({testing::workedExample()});
+  putFile(folder + "/GRID1.NDX", good.index);
+  ASSERT_EQ(::mkfifo((folder + "/GRID1.LSF").c_str(), 0600), 0);
+  {
+    CollectedErrors errors;
+    EXPECT_EQ(open(folder + "/GRID1.NDX"), nullptr);
+    EXPECT_THAT(errors.texts(CE_Failure),
+                ElementsAre(AllOf(HasSubstr("GRID1.LSF"), HasSubstr("No such device or address"))));
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(SegdbDriverTest, RefusesUpdateAccess) {
