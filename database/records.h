@@ -36,6 +36,10 @@ inline constexpr std::uint64_t kFirstPointRecord = kHeaderRecords + 1;
 // records.
 inline bool isWhole(float value) { return std::trunc(value) == value; }
 
+// A single holds every whole number up to 2^24 and only some beyond it, so no
+// record beyond this one can be named exactly: a number above it names none.
+inline constexpr std::uint64_t kLastNamedRecord = std::uint64_t{1} << 24;
+
 struct IndexHeaderRecord {
   static constexpr RecordField segmentCount{0, 4};
   static constexpr RecordField pointHeaderCount{4, 4};
