@@ -109,12 +109,15 @@ ReadStatus SegmentReader::open(std::unique_ptr<ReadableFile> index, std::string 
   return status;
 }
 
+DatabaseFileNames databaseFileNames(std::string_view name) {
+  const std::string_view base = withoutExtension(name);
+  return {databaseFileName(base, ".NDX"), databaseFileName(base, ".LSF")};
+}
+
 ReadStatus SegmentReader::openByName(ReadableFiles& files, std::string_view name,
                                      std::unique_ptr<SegmentReader>& reader) {
   reader.reset();
-  const std::string_view base = withoutExtension(name);
-  std::string indexName = databaseFileName(base, ".NDX");
-  std::string coordinateName = databaseFileName(base, ".LSF");
+  auto [indexName, coordinateName] = databaseFileNames(name);
   OpenedFile index = files.openForReading(indexName);
   if (index.error != 0) {
     return {ReadStatus::Kind::kSystem, index.error, std::move(indexName), 0, {}};
@@ -276,15 +279,20 @@ ReadStatus SegmentReader::readSegment(std::uint64_t k, Segment& segment) {
   return status;
 }
 
-static_assert(kLastNamedRecord == 16'777'216, "the text below names it");
+static_assert(kMaxRecordNumber == 16'777'216, "the text below names it");
 
 const char* recordNumberProblem(float value) {
-  if (!isWhole(value)) return " is not a whole number";
-  if (value < 1) return " is below 1";
-  if (static_cast<double>(value) > static_cast<double>(kLastNamedRecord)) {
-    return " lies beyond 16777216, the last record a single names exactly";
+  switch (recordNumberFault(value)) {
+    case NumberFault::kNotWhole:
+      return " is not a whole number";
+    case NumberFault::kNegative:
+      return " is below 1";
+    case NumberFault::kBeyondExact:
+      return " is beyond 16777216, the last whole number a single holds exactly";
+    case NumberFault::kNone:
+      break;
   }
-  return nullptr;
+  return value < 1 ? " is below 1" : nullptr;
 }
 
 std::uint64_t pointCount(const SegmentEntry& entry) {

@@ -84,11 +84,10 @@ struct SegmentEntry {
   float auxValue2 = 0;
 };
 
-// What keeps a point record number of an entry from naming a record: " is
-// not a whole number", " is below 1" or " lies beyond 16777216, ..." (a
-// single names every record up to 2^24, kLastNamedRecord, and no record
-// beyond it exactly); null for a record number. Whether the record exists is
-// the file's matter.
+// What keeps a point record number of an entry from naming a record (see
+// recordNumberFault): " is not a whole number", " is below 1" or " is beyond
+// 16777216, ..."; null for a record number. Whether the record exists is the
+// file's matter.
 const char* recordNumberProblem(float value);
 
 // The number of points of an entry whose record numbers the reader accepted
@@ -99,6 +98,14 @@ struct Segment {
   SegmentEntry entry;
   std::vector<GeoPoint> points;  // records firstPointRecord to lastPointRecord, in order
 };
+
+// The index and coordinate file names that SegmentReader::openByName opens
+// for a data base name.
+struct DatabaseFileNames {
+  std::string index;
+  std::string coordinates;
+};
+DatabaseFileNames databaseFileNames(std::string_view name);
 
 class SegmentReader {
  public:

@@ -169,8 +169,8 @@ TEST(SegmentReaderTest, NamesTheRecordOfAnUnreadableSegment) {
       {2 * 20 + 4, 84.0F,
        "GRID1.NDX record 3: last point record 84 lies beyond the end of GRID1.LSF (83 records)"},
       {2 * 20 + 4, 1e30F,
-       "GRID1.NDX record 3: last point record 1e+30 lies beyond 16777216, the last record a single "
-       "names exactly"},
+       "GRID1.NDX record 3: last point record 1e+30 is beyond 16777216, the last whole number a "
+       "single holds exactly"},
       {2 * 20 + 4, 6.0F, "GRID1.NDX record 3: point records 8 to 6 are reversed"},
   };
   for (const auto& c : cases) {
@@ -258,8 +258,8 @@ TEST(SegmentReaderTest, GivesTheRecordsAHugeEntryNamesOnlyAsTheyAreRead) {
   } cases[] = {
       {"every record a single names", 16777216.0F, 16777216, true, 16777211, ""},
       {"beyond 2^24", 4294967296.0F, std::uint64_t{1} << 32, true, 0,
-       "GRID1.NDX record 2: last point record 4294967296 lies beyond 16777216, the last record "
-       "a single names exactly"},
+       "GRID1.NDX record 2: last point record 4294967296 is beyond 16777216, the last whole number "
+       "a single holds exactly"},
       {"claimed, not delivered", 16777216.0F, 16777216, false, 0,
        "GRID1.LSF record 6: the file ends before this record: it was shortened while it was read"},
   };
