@@ -7,7 +7,7 @@
 
 #include "console/failure_table.h"
 #include "database/segment_writing.h"
-#include "gdal/segdb_guard.h"
+#include "gdal/exception_barrier.h"
 #include "gdal/segdb_names.h"
 #include "gdal/segdb_title.h"
 #include "gdal/vsi_file_system.h"
@@ -37,7 +37,7 @@ SegdbCreatedDataset::SegdbCreatedDataset(std::unique_ptr<FileSystem> ownedFiles,
     : ownedFiles_(std::move(ownedFiles)), buffered_(files), database_(buffered_) {}
 
 GDALDataset* SegdbCreatedDataset::create(const char* indexPath, CSLConstList options) {
-  return guarded("Create", static_cast<GDALDataset*>(nullptr), [&]() -> GDALDataset* {
+  return guarded("SEGDB: Create", static_cast<GDALDataset*>(nullptr), [&]() -> GDALDataset* {
     auto owned = std::make_unique<VsiFileSystem>();
     FileSystem& files = *owned;
     std::unique_ptr<SegdbCreatedDataset> dataset(new SegdbCreatedDataset(std::move(owned), files));
@@ -48,7 +48,7 @@ GDALDataset* SegdbCreatedDataset::create(const char* indexPath, CSLConstList opt
 
 GDALDataset* SegdbCreatedDataset::create(const char* indexPath, CSLConstList options,
                                          FileSystem& files) {
-  return guarded("Create", static_cast<GDALDataset*>(nullptr), [&]() -> GDALDataset* {
+  return guarded("SEGDB: Create", static_cast<GDALDataset*>(nullptr), [&]() -> GDALDataset* {
     std::unique_ptr<SegdbCreatedDataset> dataset(new SegdbCreatedDataset(nullptr, files));
     if (!dataset->makeFiles(indexPath, options, files)) return nullptr;
     return dataset.release();
@@ -94,7 +94,7 @@ bool SegdbCreatedDataset::makeFiles(const char* indexPath, CSLConstList options,
 }
 
 SegdbCreatedDataset::~SegdbCreatedDataset() {
-  guarded("closing the data base", 0, [&] {
+  guarded("SEGDB: closing the data base", 0, [&] {
     finish();
     return 0;
   });
@@ -169,7 +169,7 @@ OGRLayer* SegdbCreatedDataset::ICreateLayer(const char* name, OGRSpatialReferenc
 
 OGRLayer* SegdbCreatedDataset::createLayer(const char* name, const OGRSpatialReference* crs,
                                            OGRwkbGeometryType type, CSLConstList options) {
-  return guarded("CreateLayer", static_cast<OGRLayer*>(nullptr), [&]() -> OGRLayer* {
+  return guarded("SEGDB: CreateLayer", static_cast<OGRLayer*>(nullptr), [&]() -> OGRLayer* {
     if (layer_ != nullptr) {
       CPLError(CE_Failure, CPLE_NotSupported,
                "SEGDB: %s: a segment data base holds one layer, and has it already (%s); layer "

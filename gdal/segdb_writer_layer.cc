@@ -9,7 +9,7 @@
 #include "console/failure_table.h"
 #include "database/mbf.h"
 #include "database/records.h"
-#include "gdal/segdb_guard.h"
+#include "gdal/exception_barrier.h"
 
 namespace talvik {
 namespace {
@@ -267,7 +267,7 @@ const OGRGeometry* SegdbWriterLayer::preparedGeometry(const OGRFeature& feature,
 }
 
 OGRErr SegdbWriterLayer::ICreateFeature(OGRFeature* feature) {
-  return guarded("CreateFeature", static_cast<OGRErr>(OGRERR_FAILURE),
+  return guarded("SEGDB: CreateFeature", static_cast<OGRErr>(OGRERR_FAILURE),
                  [&] { return createFeature(feature); });
 }
 
