@@ -3,6 +3,7 @@
 #include <span>
 
 #include "gdal/segdb_dataset.h"
+#include "gdal/segdb_metadata.h"
 #include "gdal/segdb_names.h"
 
 namespace talvik {
@@ -51,10 +52,7 @@ void registerSegdbDriver() {
 
   auto* driver = new GDALDriver();
   driver->SetDescription(kDriverName);
-  driver->SetMetadataItem(GDAL_DCAP_VECTOR, "YES");
-  driver->SetMetadataItem(GDAL_DMD_LONGNAME, "Segment data base (NDX/LSF)");
-  driver->SetMetadataItem(GDAL_DMD_EXTENSION, "ndx");
-  driver->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
+  describeSegdbDriver(*driver);
   driver->pfnIdentify = identifySegdb;
   driver->pfnOpen = openSegdb;
   GetGDALDriverManager()->RegisterDriver(driver);
