@@ -138,10 +138,11 @@ GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
   auto layer = std::make_unique<SegdbLayer>(CPLGetBasename(openInfo->pszFilename), std::move(reader));
   if (srs) layer->assumeSpatialReference(*srs);
   describe(*layer, title, complete);
-  auto* dataset = new SegdbDataset(std::move(layer), std::move(coordinatePath));
+  std::unique_ptr<SegdbDataset> dataset(
+      new SegdbDataset(std::move(layer), std::move(coordinatePath)));
   dataset->SetDescription(openInfo->pszFilename);
   describe(*dataset, title, complete);
-  return dataset;
+  return dataset.release();
 }
 
 OGRLayer* SegdbDataset::GetLayer(int index) { return index == 0 ? layer_.get() : nullptr; }
