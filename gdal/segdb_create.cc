@@ -31,7 +31,35 @@ bool isPointType(OGRwkbGeometryType type) {
   return flat == wkbPoint || flat == wkbMultiPoint;
 }
 
+constexpr const char* kCreationOptions =
+    "<CreationOptionList>"
+    "  <Option name='TITLE' type='string' description='The title record: 16 characters of code "
+    "page 437, cut or blank-padded (default: the layer name)'/>"
+    "</CreationOptionList>";
+
+constexpr const char* kLayerCreationOptions =
+    "<LayerCreationOptionList>"
+    "  <Option name='CODE_FIELD' type='string' description='The field that gives each "
+    "segment its code (default: a numeric field named code)'/>"
+    "  <Option name='CODE' type='float' description='One segment code for every segment'/>"
+    "  <Option name='AUX1_FIELD' type='string' description='The field that gives the first "
+    "aux value (default: a numeric field named aux1)'/>"
+    "  <Option name='AUX1' type='float' description='One first aux value for every segment'/>"
+    "  <Option name='AUX2_FIELD' type='string' description='The field that gives the second "
+    "aux value (default: a numeric field named aux2)'/>"
+    "  <Option name='AUX2' type='float' description='One second aux value for every segment'/>"
+    "</LayerCreationOptionList>";
+
 }  // namespace
+
+void describeSegdbCreation(GDALDriver& driver) {
+  driver.SetMetadataItem(GDAL_DCAP_CREATE, "YES");
+  driver.SetMetadataItem(GDAL_DCAP_CURVE_GEOMETRIES, "YES");
+  driver.SetMetadataItem(GDAL_DCAP_Z_GEOMETRIES, "YES");
+  driver.SetMetadataItem(GDAL_DCAP_MEASURED_GEOMETRIES, "YES");
+  driver.SetMetadataItem(GDAL_DMD_CREATIONOPTIONLIST, kCreationOptions);
+  driver.SetMetadataItem(GDAL_DS_LAYER_CREATIONOPTIONLIST, kLayerCreationOptions);
+}
 
 SegdbCreatedDataset::SegdbCreatedDataset(std::unique_ptr<FileSystem> ownedFiles, FileSystem& files)
     : ownedFiles_(std::move(ownedFiles)), buffered_(files), database_(buffered_) {}

@@ -24,6 +24,10 @@
 
 namespace talvik {
 
+// Sets the driver's metadata items of creation: DCAP_CREATE, curves, Z and
+// M (taken, and dropped), the dataset and layer creation option lists.
+void describeSegdbCreation(GDALDriver& driver);
+
 class SegdbCreatedDataset final : public GDALDataset {
  public:
   // GDAL's Create for the driver: nullptr, after a CE_Failure error, for a

@@ -5,6 +5,7 @@
 #include "gdal/exception_barrier.h"
 #include "gdal/segdb_create.h"
 #include "gdal/segdb_dataset.h"
+#include "gdal/segdb_metadata.h"
 #include "gdal/segdb_names.h"
 
 namespace talvik {
@@ -31,25 +32,6 @@ GDALDataset* createSegdb(const char* name, int xSize, int ySize, int bands, GDAL
   }
   return SegdbCreatedDataset::create(name, options);
 }
-
-constexpr const char* kCreationOptions =
-    "<CreationOptionList>"
-    "  <Option name='TITLE' type='string' description='The title record: 16 characters of code "
-    "page 437, cut or blank-padded (default: the layer name)'/>"
-    "</CreationOptionList>";
-
-constexpr const char* kLayerCreationOptions =
-    "<LayerCreationOptionList>"
-    "  <Option name='CODE_FIELD' type='string' description='The field that gives each "
-    "segment its code (default: a numeric field named code)'/>"
-    "  <Option name='CODE' type='float' description='One segment code for every segment'/>"
-    "  <Option name='AUX1_FIELD' type='string' description='The field that gives the first "
-    "aux value (default: a numeric field named aux1)'/>"
-    "  <Option name='AUX1' type='float' description='One first aux value for every segment'/>"
-    "  <Option name='AUX2_FIELD' type='string' description='The field that gives the second "
-    "aux value (default: a numeric field named aux2)'/>"
-    "  <Option name='AUX2' type='float' description='One second aux value for every segment'/>"
-    "</LayerCreationOptionList>";
 
 }  // namespace
 
@@ -89,16 +71,8 @@ void registerDriver() {
 
   auto* driver = new GDALDriver();
   driver->SetDescription(kDriverName);
-  driver->SetMetadataItem(GDAL_DCAP_VECTOR, "YES");
-  driver->SetMetadataItem(GDAL_DMD_LONGNAME, "Segment data base (NDX/LSF)");
-  driver->SetMetadataItem(GDAL_DMD_EXTENSION, "ndx");
-  driver->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
-  driver->SetMetadataItem(GDAL_DCAP_CREATE, "YES");
-  driver->SetMetadataItem(GDAL_DCAP_CURVE_GEOMETRIES, "YES");
-  driver->SetMetadataItem(GDAL_DCAP_Z_GEOMETRIES, "YES");
-  driver->SetMetadataItem(GDAL_DCAP_MEASURED_GEOMETRIES, "YES");
-  driver->SetMetadataItem(GDAL_DMD_CREATIONOPTIONLIST, kCreationOptions);
-  driver->SetMetadataItem(GDAL_DS_LAYER_CREATIONOPTIONLIST, kLayerCreationOptions);
+  describeSegdbDriver(*driver);
+  describeSegdbCreation(*driver);
   driver->pfnIdentify = identifySegdbGuarded;
   driver->pfnOpen = openSegdb;
   driver->pfnCreate = createSegdb;
