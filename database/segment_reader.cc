@@ -192,14 +192,12 @@ bool SegmentReader::next(Segment& segment, ReadStatus& status) {
   return true;
 }
 
-ReadStatus SegmentReader::readSegment(std::uint64_t k, Segment& segment) {
-  segment.entry = {};
-  segment.entry.segment = k;
-  segment.points.clear();
+ReadStatus SegmentReader::readEntry(std::uint64_t k, SegmentEntry& entry) {
+  entry = {};
+  entry.segment = k;
   const std::uint64_t record = k + 1;
   const RecordRead index = indexBlocks_.read(record);
   if (index.bytes == nullptr) return refused(files_.indexName, record, index);
-  SegmentEntry& entry = segment.entry;
   entry.firstPointRecord = singleAt(index.bytes, IndexEntryRecord::firstPointRecord);
   entry.lastPointRecord = singleAt(index.bytes, IndexEntryRecord::lastPointRecord);
   entry.segmentCode = singleAt(index.bytes, IndexEntryRecord::segmentCode);
@@ -229,6 +227,15 @@ ReadStatus SegmentReader::readSegment(std::uint64_t k, Segment& segment) {
                    "point records " + std::to_string(first) + " to " + std::to_string(last) +
                        " are reversed");
   }
+  return {};
+}
+
+ReadStatus SegmentReader::readSegment(std::uint64_t k, Segment& segment) {
+  segment.points.clear();
+  const ReadStatus status = readEntry(k, segment.entry);
+  if (!status.ok()) return status;
+  const auto first = static_cast<std::uint64_t>(segment.entry.firstPointRecord);
+  const auto last = static_cast<std::uint64_t>(segment.entry.lastPointRecord);
   if (last >= first) segment.points.resize(last - first + 1);
   GeoPoint* into = segment.points.data();
   for (std::uint64_t r = first; r <= last;) {

@@ -122,6 +122,12 @@ class SegmentReader {
   // REQUIRES: 1 <= k <= segmentCount().
   ReadStatus readSegment(std::uint64_t k, Segment& segment);
 
+  // The index entry of segment k alone, checked as readSegment checks it
+  // (the same status for the same entry), without reading a coordinate
+  // record: for readers that need the attributes and not the points.
+  // REQUIRES: 1 <= k <= segmentCount().
+  ReadStatus readEntry(std::uint64_t k, SegmentEntry& entry);
+
   // A second reader over the same two files, for another thread: the same
   // header, its own blocks of blockBytes each (its own stream). Null when the
   // files cannot be read by several threads at once.
