@@ -81,6 +81,21 @@ TEST(SegmentCheckTest, NamesEveryInconsistencyOfAnEditedExample) {
        {"GRID1.NDX record 1: error: segment count 12.5 is not a whole number"}},
       {"segment count -1", [](Bytes& i, Bytes&) { putSingle(i, 0, -1); },
        {"GRID1.NDX record 1: error: segment count -1 is negative"}},
+      {"segment count 2^24 + 2", [](Bytes& i, Bytes&) { putSingle(i, 0, 16'777'218.0F); },
+       {"GRID1.NDX record 1: error: segment count 16777218 is beyond 16777216, the last whole "
+        "number a single holds exactly"}},
+      {"last point record 2^25", [](Bytes& i, Bytes&) { putSingle(i, 8, 33'554'432.0F); },
+       {"GRID1.NDX record 1: error: last point record 33554432 is beyond 16777216, the last "
+        "whole number a single holds exactly"}},
+      {"no segments: an empty grid or a run stopped before its first segment",
+       [](Bytes& i, Bytes& c) {
+         i.resize(20);
+         c.resize(80);
+         putSingle(i, 0, 0);
+         putSingle(i, 8, 5);
+       },
+       {"GRID1.NDX record 1: warning: no segments: an empty grid, or a run that stopped before "
+        "its first segment (the files cannot tell them apart)"}},
       {"segment count 11",
        [](Bytes& i, Bytes&) { putSingle(i, 0, 11); },
        {"GRID1.NDX record 1: error: records 73 to 83 behind the last segment belong to no "
@@ -139,10 +154,16 @@ TEST(SegmentCheckTest, NamesEveryInconsistencyOfAnEditedExample) {
        {"GRID1.NDX record 13: error: point records 73 to 90 lie outside 6 to 83",
         "GRID1.NDX record 13: error: point records 73 to 90 run past the end of GRID1.LSF (83 "
         "records)"}},
-      {"last segment beyond any file", [](Bytes& i, Bytes&) { putSingle(i, entry(12, kLast), 1e30F); },
-       {"GRID1.NDX record 13: error: point records 73 to 1e+30 lie outside 6 to 83",
-        "GRID1.NDX record 13: error: point records 73 to 1e+30 run past the end of GRID1.LSF (83 "
+      {"last segment beyond the file", [](Bytes& i, Bytes&) { putSingle(i, entry(12, kLast), 90); },
+       {"GRID1.NDX record 13: error: point records 73 to 90 lie outside 6 to 83",
+        "GRID1.NDX record 13: error: point records 73 to 90 run past the end of GRID1.LSF (83 "
         "records)"}},
+      {"last segment beyond any file", [](Bytes& i, Bytes&) { putSingle(i, entry(12, kLast), 1e30F); },
+       {"GRID1.NDX record 13: error: last point record 1e+30 is beyond 16777216, the last whole "
+        "number a single holds exactly"}},
+      {"first point beyond any file", [](Bytes& i, Bytes&) { putSingle(i, entry(12, kFirst), 16777218); },
+       {"GRID1.NDX record 13: error: first point record 16777218 is beyond 16777216, the last "
+        "whole number a single holds exactly"}},
       {"north-east corner at 41.5", [](Bytes&, Bytes& c) { putDouble(c, point(5, kLatitude), 41.5); },
        {"GRID1.LSF records 2 to 5: error: the corners are no rectangle: the north-west and "
         "north-east corners differ in latitude (41 and 41.5)"}},

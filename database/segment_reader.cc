@@ -109,12 +109,15 @@ ReadStatus SegmentReader::open(std::unique_ptr<ReadableFile> index, std::string 
   return status;
 }
 
+DatabaseFileNames databaseFileNames(std::string_view name) {
+  const std::string_view base = withoutExtension(name);
+  return {databaseFileName(base, ".NDX"), databaseFileName(base, ".LSF")};
+}
+
 ReadStatus SegmentReader::openByName(ReadableFiles& files, std::string_view name,
                                      std::unique_ptr<SegmentReader>& reader) {
   reader.reset();
-  const std::string_view base = withoutExtension(name);
-  std::string indexName = databaseFileName(base, ".NDX");
-  std::string coordinateName = databaseFileName(base, ".LSF");
+  auto [indexName, coordinateName] = databaseFileNames(name);
   OpenedFile index = files.openForReading(indexName);
   if (index.error != 0) {
     return {ReadStatus::Kind::kSystem, index.error, std::move(indexName), 0, {}};
@@ -183,16 +186,18 @@ std::uint64_t SegmentReader::segmentCount() const { return segmentCount_; }
 
 void SegmentReader::rewind() { nextSegment_ = 1; }
 
-bool SegmentReader::next(Segment& segment, ReadStatus& status) {
+bool SegmentReader::nextEntry(SegmentEntry& entry, ReadStatus& status) {
   if (nextSegment_ > segmentCount_) {
+    pointsLeft_ = 0;
     status = {};
     return false;
   }
-  status = readSegment(nextSegment_++, segment);
+  status = readEntry(nextSegment_++, entry);
   return true;
 }
 
 ReadStatus SegmentReader::readEntry(std::uint64_t k, SegmentEntry& entry) {
+  pointsLeft_ = 0;
   entry = {};
   entry.segment = k;
   const std::uint64_t record = k + 1;
@@ -212,8 +217,9 @@ ReadStatus SegmentReader::readEntry(std::uint64_t k, SegmentEntry& entry) {
     const auto name = [&, which = which, value = value] {
       return std::string(which) + " point record " + shortestText(value);
     };
-    if (!isWhole(value)) return corrupt(files_.indexName, record, name() + " is not a whole number");
-    if (value < 1) return corrupt(files_.indexName, record, name() + " is below 1");
+    if (const char* problem = recordNumberProblem(value)) {
+      return corrupt(files_.indexName, record, name() + problem);
+    }
     if (static_cast<double>(value) > static_cast<double>(records)) {
       return corrupt(files_.indexName, record,
                      name() + " lies beyond the end of " + files_.coordinateName + " (" +
@@ -227,29 +233,71 @@ ReadStatus SegmentReader::readEntry(std::uint64_t k, SegmentEntry& entry) {
                    "point records " + std::to_string(first) + " to " + std::to_string(last) +
                        " are reversed");
   }
+  nextPoint_ = first;
+  pointsLeft_ = last + 1 - first;
   return {};
+}
+
+ReadStatus SegmentReader::readPoints(std::span<const GeoPoint>& block) {
+  block = {};
+  if (pointsLeft_ == 0) return {};
+  const std::uint64_t r = nextPoint_;
+  const RecordRead point = coordinateBlocks_.read(r);
+  if (point.bytes == nullptr) {
+    pointsLeft_ = 0;
+    return refused(files_.coordinateName, r, point);
+  }
+  // Every record of the segment that the block holds, up to a block of
+  // points, without a call each.
+  const auto n = static_cast<std::size_t>(
+      std::min({pointsLeft_, coordinateBlocks_.heldFrom(r), std::uint64_t{kPointsPerBlock}}));
+  block_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) block_[i] = pointAt(point.bytes + i * kCoordinateRecordLength);
+  nextPoint_ += n;
+  pointsLeft_ -= n;
+  block = block_;
+  return {};
+}
+
+bool SegmentReader::next(Segment& segment, ReadStatus& status) {
+  if (nextSegment_ > segmentCount_) {
+    status = {};
+    return false;
+  }
+  status = readSegment(nextSegment_++, segment);
+  return true;
 }
 
 ReadStatus SegmentReader::readSegment(std::uint64_t k, Segment& segment) {
   segment.points.clear();
-  const ReadStatus status = readEntry(k, segment.entry);
-  if (!status.ok()) return status;
-  const auto first = static_cast<std::uint64_t>(segment.entry.firstPointRecord);
-  const auto last = static_cast<std::uint64_t>(segment.entry.lastPointRecord);
-  if (last >= first) segment.points.resize(last - first + 1);
-  GeoPoint* into = segment.points.data();
-  for (std::uint64_t r = first; r <= last;) {
-    const RecordRead point = coordinateBlocks_.read(r);
-    if (point.bytes == nullptr) {
-      segment.points.clear();
-      return refused(files_.coordinateName, r, point);
-    }
-    // Every record of the segment that the block holds, without a call each.
-    const std::uint64_t n = std::min(last - r + 1, coordinateBlocks_.heldFrom(r));
-    for (std::uint64_t i = 0; i < n; ++i) *into++ = pointAt(point.bytes + i * kCoordinateRecordLength);
-    r += n;
+  ReadStatus status = readEntry(k, segment.entry);
+  std::span<const GeoPoint> block;
+  while (status.ok() && (status = readPoints(block)).ok() && !block.empty()) {
+    segment.points.insert(segment.points.end(), block.begin(), block.end());
   }
-  return {};
+  if (!status.ok()) segment.points.clear();
+  return status;
+}
+
+static_assert(kMaxRecordNumber == 16'777'216, "the text below names it");
+
+const char* recordNumberProblem(float value) {
+  switch (recordNumberFault(value)) {
+    case NumberFault::kNotWhole:
+      return " is not a whole number";
+    case NumberFault::kNegative:
+      return " is below 1";
+    case NumberFault::kBeyondExact:
+      return " is beyond 16777216, the last whole number a single holds exactly";
+    case NumberFault::kNone:
+      break;
+  }
+  return value < 1 ? " is below 1" : nullptr;
+}
+
+std::uint64_t pointCount(const SegmentEntry& entry) {
+  return static_cast<std::uint64_t>(entry.lastPointRecord) + 1 -
+         static_cast<std::uint64_t>(entry.firstPointRecord);
 }
 
 }  // namespace talvik

@@ -1,20 +1,22 @@
 #include "gdal/segdb_dataset.h"
 
-#include <cmath>
 #include <string>
 
 #include "console/posix/glyph_encoder.h"
+#include "database/header_class.h"
 #include "gdal/segdb_driver.h"
 #include "gdal/segdb_names.h"
-#include "gdal/vsi_readable_file.h"
+#include "gdal/vsi_file_system.h"
 
 namespace talvik {
 namespace {
 
-bool isWholeFromZero(float value) { return value >= 0 && std::floor(value) == value; }
-
 // A count as the header stores it, for messages: "12", "4.5", "-1".
 std::string countText(float value) { return CPLSPrintf("%.9g", static_cast<double>(value)); }
+
+// Beyond 2^24 a single no longer holds every whole number.
+constexpr const char* kBeyondExact = "is beyond 16777216, the last whole number a single holds exactly";
+static_assert(kMaxRecordNumber == 16'777'216);
 
 ReadStatus systemFailure(int error, const std::string& file) {
   ReadStatus status;
@@ -22,6 +24,14 @@ ReadStatus systemFailure(int error, const std::string& file) {
   status.error = error;
   status.file = file;
   return status;
+}
+
+// The index file is a data base's but its coordinate file is missing or
+// refused: the error names both, as GDAL's generic "unable to open" would not.
+bool failCoordinates(const std::string& indexPath, const std::string& coordinatePath, int error) {
+  CPLError(CE_Failure, CPLE_OpenFailed, "%s: its coordinate file %s cannot be opened: %s",
+           indexPath.c_str(), coordinatePath.c_str(), VSIStrerror(error));
+  return false;
 }
 
 bool fail(const ReadStatus& status) {
@@ -35,62 +45,66 @@ bool openReader(GDALOpenInfo* openInfo, std::unique_ptr<SegmentReader>& reader) 
   const std::string indexPath = openInfo->pszFilename;
   const std::string coordinatePath = findCoordinateFile(openInfo);
   if (coordinatePath.empty()) {
-    return fail(systemFailure(ENOENT, coordinateFileCandidates(indexPath)[0]));
+    return failCoordinates(indexPath, coordinateFileCandidates(indexPath)[0], ENOENT);
+  }
+  // Only regular files are read, by their type: GDAL has opened the index
+  // file already (it was ready to be read), the coordinate file is opened
+  // only when it is one, so that a named pipe is never waited on.
+  if (const int refusal = refusalOfVsiKind(indexPath); refusal != 0) {
+    return fail(systemFailure(refusal, indexPath));
   }
   // The index file is already open: take GDAL's handle over.
   VSILFILE* indexHandle = openInfo->fpL;
   openInfo->fpL = nullptr;
   OpenedFile index = adoptVsiFile(indexHandle);
   if (index.error != 0) return fail(systemFailure(index.error, indexPath));
-  VsiReadableFiles files;
+  VsiFileSystem files;
   OpenedFile coordinates = files.openForReading(coordinatePath);
-  if (coordinates.error != 0) {
-    return fail(systemFailure(coordinates.error, coordinatePath));
-  }
+  if (coordinates.error != 0) return failCoordinates(indexPath, coordinatePath, coordinates.error);
   const ReadStatus status = SegmentReader::open(std::move(index.file), indexPath,
                                                 std::move(coordinates.file), coordinatePath, reader);
   return status.ok() || fail(status);
 }
 
-// What the header's counts say about the files; false after an error, and
-// `complete` false after a warning that the data base is not whole.
+// What the header's counts say about the files (classifyHeader, as the
+// checker decides it); false after an error, and `complete` false after a
+// warning that the data base is not whole.
 bool checkCounts(const SegmentReader& reader, bool& complete) {
-  const DatabaseHeader& header = reader.header();
+  const HeaderClass header = classifyHeader(reader.header(), reader.files());
   const DatabaseFiles& files = reader.files();
   const char* index = files.indexName.c_str();
-  if (!isWholeFromZero(header.segmentCount)) {
+  if (!header.segments.sound()) {
     CPLError(CE_Failure, CPLE_AppDefined,
-             "%s record 1: segment count %s is not a whole number from 0 up", index,
-             countText(header.segmentCount).c_str());
+             "%s record 1: segment count %s %s", index, countText(header.segments.stored).c_str(),
+             header.segments.fault == CountFault::kBeyondExact ? kBeyondExact
+                                                                : "is not a whole number from 0 up");
     return false;
   }
-  complete = true;
-  const std::uint64_t indexRecords = files.indexRecords();
-  const std::uint64_t coordinateRecords = files.coordinateRecords();
-  if (header.segmentCount == 0 && header.lastPointRecord == header.pointHeaderCount &&
-      (indexRecords > 1 || coordinateRecords > 5)) {
+  complete = header.complete();
+  if (header.provisional) {
     CPLError(CE_Warning, CPLE_AppDefined,
              "%s: provisional header (0 segments) in front of further records: the run that "
              "wrote it did not finish, or an empty data base was written over an older one",
              index);
-    complete = false;
   }
-  if (header.segmentCount > static_cast<float>(indexRecords - 1)) {
+  if (header.indexShort) {
     CPLError(CE_Warning, CPLE_AppDefined,
              "%s record 1: the header counts %s segments, the file holds %llu; only those are read",
-             index, countText(header.segmentCount).c_str(),
-             static_cast<unsigned long long>(indexRecords - 1));
-    complete = false;
+             index, countText(header.segments.stored).c_str(),
+             static_cast<unsigned long long>(header.readableSegments()));
   }
-  if (!isWholeFromZero(header.lastPointRecord)) {
-    CPLError(CE_Warning, CPLE_AppDefined, "%s record 1: last point record %s is not a whole number",
-             index, countText(header.lastPointRecord).c_str());
-  } else if (header.lastPointRecord > static_cast<float>(coordinateRecords)) {
+  if (!header.lastPoint.sound()) {
+    CPLError(CE_Warning, CPLE_AppDefined,
+             "%s record 1: last point record %s %s", index,
+             countText(header.lastPoint.stored).c_str(),
+             header.lastPoint.fault == CountFault::kBeyondExact  ? kBeyondExact
+             : header.lastPoint.fault == CountFault::kBelowHeader ? "is below 5"
+                                                                  : "is not a whole number");
+  } else if (header.coordinatesShort) {
     CPLError(CE_Warning, CPLE_AppDefined,
              "%s: the header of %s names record %s as the last, the file holds %llu records",
-             files.coordinateName.c_str(), index, countText(header.lastPointRecord).c_str(),
-             static_cast<unsigned long long>(coordinateRecords));
-    complete = false;
+             files.coordinateName.c_str(), index, countText(header.lastPoint.stored).c_str(),
+             static_cast<unsigned long long>(header.coordinateRecords));
   }
   return true;
 }
@@ -109,14 +123,21 @@ GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
   if (!openReader(openInfo, reader) || !checkCounts(*reader, complete)) return nullptr;
 
   const std::string title = fieldTextAsUtf8(reader->header().title);
+  std::string coordinatePath = reader->files().coordinateName;
   auto layer = std::make_unique<SegdbLayer>(CPLGetBasename(openInfo->pszFilename), std::move(reader));
-  auto* dataset = new SegdbDataset(std::move(layer));
+  std::unique_ptr<SegdbDataset> dataset(
+      new SegdbDataset(std::move(layer), std::move(coordinatePath)));
   dataset->SetDescription(openInfo->pszFilename);
   dataset->SetMetadataItem("TITLE", title.c_str());
   dataset->SetMetadataItem("COMPLETE", complete ? "YES" : "NO");
-  return dataset;
+  return dataset.release();
 }
 
 OGRLayer* SegdbDataset::GetLayer(int index) { return index == 0 ? layer_.get() : nullptr; }
+
+char** SegdbDataset::GetFileList() {
+  char** files = CSLAddString(nullptr, GetDescription());
+  return CSLAddString(files, coordinatePath_.c_str());
+}
 
 }  // namespace talvik

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <span>
 
-#include "database/records.h"
+#include "database/header_class.h"
+#include "database/line_form.h"
+#include "gdal/exception_barrier.h"
 #include "gdal/segdb_segment_filter.h"
 
 namespace talvik {
@@ -35,23 +39,9 @@ void setWhole(OGRFeature& feature, int field, double value) {
 
 // Whether the files are as long as the header's counts need.
 bool filesHoldTheCounts(const SegmentReader& reader) {
-  const DatabaseHeader& header = reader.header();
-  const DatabaseFiles& files = reader.files();
-  const auto holds = [](float count, std::uint64_t records) {
-    return count >= 0 && isWhole(count) &&
-           static_cast<double>(count) <= static_cast<double>(records);
-  };
-  return holds(header.segmentCount, files.indexRecords() - 1) &&
-         holds(header.lastPointRecord, files.coordinateRecords());
-}
-
-// Whether the box of `points` meets `box`, as GDAL's own geometry filter
-// first tests a geometry's envelope; never for no points.
-bool pointsMeet(const std::vector<GeoPoint>& points, const OGREnvelope& box) {
-  if (points.empty()) return false;
-  OGREnvelope own;
-  for (const GeoPoint& p : points) own.Merge(p.longitude, p.latitude);
-  return own.Intersects(box);
+  const HeaderClass header = classifyHeader(reader.header(), reader.files());
+  return header.segments.sound() && header.lastPoint.sound() && !header.indexShort &&
+         !header.coordinatesShort;
 }
 
 }  // namespace
@@ -60,7 +50,8 @@ SegdbLayer::SegdbLayer(const std::string& name, std::unique_ptr<SegmentReader> r
     : definition_(new OGRFeatureDefn(name.c_str())),
       spatialReference_(new OGRSpatialReference()),
       reader_(std::move(reader)),
-      countsHeld_(filesHoldTheCounts(*reader_)) {
+      countsHeld_(filesHoldTheCounts(*reader_)),
+      line_(std::make_unique<OGRLineString>()) {
   SetDescription(definition_->GetName());
   definition_->Reference();
   definition_->SetGeomType(wkbLineString);
@@ -90,23 +81,31 @@ void SegdbLayer::ResetReading() {
 }
 
 void SegdbLayer::SetSpatialFilter(OGRGeometry* filter) {
-  OGRLayer::SetSpatialFilter(filter);
+  guarded("SEGDB: the spatial filter", 0, [&] {
+    OGRLayer::SetSpatialFilter(filter);
+    return 0;
+  });
   planned_ = false;
 }
 
 void SegdbLayer::SetSpatialFilter(int geometryField, OGRGeometry* filter) {
-  OGRLayer::SetSpatialFilter(geometryField, filter);
+  guarded("SEGDB: the spatial filter", 0, [&] {
+    OGRLayer::SetSpatialFilter(geometryField, filter);
+    return 0;
+  });
   planned_ = false;
 }
 
 OGRErr SegdbLayer::SetAttributeFilter(const char* query) {
-  const OGRErr result = OGRLayer::SetAttributeFilter(query);
-  namedSegment_.reset();
-  if (m_poAttrQuery != nullptr) {
-    namedSegment_ = segmentNamedBy(*m_poAttrQuery, *definition_, kSegmentField);
-  }
   planned_ = false;
-  return result;
+  return guarded("SEGDB: the attribute filter", OGRErr{OGRERR_FAILURE}, [&] {
+    const OGRErr result = OGRLayer::SetAttributeFilter(query);
+    namedSegment_.reset();
+    if (m_poAttrQuery != nullptr) {
+      namedSegment_ = segmentNamedBy(*m_poAttrQuery, *definition_, kSegmentField);
+    }
+    return result;
+  });
 }
 
 void SegdbLayer::planPass() {
@@ -120,47 +119,52 @@ void SegdbLayer::planPass() {
   }
   if (namedSegment_) {
     const GIntBig named = *namedSegment_;
-    const bool visited = std::any_of(ranges_.begin(), ranges_.end(), [&](const SegmentRange& r) {
-      return named >= 1 && static_cast<std::uint64_t>(named) >= r.first &&
+    const bool visited = named >= 1 && std::any_of(ranges_.begin(), ranges_.end(), [&](auto r) {
+      return static_cast<std::uint64_t>(named) >= r.first &&
              static_cast<std::uint64_t>(named) <= r.last;
     });
     ranges_.clear();
-    if (visited) ranges_.push_back({static_cast<std::uint64_t>(named), static_cast<std::uint64_t>(named)});
+    if (visited) {
+      ranges_.push_back({static_cast<std::uint64_t>(named), static_cast<std::uint64_t>(named)});
+    }
   }
 }
 
 OGRFeature* SegdbLayer::GetNextFeature() {
-  while (OGRFeature* feature = GetNextRawFeature()) {
-    if ((m_poFilterGeom == nullptr || FilterGeometry(feature->GetGeometryRef())) &&
-        (m_poAttrQuery == nullptr || m_poAttrQuery->Evaluate(feature))) {
-      // Read for the spatial filter alone.
-      if (definition_->IsGeometryIgnored()) feature->SetGeometryDirectly(nullptr);
-      return feature;
+  return guarded("SEGDB: reading the next feature", static_cast<OGRFeature*>(nullptr), [&] {
+    while (OGRFeature* feature = nextFeature()) {
+      if ((m_poFilterGeom == nullptr || FilterGeometry(feature->GetGeometryRef())) &&
+          (m_poAttrQuery == nullptr || m_poAttrQuery->Evaluate(feature))) {
+        // Read for the spatial filter alone.
+        if (definition_->IsGeometryIgnored()) feature->SetGeometryDirectly(nullptr);
+        return feature;
+      }
+      delete feature;
     }
-    delete feature;
-  }
-  return nullptr;
+    return static_cast<OGRFeature*>(nullptr);
+  });
 }
 
 OGRErr SegdbLayer::SetNextByIndex(GIntBig index) {
-  if (m_poFilterGeom != nullptr || m_poAttrQuery != nullptr) {
-    return OGRLayer::SetNextByIndex(index);
-  }
-  if (index < 0) return OGRERR_FAILURE;
-  ResetReading();
-  const std::uint64_t count = reader_->segmentCount();
-  if (static_cast<std::uint64_t>(index) > count) {
-    next_ = count + 1;
-    return OGRERR_FAILURE;
-  }
-  next_ = static_cast<std::uint64_t>(index) + 1;
-  return OGRERR_NONE;
+  return guarded("SEGDB: moving to a feature", OGRErr{OGRERR_FAILURE}, [&] {
+    if (m_poFilterGeom != nullptr || m_poAttrQuery != nullptr) {
+      return OGRLayer::SetNextByIndex(index);
+    }
+    if (index < 0) return OGRErr{OGRERR_FAILURE};
+    ResetReading();
+    const std::uint64_t count = reader_->segmentCount();
+    if (static_cast<std::uint64_t>(index) > count) {
+      next_ = count + 1;
+      return OGRErr{OGRERR_FAILURE};
+    }
+    next_ = static_cast<std::uint64_t>(index) + 1;
+    return OGRErr{OGRERR_NONE};
+  });
 }
 
-OGRFeature* SegdbLayer::GetNextRawFeature() {
+OGRFeature* SegdbLayer::nextFeature() {
   if (!planned_) planPass();
-  // The points are read for the geometry or for the spatial filter.
-  const bool readPoints = !definition_->IsGeometryIgnored() || m_poFilterGeom != nullptr;
+  SegmentEntry entry;
   while (!streamFailed_ && rangeAt_ < ranges_.size()) {
     const SegmentRange& range = ranges_[rangeAt_];
     next_ = std::max(next_, range.first);
@@ -168,13 +172,12 @@ OGRFeature* SegdbLayer::GetNextRawFeature() {
       ++rangeAt_;
       continue;
     }
-    const std::uint64_t segment = next_++;
-    streamed_.points.clear();
-    const ReadStatus status = readPoints ? reader_->readSegment(segment, streamed_)
-                                         : reader_->readEntry(segment, streamed_.entry);
+    OGRFeature* feature = nullptr;
+    ReadStatus status = reader_->readEntry(next_++, entry);
+    if (status.ok()) status = readFeature(entry, true, feature);
     if (status.ok()) {
-      if (m_poFilterGeom != nullptr && !pointsMeet(streamed_.points, m_sFilterEnvelope)) continue;
-      return featureOf(streamed_);
+      if (feature == nullptr) continue;  // outside the spatial filter's box
+      return feature;
     }
     if (status.kind == ReadStatus::Kind::kSystem) {
       // A refused read will be refused again: end the stream with an error.
@@ -200,50 +203,103 @@ void SegdbLayer::warnUnreadable(const ReadStatus& status) {
 }
 
 OGRFeature* SegdbLayer::GetFeature(GIntBig fid) {
-  if (fid < 1 || static_cast<std::uint64_t>(fid) > reader_->segmentCount()) return nullptr;
-  const auto segment = static_cast<std::uint64_t>(fid);
-  fetched_.points.clear();
-  const ReadStatus status = definition_->IsGeometryIgnored()
-                                ? reader_->readEntry(segment, fetched_.entry)
-                                : reader_->readSegment(segment, fetched_);
-  if (!status.ok()) {
-    CPLError(CE_Failure, status.kind == ReadStatus::Kind::kSystem ? CPLE_FileIO : CPLE_AppDefined,
-             "%s", status.message().c_str());
-    return nullptr;
-  }
-  return featureOf(fetched_);
+  return guarded("SEGDB: reading a feature", static_cast<OGRFeature*>(nullptr), [&] {
+    OGRFeature* feature = nullptr;
+    if (fid < 1 || static_cast<std::uint64_t>(fid) > reader_->segmentCount()) return feature;
+    SegmentEntry entry;
+    ReadStatus status = reader_->readEntry(static_cast<std::uint64_t>(fid), entry);
+    if (status.ok()) status = readFeature(entry, false, feature);
+    if (!status.ok()) {
+      CPLError(CE_Failure,
+               status.kind == ReadStatus::Kind::kSystem ? CPLE_FileIO : CPLE_AppDefined, "%s",
+               status.message().c_str());
+    }
+    return feature;
+  });
 }
 
-OGRFeature* SegdbLayer::featureOf(const Segment& segment) {
-  auto* feature = new OGRFeature(definition_);
-  const SegmentEntry& entry = segment.entry;
-  feature->SetFID(static_cast<GIntBig>(entry.segment));
+ReadStatus SegdbLayer::readFeature(const SegmentEntry& entry, bool filtered,
+                                   OGRFeature*& feature) {
+  feature = nullptr;
+  // The points are read for the geometry or for the spatial filter; a
+  // segment that does not meet the filter's box is left here, before a
+  // feature is made, as GDAL's filter would leave it first thing.
+  const bool spatial = filtered && m_poFilterGeom != nullptr;
+  bool line = false;
+  if (!definition_->IsGeometryIgnored() || spatial) {
+    const ReadStatus status = readLine(entry, line);
+    if (!status.ok()) return status;
+    if (spatial) {
+      OGREnvelope box;
+      if (line) line_->getEnvelope(&box);
+      if (!line || !box.Intersects(m_sFilterEnvelope)) return {};
+    }
+  }
+  auto made = std::make_unique<OGRFeature>(definition_);
+  made->SetFID(static_cast<GIntBig>(entry.segment));
   const auto wanted = [&](int field) { return !definition_->GetFieldDefn(field)->IsIgnored(); };
-  if (wanted(kSegmentField)) setWhole(*feature, kSegmentField, static_cast<double>(entry.segment));
-  if (wanted(kCodeField)) feature->SetField(kCodeField, static_cast<double>(entry.segmentCode));
-  if (wanted(kFirstRecordField)) setWhole(*feature, kFirstRecordField, entry.firstPointRecord);
-  if (wanted(kLastRecordField)) setWhole(*feature, kLastRecordField, entry.lastPointRecord);
-  if (wanted(kAux1Field)) feature->SetField(kAux1Field, static_cast<double>(entry.auxValue1));
-  if (wanted(kAux2Field)) feature->SetField(kAux2Field, static_cast<double>(entry.auxValue2));
-  // Neither read nor made when the geometry is ignored and no spatial
-  // filter needs it.
-  if (definition_->IsGeometryIgnored() && m_poFilterGeom == nullptr) return feature;
+  if (wanted(kSegmentField)) setWhole(*made, kSegmentField, static_cast<double>(entry.segment));
+  if (wanted(kCodeField)) made->SetField(kCodeField, static_cast<double>(entry.segmentCode));
+  if (wanted(kFirstRecordField)) setWhole(*made, kFirstRecordField, entry.firstPointRecord);
+  if (wanted(kLastRecordField)) setWhole(*made, kLastRecordField, entry.lastPointRecord);
+  if (wanted(kAux1Field)) made->SetField(kAux1Field, static_cast<double>(entry.auxValue1));
+  if (wanted(kAux2Field)) made->SetField(kAux2Field, static_cast<double>(entry.auxValue2));
+  if (line) {
+    // The next segment's points go into a line of their own.
+    auto next = std::make_unique<OGRLineString>();
+    std::swap(next, line_);
+    next->assignSpatialReference(spatialReference_);
+    made->SetGeometryDirectly(next.release());
+  }
+  feature = made.release();
+  return {};
+}
 
-  points_.resize(segment.points.size());
-  std::transform(segment.points.begin(), segment.points.end(), points_.begin(),
-                 [](const GeoPoint& p) { return OGRRawPoint(p.longitude, p.latitude); });
-  auto* line = new OGRLineString();
-  line->setPoints(static_cast<int>(points_.size()), points_.data());
-  line->assignSpatialReference(spatialReference_);
-  feature->SetGeometryDirectly(line);
-  return feature;
+ReadStatus SegdbLayer::readLine(const SegmentEntry& entry, bool& made) {
+  made = false;
+  const LineForm form = lineFormOf(entry);
+  if (form == LineForm::kNoGeometry) {
+    // Nothing to read.
+    CPLError(CE_Warning, CPLE_AppDefined, "%s; the feature has no geometry",
+             noLineReason(reader_->files(), entry).c_str());
+    return {};
+  }
+  // The line grows as the points are read: room for twice the points read
+  // so far at most, never for more than have come.
+  OGRLineString& line = *line_;
+  line.empty();
+  const std::uint64_t expected = pointCount(entry);
+  int count = 0, room = 0;
+  std::span<const GeoPoint> block;
+  ReadStatus status;
+  while ((status = reader_->readPoints(block)).ok() && !block.empty()) {
+    const auto needed = static_cast<int>(count + block.size());
+    if (needed > room) {
+      room = static_cast<int>(std::min<std::uint64_t>(
+          expected, std::max<std::uint64_t>(needed, 2 * static_cast<std::uint64_t>(room))));
+      line.setNumPoints(room, FALSE);
+      if (line.getNumPoints() != room) {
+        return {ReadStatus::Kind::kCorrupt, 0, reader_->files().coordinateName,
+                static_cast<std::uint64_t>(entry.firstPointRecord) + count,
+                "no memory for the points of segment " + std::to_string(entry.segment)};
+      }
+    }
+    for (const GeoPoint& point : block) line.setPoint(count++, point.longitude, point.latitude);
+  }
+  if (!status.ok()) return status;
+  line.setNumPoints(count, FALSE);
+  if (form == LineForm::kPointTwice) line.addPoint(line.getX(0), line.getY(0));
+  made = true;
+  return {};
 }
 
 GIntBig SegdbLayer::GetFeatureCount(int force) {
-  if (m_poFilterGeom == nullptr && m_poAttrQuery == nullptr) {
-    return static_cast<GIntBig>(countsHeld_ ? reader_->segmentCount() : readableEntries());
-  }
-  return OGRLayer::GetFeatureCount(force);
+  return guarded("SEGDB: counting the features", GIntBig{-1}, [&] {
+    if (m_poFilterGeom == nullptr && m_poAttrQuery == nullptr) {
+      return static_cast<GIntBig>(countsHeld_ ? reader_->segmentCount() : readableEntries());
+    }
+    return OGRLayer::GetFeatureCount(force);
+  });
 }
 
 std::uint64_t SegdbLayer::readableEntries() {
@@ -285,18 +341,25 @@ void SegdbLayer::checkPoints() {
   PointCheck check;
   auto index = std::make_unique<SegmentRunIndex>();
   bool refused = false;
-  Segment segment;
+  SegmentEntry entry;
   const std::uint64_t count = reader_->segmentCount();
   for (std::uint64_t k = 1; k <= count && !refused; ++k) {
-    const ReadStatus status = reader_->readSegment(k, segment);
-    refused = status.kind == ReadStatus::Kind::kSystem;
+    ReadStatus status = reader_->readEntry(k, entry);
+    std::uint64_t points = 0;
     OGREnvelope box;
-    for (const GeoPoint& p : segment.points) box.Merge(p.longitude, p.latitude);
-    if (!segment.points.empty()) {
+    std::span<const GeoPoint> block;
+    while (status.ok() && (status = reader_->readPoints(block)).ok() && !block.empty()) {
+      for (const GeoPoint& p : block) box.Merge(p.longitude, p.latitude);
+      points += block.size();
+    }
+    // A segment that cannot be read whole is no feature: its points count
+    // for the extent, not for the index.
+    if (points > 0) {
       check.box.Merge(box);
       check.anyPoint = true;
     }
-    refused = refused || !index->add(segment.points.size(), box);
+    refused = status.kind == ReadStatus::Kind::kSystem ||
+              !index->add(status.ok() ? points : 0, box);
   }
   // Every point lies within the corners exactly when their box does.
   const OGREnvelope corners = cornerBox();
@@ -313,21 +376,23 @@ void SegdbLayer::checkPoints() {
 }
 
 OGRErr SegdbLayer::GetExtent(OGREnvelope* extent, int force) {
-  if (!pointCheck_) {
-    if (!force) {
-      if (!cornersFormRectangle()) return OGRERR_FAILURE;
-      *extent = cornerBox();
-      return OGRERR_NONE;
+  return guarded("SEGDB: the extent", OGRErr{OGRERR_FAILURE}, [&] {
+    if (!pointCheck_) {
+      if (!force) {
+        if (!cornersFormRectangle()) return OGRErr{OGRERR_FAILURE};
+        *extent = cornerBox();
+        return OGRErr{OGRERR_NONE};
+      }
+      checkPoints();
     }
-    checkPoints();
-  }
-  if (pointCheck_->withinCorners) {
-    *extent = cornerBox();
-    return OGRERR_NONE;
-  }
-  if (!pointCheck_->anyPoint) return OGRERR_FAILURE;
-  *extent = pointCheck_->box;
-  return OGRERR_NONE;
+    if (pointCheck_->withinCorners) {
+      *extent = cornerBox();
+      return OGRErr{OGRERR_NONE};
+    }
+    if (!pointCheck_->anyPoint) return OGRErr{OGRERR_FAILURE};
+    *extent = pointCheck_->box;
+    return OGRErr{OGRERR_NONE};
+  });
 }
 
 OGRErr SegdbLayer::GetExtent(int geometryField, OGREnvelope* extent, int force) {

@@ -46,15 +46,18 @@ class SegdbLayer final : public OGRLayer {
   // features that pass them. OGRERR_FAILURE beyond the last segment.
   OGRErr SetNextByIndex(GIntBig index) override;
   // The first spatial filter builds the spatial index (one pass over the
-  // points, as GetExtent with `force` makes); every pass under a spatial
-  // filter reads only the segments of the runs whose box meets the filter's.
+  // points, the one GetExtent with `force` makes); every pass under a
+  // spatial filter reads only the segments of the runs whose box meets the
+  // filter's.
   void SetSpatialFilter(OGRGeometry* filter) override;
   void SetSpatialFilter(int geometryField, OGRGeometry* filter) override;
   // "FID = n" and "segment = n" read segment n alone.
   OGRErr SetAttributeFilter(const char* query) override;
   // Segment fid straight from its index entry, whatever the stream does;
   // nullptr for a number outside 1 to the segment count, and with a
-  // CE_Failure error for a segment that cannot be read.
+  // CE_Failure error for a segment that cannot be read. Like every entry
+  // point here that can allocate, it lets no exception out into GDAL
+  // (exception_barrier.h).
   OGRFeature* GetFeature(GIntBig fid) override;
   // Without filters: the header's segment count where the files hold what
   // the header counts, else the segments whose index entries can be read
@@ -63,8 +66,8 @@ class SegdbLayer final : public OGRLayer {
   GIntBig GetFeatureCount(int force) override;
   // The box of the corners when every point lies within it, else the box of
   // the points. Without `force` the corners are trusted when they form a
-  // rectangle; with it the points are checked once (one pass, which rewinds
-  // the stream).
+  // rectangle; with it the points are checked once (one pass, which builds
+  // the spatial index on the way).
   OGRErr GetExtent(OGREnvelope* extent, int force) override;
   OGRErr GetExtent(int geometryField, OGREnvelope* extent, int force) override;
   // OLCRandomRead, OLCFastSpatialFilter and OLCIgnoreFields always;
@@ -75,10 +78,19 @@ class SegdbLayer final : public OGRLayer {
   int TestCapability(const char* capability) override;
 
  private:
-  OGRFeature* GetNextRawFeature();
+  OGRFeature* nextFeature();
   // The segments a pass visits under the current filters.
   void planPass();
-  OGRFeature* featureOf(const Segment& segment);
+  // The feature of an entry the reader accepted, its points read from the
+  // reader as they come (line_form.h decides the geometry of a segment of
+  // one point or of none) unless the geometry is ignored and no spatial
+  // filter needs them. Not ok when they cannot all be read; ok with no
+  // feature for a segment that the spatial filter's box does not meet, when
+  // `filtered`.
+  ReadStatus readFeature(const SegmentEntry& entry, bool filtered, OGRFeature*& feature);
+  // The line of the entry's points into line_, as they come; false in
+  // `made` for a segment without points (after a warning).
+  ReadStatus readLine(const SegmentEntry& entry, bool& made);
   // A segment the stream cannot read: a warning naming file and record,
   // up to a limit per pass.
   void warnUnreadable(const ReadStatus& status);
@@ -93,12 +105,10 @@ class SegdbLayer final : public OGRLayer {
   OGRFeatureDefn* definition_;
   OGRSpatialReference* spatialReference_;
   std::unique_ptr<SegmentReader> reader_;
-  Segment streamed_;                 // reused for every segment of the stream
-  Segment fetched_;                  // for GetFeature
-  std::vector<OGRRawPoint> points_;  // longitude, latitude of one segment
   int warningsThisPass_ = 0;
   bool streamFailed_ = false;  // a refused read ended the stream
   bool countsHeld_;            // the files hold what the header counts
+  std::unique_ptr<OGRLineString> line_;  // the points of the segment being read
 
   // The pass: segment next_ of ranges_[rangeAt_] comes next.
   std::vector<SegmentRange> ranges_;

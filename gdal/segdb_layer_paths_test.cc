@@ -20,6 +20,7 @@
 #include "gdal/segdb_test_support.h"
 #include "grid/test_grids.h"
 #include "tests/support/generic_database.h"
+#include "tests/support/random_database.h"
 #include "tests/support/memory_readable_files.h"
 
 namespace talvik {
@@ -186,8 +187,9 @@ TEST_F(SegdbLayerPathsTest, SpatialFiltersGiveWhatTheBruteForceFilterGives) {
                                                  -testing::arcMinutes(106),
                                                  -testing::arcMinutes(101),
                                                  testing::arcMinutes(0, 30))}));
-  bases.emplace_back("clustered", testing::genericDatabase(testing::randomSegments(3000, true, 5)));
-  bases.emplace_back("scattered", testing::genericDatabase(testing::randomSegments(3000, false, 6)));
+  bases.emplace_back("generic lines", testing::genericDatabase());
+  bases.emplace_back("clustered", testing::databaseOf(testing::randomSegments(3000, true, 5)));
+  bases.emplace_back("scattered", testing::databaseOf(testing::randomSegments(3000, false, 6)));
   unsigned seed = 0;
   for (const auto& [label, bytes] : bases) {
     SCOPED_TRACE(label);

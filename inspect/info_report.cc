@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "console/posix/glyph_encoder.h"
+#include "database/header_class.h"
 #include "database/shortest_number.h"
 #include "inspect/angle_text.h"
 #include "inspect/corner_box.h"
@@ -17,10 +19,6 @@ namespace {
 struct Spacings {
   double latitude = 0, longitude = 0;  // degrees
 };
-
-bool isWhole(float value, float least) {
-  return value >= least && value == std::nearbyint(value) && value <= 16'777'216.0F;
-}
 
 std::string position(const GeoPoint& point) {
   return angleText(point.latitude, Axis::kLatitude) + " " +
@@ -42,32 +40,55 @@ std::string recordRun(const std::string& file, std::uint64_t first, std::uint64_
 
 enum class PieceKind { kMeridian, kParallel, kOther, kUnreadable };
 
-PieceKind kindOf(SegmentReader& reader, std::uint64_t k, Segment& segment) {
-  if (!reader.readSegment(k, segment).ok()) return PieceKind::kUnreadable;
-  const auto& points = segment.points;
-  if (points.size() < 2) return PieceKind::kOther;
-  const GeoPoint &first = points.front(), &last = points.back();
-  if (points.size() == 2 && first.longitude == last.longitude && first.latitude != last.latitude) {
-    return PieceKind::kMeridian;
+// A segment as a graticule piece: its kind and its two ends.
+struct Piece {
+  PieceKind kind = PieceKind::kOther;
+  GeoPoint first, last;
+};
+
+// Read a block at a time, and only until it is plain that the segment is
+// no graticule piece.
+Piece pieceOf(SegmentReader& reader, std::uint64_t k) {
+  Piece piece;
+  SegmentEntry entry;
+  if (!reader.readEntry(k, entry).ok()) return {PieceKind::kUnreadable, {}, {}};
+  const std::uint64_t count = pointCount(entry);
+  if (count < 2) return piece;
+  std::span<const GeoPoint> block;
+  bool started = false, oneLatitude = true;
+  ReadStatus status;
+  while ((status = reader.readPoints(block)).ok() && !block.empty()) {
+    if (!started) piece.first = block.front();
+    started = true;
+    piece.last = block.back();
+    for (const GeoPoint& point : block) {
+      oneLatitude = oneLatitude && point.latitude == piece.first.latitude;
+    }
+    if (!oneLatitude && count > 2) return piece;
   }
-  for (const GeoPoint& point : points) {
-    if (point.latitude != first.latitude) return PieceKind::kOther;
+  if (!status.ok()) return {PieceKind::kUnreadable, {}, {}};
+  const GeoPoint &first = piece.first, &last = piece.last;
+  if (count == 2 && first.longitude == last.longitude && first.latitude != last.latitude) {
+    piece.kind = PieceKind::kMeridian;
+  } else if (oneLatitude && first.longitude != last.longitude) {
+    piece.kind = PieceKind::kParallel;
   }
-  return first.longitude != last.longitude ? PieceKind::kParallel : PieceKind::kOther;
+  return piece;
 }
 
 // A graticule is meridian pieces followed by parallel pieces.
 std::optional<Spacings> graticuleSpacings(SegmentReader& reader) {
   const std::uint64_t count = reader.segmentCount();
-  Segment meridian, parallel, probe;
-  if (count < 2 || kindOf(reader, 1, meridian) != PieceKind::kMeridian ||
-      kindOf(reader, count, parallel) != PieceKind::kParallel) {
+  if (count < 2) return std::nullopt;
+  const Piece meridian = pieceOf(reader, 1);
+  Piece parallel = pieceOf(reader, count);
+  if (meridian.kind != PieceKind::kMeridian || parallel.kind != PieceKind::kParallel) {
     return std::nullopt;
   }
   std::uint64_t low = 1, high = count;  // low a meridian piece, high a parallel piece
   while (high - low > 1) {
     const std::uint64_t middle = low + (high - low) / 2;
-    const PieceKind kind = kindOf(reader, middle, probe);
+    const PieceKind kind = pieceOf(reader, middle).kind;
     if (kind == PieceKind::kMeridian) {
       low = middle;
     } else if (kind == PieceKind::kParallel) {
@@ -76,9 +97,12 @@ std::optional<Spacings> graticuleSpacings(SegmentReader& reader) {
       return std::nullopt;
     }
   }
-  if (high != count && kindOf(reader, high, parallel) != PieceKind::kParallel) return std::nullopt;
-  return Spacings{meridian.points[1].latitude - meridian.points[0].latitude,
-                  parallel.points.back().longitude - parallel.points.front().longitude};
+  if (high != count) {
+    parallel = pieceOf(reader, high);
+    if (parallel.kind != PieceKind::kParallel) return std::nullopt;
+  }
+  return Spacings{meridian.last.latitude - meridian.first.latitude,
+                  parallel.last.longitude - parallel.first.longitude};
 }
 
 }  // namespace
@@ -103,11 +127,8 @@ void writeInfoReport(SegmentReader& reader, OutputSink& out) {
           std::to_string(files.coordinateBytes) + " bytes, " +
           std::to_string(files.coordinateRecords()) + " records\n";
 
-  const bool whole = header.pointHeaderCount == 5.0F && isWhole(header.segmentCount, 0) &&
-                     isWhole(header.lastPointRecord, 5);
-  const auto segments = static_cast<std::uint64_t>(whole ? header.segmentCount : 0);
-  const auto last = static_cast<std::uint64_t>(whole ? header.lastPointRecord : 5);
-  if (!whole) {
+  const HeaderClass state = classifyHeader(header, files);
+  if (state.kind == HeaderKind::kBadCounts) {
     text += "segments:   " + shortestText(header.segmentCount) + " in the header\n";
     text += "header:     damaged (point header count " + shortestText(header.pointHeaderCount) +
             ", last point record " + shortestText(header.lastPointRecord) +
@@ -115,24 +136,51 @@ void writeInfoReport(SegmentReader& reader, OutputSink& out) {
     out.write(text);
     return;
   }
-  text += "segments:   " + std::to_string(segments) + "\n";
+  const std::uint64_t segments = state.segments.value, last = state.lastPoint.value;
+  text += "segments:   " + std::to_string(segments);
+  if (state.indexShort) {
+    text += " in the header, " + std::to_string(state.readableSegments()) + " in " +
+            files.indexName;
+  }
+  text += "\n";
   text += last == 5 ? std::string("points:     none\n")
                     : "points:     " + std::to_string(last - 5) + " in coordinate records 6 to " +
                           std::to_string(last) + "\n";
-  const bool further = files.indexRecords() > 1 || files.coordinateRecords() > 5;
-  if (segments == 0 && last == 5 && further) {
-    text += "header:     provisional: 0 segments in front of further records (the run that "
-            "wrote it did not finish, or an empty data base was written over an older one)\n";
-  } else {
-    text += "header:     complete\n";
+  switch (state.kind) {
+    case HeaderKind::kProvisional:
+      text += "header:     provisional: 0 segments in front of further records (the run that "
+              "wrote it did not finish, or an empty data base was written over an older one)\n";
+      break;
+    case HeaderKind::kShortFiles: {
+      std::string shortness;
+      if (state.indexShort) {
+        shortness = files.indexName + " holds " + std::to_string(state.readableSegments()) +
+                    " of the header's " + std::to_string(segments) + " segments";
+      }
+      if (state.coordinatesShort) {
+        shortness += (shortness.empty() ? "" : ", ") + files.coordinateName + " ends at record " +
+                     std::to_string(state.coordinateRecords) + ", before the header's last point "
+                     "record " + std::to_string(last);
+      }
+      text += "header:     incomplete: " + shortness + ": see talvik-db check\n";
+      break;
+    }
+    case HeaderKind::kEmpty:
+      text += "header:     complete, with no segments: an empty grid, or a run that stopped "
+              "before its first segment (the files cannot tell them apart)\n";
+      break;
+    default:
+      text += "header:     complete\n";
+      break;
   }
   std::string stale;
-  if (files.indexRecords() > segments + 1) {
-    stale = recordRun(files.indexName, segments + 2, files.indexRecords());
+  if (!state.indexStale.empty()) {
+    stale = recordRun(files.indexName, state.indexStale.first, state.indexStale.last);
   }
-  if (files.coordinateRecords() > last) {
+  if (!state.coordinateStale.empty()) {
     stale += (stale.empty() ? "" : ", ") +
-             recordRun(files.coordinateName, last + 1, files.coordinateRecords());
+             recordRun(files.coordinateName, state.coordinateStale.first,
+                       state.coordinateStale.last);
   }
   text += "stale tail: " + (stale.empty() ? "none" : stale + " (behind the header's counts)") +
           "\n";
