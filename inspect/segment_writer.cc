@@ -7,7 +7,8 @@ constexpr std::uint64_t kProgressEvery = 4096;  // segments between two progress
 }
 
 StreamOutcome streamSegments(SegmentReader& reader, SegmentWriter& writer, const OutputSink& out,
-                             const ProblemSink& problems, const StreamProgress& progress) {
+                             const ProblemSink& problems, const StreamProgress& progress,
+                             const SegmentAdmission& admit) {
   StreamOutcome outcome;
   const std::uint64_t total = reader.segmentCount();
   reader.rewind();
@@ -22,9 +23,15 @@ StreamOutcome streamSegments(SegmentReader& reader, SegmentWriter& writer, const
       outcome.refusal = status;
       return outcome;
     }
+    ++outcome.streamed;
+    const bool admitted = !admit || admit(segment, status);
     if (!status.ok() || segment.points.empty()) {
       ++outcome.unreadable;
       if (problems) problems(status);
+      continue;
+    }
+    if (!admitted) {
+      ++outcome.refused;
       continue;
     }
     writer.segment(segment);

@@ -24,6 +24,8 @@ class SegmentWriter {
 struct StreamOutcome {
   std::uint64_t written = 0;     // segments handed to the writer
   std::uint64_t unreadable = 0;  // segments left out, each reported
+  std::uint64_t refused = 0;     // readable segments the admission left out
+  std::uint64_t streamed = 0;    // segments read, from the first on
   ReadStatus refusal;            // a read the system refused: the stream stopped there
 };
 
@@ -32,11 +34,16 @@ using ProblemSink = std::function<void(const ReadStatus&)>;
 // Called now and then with the segments done so far and their total.
 using StreamProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
+// Called with every segment as it is read, in index order, readable or
+// not; false leaves a readable one out.
+using SegmentAdmission = std::function<bool(const Segment&, const ReadStatus&)>;
+
 // Streams every segment from the first through the writer, begin to end.
 // Stops early (without end()) when the system refuses a read or when `out`
 // has refused a write: there is no point in going on.
 StreamOutcome streamSegments(SegmentReader& reader, SegmentWriter& writer, const OutputSink& out,
-                             const ProblemSink& problems, const StreamProgress& progress = {});
+                             const ProblemSink& problems, const StreamProgress& progress = {},
+                             const SegmentAdmission& admit = {});
 
 }  // namespace talvik
 
