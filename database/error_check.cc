@@ -19,10 +19,10 @@ void ErrorCheck::checkHeader() {
   pending_.clear();
 }
 
-bool ErrorCheck::checkEntry(const Segment& segment, const ReadStatus& status) {
-  talvik::checkEntry(state_, segment.entry);
-  const bool points = recordNumberFault(segment.entry.firstPointRecord) != NumberFault::kNone ||
-                      recordNumberOf(segment.entry.firstPointRecord) >= kFirstPointRecord;
+bool ErrorCheck::checkEntry(const SegmentEntry& entry, const ReadStatus& status) {
+  talvik::checkEntry(state_, entry);
+  const bool points = recordNumberFault(entry.firstPointRecord) != NumberFault::kNone ||
+                      recordNumberOf(entry.firstPointRecord) >= kFirstPointRecord;
   if (status.ok()) {
     for (const Finding& error : pending_) sink_(error, !points);
   }

@@ -33,7 +33,7 @@ class ErrorCheck {
   // counted but not handed on: the reader's status names them. Returns
   // whether a readable segment's points may be written: not when its entry
   // names the header's own records (1 to 5), which are no points.
-  bool checkEntry(const Segment& segment, const ReadStatus& status);
+  bool checkEntry(const SegmentEntry& entry, const ReadStatus& status);
 
   // After segments 1 to `streamed`: records behind the last segment, up to
   // the header's last point record, are an error.

@@ -128,8 +128,12 @@ int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams,
         say(streams.err, problem.message() + " (segment left out)");
       },
       [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
-      [&](const Segment& segment, const ReadStatus& status) {
-        return errors.checkEntry(segment, status);
+      [&](const std::string& notice) {
+        progress.clear();
+        say(streams.err, notice + "; it has no line");
+      },
+      [&](const SegmentEntry& entry, const ReadStatus& status) {
+        return errors.checkEntry(entry, status);
       });
   progress.clear();
   if (const int refused = outputStatus(target, targetName, streams.err)) return refused;
