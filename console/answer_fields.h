@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/failure_code.h"
+#include "base/failure_code.h"
 
 namespace talvik {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/display.h"
-#include "console/failure_code.h"
+#include "base/failure_code.h"
 #include "console/keyboard.h"
 #include "console/line_input.h"
 #include "console/screen.h"

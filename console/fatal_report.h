@@ -12,7 +12,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/failure_code.h"
+#include "base/failure_code.h"
 
 namespace talvik {
 

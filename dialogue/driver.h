@@ -6,7 +6,7 @@
 #define TALVIK_DIALOGUE_DRIVER_H_
 
 #include "console/console.h"
-#include "console/failure_code.h"
+#include "base/failure_code.h"
 #include "console/fatal_report.h"
 #include "database/file_system.h"
 #include "database/segment_database.h"

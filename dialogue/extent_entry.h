@@ -5,7 +5,7 @@
 #define TALVIK_DIALOGUE_EXTENT_ENTRY_H_
 
 #include "console/console.h"
-#include "console/failure_code.h"
+#include "base/failure_code.h"
 #include "dialogue/report_sites.h"
 #include "grid/grid_spec.h"
 

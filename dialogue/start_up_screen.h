@@ -4,7 +4,7 @@
 #define TALVIK_DIALOGUE_START_UP_SCREEN_H_
 
 #include "console/console.h"
-#include "console/failure_code.h"
+#include "base/failure_code.h"
 
 namespace talvik {
 

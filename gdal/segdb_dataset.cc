@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "console/posix/glyph_encoder.h"
+#include "base/code_page_437.h"
 #include "gdal/segdb_driver.h"
 #include "gdal/segdb_names.h"
 #include "gdal/vsi_readable_file.h"

@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "console/key.h"
-#include "console/posix/glyph_encoder.h"
+#include "base/code_page_437.h"
 
 namespace talvik {
 

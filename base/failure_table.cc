@@ -1,4 +1,4 @@
-#include "console/failure_table.h"
+#include "base/failure_table.h"
 
 #include <array>
 #include <cassert>

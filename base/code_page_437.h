@@ -8,8 +8,8 @@
 // are blanks on that code page and are sent as a space. When the terminal
 // cannot take UTF-8, every glyph outside ASCII is sent as '?'. So nothing
 // typed or printed ever reaches the terminal as a control code.
-#ifndef TALVIK_CONSOLE_POSIX_GLYPH_ENCODER_H_
-#define TALVIK_CONSOLE_POSIX_GLYPH_ENCODER_H_
+#ifndef TALVIK_BASE_CODE_PAGE_437_H_
+#define TALVIK_BASE_CODE_PAGE_437_H_
 
 #include <optional>
 #include <string>
@@ -51,4 +51,4 @@ GlyphStyle glyphStyleFromEnvironment();
 
 }  // namespace talvik
 
-#endif  // TALVIK_CONSOLE_POSIX_GLYPH_ENCODER_H_
+#endif  // TALVIK_BASE_CODE_PAGE_437_H_

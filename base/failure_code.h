@@ -3,8 +3,8 @@
 // Every operation that can fail returns a FailureCode; a value of zero means
 // success. Failures never travel as exceptions: the program's entry point turns
 // an unhandled one into the fatal report.
-#ifndef TALVIK_CONSOLE_FAILURE_CODE_H_
-#define TALVIK_CONSOLE_FAILURE_CODE_H_
+#ifndef TALVIK_BASE_FAILURE_CODE_H_
+#define TALVIK_BASE_FAILURE_CODE_H_
 
 #include <cstdint>
 
@@ -81,4 +81,4 @@ inline constexpr FailureCode kBreakRequest{13, MessageClass::kConsoleMessage};
 
 }  // namespace talvik
 
-#endif  // TALVIK_CONSOLE_FAILURE_CODE_H_
+#endif  // TALVIK_BASE_FAILURE_CODE_H_

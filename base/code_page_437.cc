@@ -1,4 +1,4 @@
-#include "console/posix/glyph_encoder.h"
+#include "base/code_page_437.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,12 +1,12 @@
 // The message table: every console message keyed by (number, class).
-#ifndef TALVIK_CONSOLE_FAILURE_TABLE_H_
-#define TALVIK_CONSOLE_FAILURE_TABLE_H_
+#ifndef TALVIK_BASE_FAILURE_TABLE_H_
+#define TALVIK_BASE_FAILURE_TABLE_H_
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "console/failure_code.h"
+#include "base/failure_code.h"
 
 namespace talvik {
 
@@ -31,4 +31,4 @@ std::string_view consoleMessage(std::uint8_t number);
 
 }  // namespace talvik
 
-#endif  // TALVIK_CONSOLE_FAILURE_TABLE_H_
+#endif  // TALVIK_BASE_FAILURE_TABLE_H_
