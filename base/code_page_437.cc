@@ -1,7 +1,6 @@
 #include "base/code_page_437.h"
 
 #include <array>
-#include <cstdlib>
 #include <string_view>
 
 namespace talvik {
@@ -37,6 +36,15 @@ constexpr std::array<char32_t, 128> kHighGlyphs = {
 
 constexpr char32_t kHouse = 0x2302;  // 0x7F
 
+}  // namespace
+
+char32_t cp437CodePoint(unsigned char byte) {
+  if (byte < 0x20) return kLowGlyphs[byte];
+  if (byte < 0x7F) return byte;
+  if (byte == 0x7F) return kHouse;
+  return kHighGlyphs[byte - 0x80];
+}
+
 void appendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -50,25 +58,6 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-char32_t cp437CodePoint(unsigned char byte) {
-  if (byte < 0x20) return kLowGlyphs[byte];
-  if (byte < 0x7F) return byte;
-  if (byte == 0x7F) return kHouse;
-  return kHighGlyphs[byte - 0x80];
-}
-
 std::optional<unsigned char> cp437ByteOf(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return static_cast<unsigned char>(cp);
   for (int b = 1; b < 0xFF; ++b) {  // 0 and 255 show the blank, handled above
@@ -78,43 +67,9 @@ std::optional<unsigned char> cp437ByteOf(char32_t cp) {
   return std::nullopt;
 }
 
-void appendGlyph(std::string& out, unsigned char byte, GlyphStyle style) {
-  const char32_t cp = cp437CodePoint(byte);
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (style == GlyphStyle::kUtf8) {
-    appendUtf8(out, cp);
-  } else {
-    out.push_back('?');
-  }
-}
-
-GlyphStyle glyphStyleForLocale(const char* lcAll, const char* lcCtype, const char* lang) {
-  const char* chosen = nullptr;
-  for (const char* value : {lcAll, lcCtype, lang}) {
-    if (value != nullptr && value[0] != '\0') {
-      chosen = value;
-      break;
-    }
-  }
-  if (chosen == nullptr) return GlyphStyle::kAscii;
-  std::string_view name(chosen);
-  const std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return GlyphStyle::kAscii;
-  std::string_view codeset = name.substr(dot + 1);
-  codeset = codeset.substr(0, codeset.find('@'));
-  return (equalsIgnoringCase(codeset, "UTF-8") || equalsIgnoringCase(codeset, "utf8"))
-             ? GlyphStyle::kUtf8
-             : GlyphStyle::kAscii;
-}
-
-GlyphStyle glyphStyleFromEnvironment() {
-  return glyphStyleForLocale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-}
-
 std::string fieldTextAsUtf8(std::string_view field) {
   std::string text;
-  for (const char c : field) appendGlyph(text, static_cast<unsigned char>(c), GlyphStyle::kUtf8);
+  for (const char c : field) appendUtf8(text, cp437CodePoint(static_cast<unsigned char>(c)));
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }

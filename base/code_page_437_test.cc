@@ -2,59 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
 namespace talvik {
 namespace {
 
-struct GlyphCase {
-  unsigned char byte;
-  const char* utf8;
-  const char* ascii;
-};
-
-TEST(GlyphEncoder, EncodesEachByteAsOneCell) {
-  const GlyphCase cases[] = {
-      {'A', "A", "A"},        {' ', " ", " "},        {'~', "~", "~"},
-      {0x00, " ", " "},       {0xFF, " ", " "},       {0x01, "☺", "?"},
-      {0x03, "♥", "?"},       {0x07, "•", "?"},       {0x08, "◘", "?"},
-      {0x09, "○", "?"},       {0x0A, "◙", "?"},       {0x0D, "♪", "?"},
-      {0x1B, "←", "?"},       {0x1C, "∟", "?"},       {0x1F, "▼", "?"},
-      {0x7F, "⌂", "?"},       {0x80, "Ç", "?"},       {0x9B, "¢", "?"},
-      {0x9E, "₧", "?"},       {0xA9, "⌐", "?"},       {0xB0, "░", "?"},
-      {0xC4, "─", "?"},       {0xDB, "█", "?"},       {0xE1, "ß", "?"},
-      {0xE6, "µ", "?"},       {0xF8, "°", "?"},       {0xFE, "■", "?"},
-  };
-  for (const GlyphCase& c : cases) {
-    std::string utf8;
-    std::string ascii;
-    appendGlyph(utf8, c.byte, GlyphStyle::kUtf8);
-    appendGlyph(ascii, c.byte, GlyphStyle::kAscii);
-    EXPECT_EQ(utf8, c.utf8) << "byte " << int{c.byte};
-    EXPECT_EQ(ascii, c.ascii) << "byte " << int{c.byte};
-  }
-}
-
-// A control code reaching the terminal would move its cursor or change its
-// modes behind the program's back; no byte may ever produce one.
-TEST(GlyphEncoder, NoByteProducesAControlCode) {
-  for (int b = 0; b < 256; ++b) {
-    for (GlyphStyle style : {GlyphStyle::kUtf8, GlyphStyle::kAscii}) {
-      std::string out;
-      appendGlyph(out, static_cast<unsigned char>(b), style);
-      ASSERT_FALSE(out.empty());
-      for (unsigned char c : out) {
-        EXPECT_FALSE(c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0 && out.size() == 1))
-            << "byte " << b;
-      }
-    }
-  }
-}
-
 // Every glyph apart from the two blanks is distinct, so a transcript or a
 // screen shows which byte was typed.
-TEST(GlyphEncoder, GlyphsAreDistinct) {
+TEST(CodePage437, GlyphsAreDistinct) {
   std::set<char32_t> seen;
   for (int b = 1; b < 255; ++b) {
     EXPECT_TRUE(seen.insert(cp437CodePoint(static_cast<unsigned char>(b))).second) << "byte " << b;
@@ -63,7 +20,7 @@ TEST(GlyphEncoder, GlyphsAreDistinct) {
 
 // What is typed is shown as typed: the byte found for a glyph is the byte
 // that shows it again.
-TEST(GlyphEncoder, ByteOfAGlyphIsTheInverse) {
+TEST(CodePage437, ByteOfAGlyphIsTheInverse) {
   for (int b = 1; b < 255; ++b) {
     const auto byte = static_cast<unsigned char>(b);
     EXPECT_EQ(cp437ByteOf(cp437CodePoint(byte)), byte) << "byte " << b;
@@ -74,38 +31,10 @@ TEST(GlyphEncoder, ByteOfAGlyphIsTheInverse) {
   }
 }
 
-struct LocaleCase {
-  const char* lcAll;
-  const char* lcCtype;
-  const char* lang;
-  GlyphStyle expected;
-};
-
-TEST(GlyphEncoder, FieldTextShowsTheConsolesCharactersWithoutTrailingBlanks) {
+TEST(CodePage437, FieldTextShowsTheConsolesCharactersWithoutTrailingBlanks) {
   EXPECT_EQ(fieldTextAsUtf8("GRID1           "), "GRID1");
   EXPECT_EQ(fieldTextAsUtf8("Caf\x82 \x01 \"A&B\"   "), "Café ☺ \"A&B\"");
   EXPECT_EQ(fieldTextAsUtf8("                "), "");
-}
-
-TEST(GlyphEncoder, StyleFollowsTheFirstLocaleVariableSet) {
-  const LocaleCase cases[] = {
-      {nullptr, nullptr, nullptr, GlyphStyle::kAscii},
-      {nullptr, nullptr, "C.UTF-8", GlyphStyle::kUtf8},
-      {nullptr, nullptr, "en_US.utf8", GlyphStyle::kUtf8},
-      {nullptr, nullptr, "de_DE.UTF-8@euro", GlyphStyle::kUtf8},
-      {nullptr, nullptr, "C", GlyphStyle::kAscii},
-      {nullptr, nullptr, "POSIX", GlyphStyle::kAscii},
-      {nullptr, nullptr, "en_US.ISO-8859-1", GlyphStyle::kAscii},
-      {"C", nullptr, "en_US.UTF-8", GlyphStyle::kAscii},
-      {"", "en_US.UTF-8", "C", GlyphStyle::kUtf8},
-      {nullptr, "C", "en_US.UTF-8", GlyphStyle::kAscii},
-      {"", "", "fr_FR.Utf-8", GlyphStyle::kUtf8},
-  };
-  for (const LocaleCase& c : cases) {
-    EXPECT_EQ(glyphStyleForLocale(c.lcAll, c.lcCtype, c.lang), c.expected)
-        << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " "
-        << (c.lang ? c.lang : "-");
-  }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 //
 // Output is collected in a buffer and written at flush() in one write: the
 // cursor is hidden while the frame is drawn, then placed and shown again.
-// Every cell is one byte of the screen shown as one glyph (base/code_page_437.h).
+// Every cell is one byte of the screen shown as one glyph (glyph_encoder.h).
 //
 // After a stop and continue, or a change of the terminal's size (a change
 // of screenLossCount(), job_control.h), the next showing of the screen
@@ -27,7 +27,7 @@
 #include <string_view>
 
 #include "console/display.h"
-#include "base/code_page_437.h"
+#include "console/posix/glyph_encoder.h"
 
 namespace talvik {
 

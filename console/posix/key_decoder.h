@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "console/key.h"
-#include "base/code_page_437.h"
+#include "console/posix/glyph_encoder.h"
 
 namespace talvik {
 

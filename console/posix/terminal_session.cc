@@ -8,7 +8,7 @@
 
 #include "console/posix/ansi_display.h"
 #include "console/posix/break_signal.h"
-#include "base/code_page_437.h"
+#include "console/posix/glyph_encoder.h"
 #include "console/posix/job_control.h"
 #include "console/posix/no_keyboard.h"
 #include "console/posix/stdin_line_input.h"

@@ -3,7 +3,7 @@
 // the text reads as the screen did, line by line:
 //
 // - Characters appear in the order they are drawn, each as one glyph
-//   (base/code_page_437.h; control bytes as their code page 437 glyph in UTF-8,
+//   (glyph_encoder.h; control bytes as their code page 437 glyph in UTF-8,
 //   or '?' when the locale is not UTF-8; 0 and 255 as a blank).
 // - Every line break and every wrap at column 80 ends the line.
 // - A character drawn on a later row ends the current line and adds one
@@ -27,7 +27,7 @@
 #include <string>
 
 #include "console/display.h"
-#include "base/code_page_437.h"
+#include "console/posix/glyph_encoder.h"
 
 namespace talvik {
 
