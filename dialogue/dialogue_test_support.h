@@ -10,7 +10,7 @@
 #include "console/console.h"
 #include "tests/support/console_fakes.h"
 
-namespace talvik::testing {
+namespace talvik::test_support {
 
 inline std::string withoutTrailingBlanks(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
@@ -68,6 +68,6 @@ struct TypingConsole {
   Console console{ConsoleDevices{display, keyboard, nullptr, false}};
 };
 
-}  // namespace talvik::testing
+}  // namespace talvik::test_support
 
 #endif  // TALVIK_DIALOGUE_DIALOGUE_TEST_SUPPORT_H_

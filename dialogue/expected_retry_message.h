@@ -1,5 +1,5 @@
 // Test support: the retry message of the name step as the operator sees it,
-// written out independently of the driver's printing.
+// written out independently of the dialogue's printing.
 #ifndef TALVIK_DIALOGUE_EXPECTED_RETRY_MESSAGE_H_
 #define TALVIK_DIALOGUE_EXPECTED_RETRY_MESSAGE_H_
 

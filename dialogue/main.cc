@@ -10,7 +10,7 @@
 #include "console/posix/terminal_session.h"
 #include "database/posix_file_system.h"
 #include "database/segment_database.h"
-#include "dialogue/driver.h"
+#include "dialogue/dialogue_flow.h"
 
 int main() {
   // Before anything is opened: a closed standard input, output or error

@@ -22,8 +22,8 @@ namespace talvik {
 namespace {
 
 using fuzz::require;
-using testing::RecordingDisplay;
-using testing::ScriptedKeyboard;
+using test_support::RecordingDisplay;
+using test_support::ScriptedKeyboard;
 
 std::vector<int> keyScript(const std::uint8_t* data, std::size_t size) {
   std::vector<int> keys;

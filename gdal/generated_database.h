@@ -12,7 +12,7 @@
 #include "grid/test_grids.h"
 #include "tests/support/example_files.h"
 
-namespace talvik::testing {
+namespace talvik::test_support {
 
 // Every sample grid; a stale tail behind the example written over a wider
 // grid; and the example with a code and aux values (set in the entries
@@ -36,6 +36,6 @@ inline std::vector<std::pair<std::string, DatabaseBytes>> sampleDatabases() {
   return cases;
 }
 
-}  // namespace talvik::testing
+}  // namespace talvik::test_support
 
 #endif  // TALVIK_GDAL_GENERATED_DATABASE_H_

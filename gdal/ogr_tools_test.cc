@@ -25,9 +25,9 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsSupersetOf;
 using ::testing::Not;
-using talvik::testing::DatabaseBytes;
-using talvik::testing::generated;
-using talvik::testing::putSingle;
+using talvik::test_support::DatabaseBytes;
+using talvik::test_support::generated;
+using talvik::test_support::putSingle;
 
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
@@ -97,7 +97,7 @@ TEST(OgrToolsTest, OgrinfoSummarisesTheExampleDataBase) {
 // FIDs and 17 significant figures: by default it leaves "id" out and rounds
 // coordinates to 15 decimals.
 TEST(OgrToolsTest, GeoJsonCopyHoldsExactlyTheStoredSegments) {
-  for (const auto& [label, bytes] : talvik::testing::sampleDatabases()) {
+  for (const auto& [label, bytes] : talvik::test_support::sampleDatabases()) {
     SCOPED_TRACE(label);
     TempDir dir;
     writeDatabase(dir, bytes);
@@ -115,7 +115,7 @@ TEST(OgrToolsTest, GeoJsonCopyHoldsExactlyTheStoredSegments) {
     check.push_back("export.json");
 #endif
     const ToolRun compared = run(dir, check, ToolKind::kPlain);
-    const auto segments = static_cast<int>(talvik::testing::decodeMbfSingle(bytes.index.data()));
+    const auto segments = static_cast<int>(talvik::test_support::decodeMbfSingle(bytes.index.data()));
     EXPECT_EQ(compared.exitStatus, 0) << compared.output;
     EXPECT_EQ(compared.output, std::to_string(segments) + " features match\n");
   }
@@ -124,7 +124,7 @@ TEST(OgrToolsTest, GeoJsonCopyHoldsExactlyTheStoredSegments) {
 // The example data base and its GeoPackage copy answer the same filters.
 TEST(OgrToolsTest, GeoPackageCopyHasTheSameFeaturesExtentAndFilterResults) {
   TempDir dir;
-  writeDatabase(dir, generated({talvik::testing::workedExample()}));
+  writeDatabase(dir, generated({talvik::test_support::workedExample()}));
   const ToolRun copy = run(dir, {"ogr2ogr", "-f", "GPKG", "copy.gpkg", "GRID1.NDX"});
   ASSERT_EQ(copy.exitStatus, 0) << copy.output;
 
@@ -214,7 +214,7 @@ TEST(OgrToolsTest, BadDataBasesEndWithAnErrorOrWarningsAndNoCrash) {
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.label);
     TempDir dir;
-    DatabaseBytes bytes = generated({talvik::testing::workedExample()});
+    DatabaseBytes bytes = generated({talvik::test_support::workedExample()});
     c.edit(bytes);
     writeBytes(dir.file("GRID1.NDX"), bytes.index);
     if (!bytes.coordinates.empty()) writeBytes(dir.file("GRID1.LSF"), bytes.coordinates);

@@ -26,11 +26,11 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
-using testing::CollectedErrors;
-using testing::DatabaseBytes;
-using testing::generated;
-using testing::putFile;
-using testing::putSingle;
+using test_support::CollectedErrors;
+using test_support::DatabaseBytes;
+using test_support::generated;
+using test_support::putFile;
+using test_support::putSingle;
 
 struct DatasetCloser {
   void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
@@ -64,15 +64,15 @@ class SegdbDriverTest : public ::testing::Test {
 };
 
 // The points of a feature as (latitude, longitude) pairs.
-std::vector<testing::DecodedPoint> pointsOf(const OGRFeature& feature) {
-  std::vector<testing::DecodedPoint> points;
+std::vector<test_support::DecodedPoint> pointsOf(const OGRFeature& feature) {
+  std::vector<test_support::DecodedPoint> points;
   const auto* line = feature.GetGeometryRef()->toLineString();
   for (int i = 0; i < line->getNumPoints(); ++i) points.push_back({line->getY(i), line->getX(i)});
   return points;
 }
 
 TEST_F(SegdbDriverTest, ExampleDataBaseIsOneLayerOfTwelveLineStringsInWgs84) {
-  put(generated({testing::workedExample()}));
+  put(generated({test_support::workedExample()}));
   const Dataset dataset = open();
   ASSERT_NE(dataset, nullptr);
   EXPECT_STREQ(dataset->GetDriver()->GetDescription(), "SEGDB");
@@ -128,7 +128,7 @@ TEST_F(SegdbDriverTest, ExampleDataBaseIsOneLayerOfTwelveLineStringsInWgs84) {
 }
 
 TEST_F(SegdbDriverTest, GetFeatureLeavesTheStreamWhereItWas) {
-  put(generated({testing::workedExample()}));
+  put(generated({test_support::workedExample()}));
   const Dataset dataset = open();
   ASSERT_NE(dataset, nullptr);
   OGRLayer& layer = *dataset->GetLayer(0);
@@ -147,10 +147,10 @@ TEST_F(SegdbDriverTest, GetFeatureLeavesTheStreamWhereItWas) {
 // one feature per index entry, FID and fields from the entry, the points from
 // the coordinate records, decoded independently of the reader.
 TEST_F(SegdbDriverTest, FeaturesAreTheEntriesAndPointRecordsOfEveryGrid) {
-  for (const auto& [label, bytes] : testing::sampleDatabases()) {
+  for (const auto& [label, bytes] : test_support::sampleDatabases()) {
     SCOPED_TRACE(label);
     put(bytes);
-    const testing::DecodedDatabase decoded = testing::decodeDatabase(bytes.index, bytes.coordinates);
+    const test_support::DecodedDatabase decoded = test_support::decodeDatabase(bytes.index, bytes.coordinates);
     CollectedErrors errors;
     const Dataset dataset = open();
     ASSERT_NE(dataset, nullptr);
@@ -160,7 +160,7 @@ TEST_F(SegdbDriverTest, FeaturesAreTheEntriesAndPointRecordsOfEveryGrid) {
     EXPECT_EQ(layer.GetFeatureCount(TRUE), static_cast<GIntBig>(all.size()));
     for (std::size_t i = 0; i < all.size(); ++i) {
       const OGRFeature& f = *all[i];
-      const testing::DecodedEntry& entry = decoded.entries[i];
+      const test_support::DecodedEntry& entry = decoded.entries[i];
       ASSERT_EQ(f.GetFID(), static_cast<GIntBig>(i + 1));
       EXPECT_EQ(f.GetFieldAsInteger("segment"), static_cast<int>(i + 1));
       EXPECT_EQ(f.GetFieldAsDouble("code"), entry.segmentCode);
@@ -190,7 +190,7 @@ struct IdentifyCase {
 };
 
 TEST_F(SegdbDriverTest, RecognisesIndexFilesWithTheirCoordinateFileAndNothingElse) {
-  const DatabaseBytes good = generated({testing::workedExample()});
+  const DatabaseBytes good = generated({test_support::workedExample()});
   std::vector<std::uint8_t> fourHeaderRecords = good.index;
   MbfSingle four{};
   ASSERT_TRUE(toMbfSingle(4.0F, four).ok());
@@ -226,7 +226,7 @@ TEST_F(SegdbDriverTest, RecognisesIndexFilesWithTheirCoordinateFileAndNothingEls
 }
 
 TEST_F(SegdbDriverTest, OpensThroughZipArchives) {
-  const DatabaseBytes bytes = generated({testing::workedExample()});
+  const DatabaseBytes bytes = generated({test_support::workedExample()});
   const std::string zip = std::string(kDirectory) + "/grid.zip";
   {
     void* archive = CPLCreateZip(zip.c_str(), nullptr);
@@ -244,7 +244,7 @@ TEST_F(SegdbDriverTest, OpensThroughZipArchives) {
 }
 
 TEST_F(SegdbDriverTest, RefusesUpdateAccess) {
-  put(generated({testing::workedExample()}));
+  put(generated({test_support::workedExample()}));
   CollectedErrors errors;
   EXPECT_EQ(open(kIndexPath, GDAL_OF_VECTOR | GDAL_OF_UPDATE), nullptr);
   EXPECT_THAT(errors.texts(CE_Failure), ElementsAre(HasSubstr("cannot update")));
@@ -289,7 +289,7 @@ TEST_F(SegdbDriverTest, BadDataBasesGiveErrorsOrTheReadableFeaturesAndWarnings) 
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.label);
-    DatabaseBytes bytes = generated({testing::workedExample()});
+    DatabaseBytes bytes = generated({test_support::workedExample()});
     c.edit(bytes);
     put(bytes);
     CollectedErrors errors;
@@ -300,14 +300,14 @@ TEST_F(SegdbDriverTest, BadDataBasesGiveErrorsOrTheReadableFeaturesAndWarnings) 
       EXPECT_EQ(features(*dataset->GetLayer(0)).size(), c.features);
     }
     std::vector<std::string> texts;
-    for (const testing::GdalMessage& m : errors.messages()) texts.push_back(m.text);
+    for (const test_support::GdalMessage& m : errors.messages()) texts.push_back(m.text);
     ASSERT_EQ(texts.size(), c.messages.size()) << ::testing::PrintToString(texts);
     for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_THAT(texts[i], HasSubstr(c.messages[i]));
   }
 }
 
 TEST_F(SegdbDriverTest, GetFeatureOfAnUnreadableSegmentIsAnError) {
-  DatabaseBytes bytes = generated({testing::workedExample()});
+  DatabaseBytes bytes = generated({test_support::workedExample()});
   putSingle(bytes.index, 20 * 2, 4.5F);
   put(bytes);
   const Dataset dataset = open();
@@ -320,7 +320,7 @@ TEST_F(SegdbDriverTest, GetFeatureOfAnUnreadableSegmentIsAnError) {
 
 TEST_F(SegdbDriverTest, GarbageGivesAtMostElevenWarningsAPassAndNoCrash) {
   // Entries whose record numbers are random: most segments cannot be read.
-  DatabaseBytes bytes = generated({testing::workedExample()});
+  DatabaseBytes bytes = generated({test_support::workedExample()});
   bytes.index.resize(20 * 401);
   std::uint32_t state = 12345;
   for (std::size_t i = 20; i < bytes.index.size(); ++i) {
@@ -341,7 +341,7 @@ TEST_F(SegdbDriverTest, GarbageGivesAtMostElevenWarningsAPassAndNoCrash) {
 }
 
 TEST_F(SegdbDriverTest, ExtentTakesInPointsOutsideTheCorners) {
-  DatabaseBytes bytes = generated({testing::workedExample()});
+  DatabaseBytes bytes = generated({test_support::workedExample()});
   // Record 20 (segment 7, point 3) moved to longitude -107.
   MbfDouble far{};
   ASSERT_TRUE(toMbfDouble(-107.0, far).ok());
@@ -364,7 +364,7 @@ TEST_F(SegdbDriverTest, ExtentTakesInPointsOutsideTheCorners) {
 }
 
 TEST_F(SegdbDriverTest, TitleShowsTheConsolesCharactersWithoutTrailingBlanks) {
-  DatabaseBytes bytes = generated({testing::workedExample()});
+  DatabaseBytes bytes = generated({test_support::workedExample()});
   const std::string title = "Caf\x82 \x01 GRID     ";
   std::copy(title.begin(), title.end(), bytes.coordinates.begin());
   put(bytes);

@@ -12,7 +12,7 @@
 
 #include "gdal/generated_database.h"
 
-namespace talvik::testing {
+namespace talvik::test_support {
 
 // Writes `bytes` as the file `path` (any VSI path, /vsimem/ above all).
 inline void putFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -53,6 +53,6 @@ class CollectedErrors {
   std::vector<GdalMessage> messages_;
 };
 
-}  // namespace talvik::testing
+}  // namespace talvik::test_support
 
 #endif  // TALVIK_GDAL_SEGDB_TEST_SUPPORT_H_

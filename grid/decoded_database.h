@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace talvik::testing {
+namespace talvik::test_support {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -70,6 +70,6 @@ inline Bytes recordBytes(const Bytes& file, std::size_t record, std::size_t leng
   return Bytes(from, from + static_cast<std::ptrdiff_t>(length));
 }
 
-}  // namespace talvik::testing
+}  // namespace talvik::test_support
 
 #endif  // TALVIK_GRID_DECODED_DATABASE_H_

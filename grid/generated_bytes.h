@@ -14,7 +14,7 @@
 #include "grid/grid_spec.h"
 #include "tests/support/memory_file_system.h"
 
-namespace talvik::testing {
+namespace talvik::test_support {
 
 struct DatabaseBytes {
   std::vector<std::uint8_t> index;
@@ -37,6 +37,6 @@ inline DatabaseBytes generated(std::initializer_list<GridSpec> specs,
   return {files.contents("GRID1.NDX"), files.contents("GRID1.LSF")};
 }
 
-}  // namespace talvik::testing
+}  // namespace talvik::test_support
 
 #endif  // TALVIK_GRID_GENERATED_BYTES_H_

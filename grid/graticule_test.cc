@@ -17,9 +17,9 @@
 namespace talvik {
 namespace {
 
-using testing::Bytes;
-using testing::recordBytes;
-using testing::workedExample;
+using test_support::Bytes;
+using test_support::recordBytes;
+using test_support::workedExample;
 
 Bytes hex(const std::string& text) {
   Bytes bytes;

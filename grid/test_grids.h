@@ -11,7 +11,7 @@
 
 #include "grid/grid_spec.h"
 
-namespace talvik::testing {
+namespace talvik::test_support {
 
 constexpr ArcSeconds arcMinutes(int degrees, int minutes = 0) {
   return (degrees * 60 + minutes) * 60;
@@ -100,6 +100,6 @@ inline std::vector<SampleGrid> sampleGrids() {
   };
 }
 
-}  // namespace talvik::testing
+}  // namespace talvik::test_support
 
 #endif  // TALVIK_GRID_TEST_GRIDS_H_

@@ -76,7 +76,7 @@ int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams)
   }
   OutputSink& target = file ? *file : streams.out;
   const std::string targetName = file ? command.output : "standard output";
-  std::unique_ptr<SegmentWriter> writer;
+  std::unique_ptr<ExportWriter> writer;
   if (command.kind == Command::Kind::kSvg) {
     writer = std::make_unique<SvgPicture>(target);
   } else if (command.format == Command::Format::kCsv) {

@@ -1,4 +1,4 @@
-#include "dialogue/existence_test.h"
+#include "dialogue/index_file_probe.h"
 
 #include <string>
 
@@ -7,7 +7,7 @@
 
 namespace talvik {
 
-FailureCode testIndexFile(FileSystem& files, std::string_view name) {
+FailureCode probeIndexFile(FileSystem& files, std::string_view name) {
   const std::string fileName = databaseFileName(name, ".NDX");
   if (const FailureCode refused = checkFileName(fileName); refused.failed()) return refused;
   const OpenResult opened = files.open(fileName, OpenAccess::kReadOnly);

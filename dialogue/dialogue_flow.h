@@ -1,9 +1,9 @@
-// The dialogue driver: the program's one main loop, from the start-up
+// The dialogue flow: the program's one main loop, from the start-up
 // screen through the name, the existence test, the title, the segment code
 // and the extent entry to the generation of the data base and the finish
 // step.
-#ifndef TALVIK_DIALOGUE_DRIVER_H_
-#define TALVIK_DIALOGUE_DRIVER_H_
+#ifndef TALVIK_DIALOGUE_DIALOGUE_FLOW_H_
+#define TALVIK_DIALOGUE_DIALOGUE_FLOW_H_
 
 #include "console/console.h"
 #include "base/failure_code.h"
@@ -36,4 +36,4 @@ int endRun(Console& console, const RunOutcome& outcome);
 
 }  // namespace talvik
 
-#endif  // TALVIK_DIALOGUE_DRIVER_H_
+#endif  // TALVIK_DIALOGUE_DIALOGUE_FLOW_H_

@@ -1,4 +1,4 @@
-#include "inspect/segment_writer.h"
+#include "inspect/export_writer.h"
 
 namespace talvik {
 
@@ -6,7 +6,7 @@ namespace {
 constexpr std::uint64_t kProgressEvery = 4096;  // segments between two progress calls
 }
 
-StreamOutcome streamSegments(SegmentReader& reader, SegmentWriter& writer, const OutputSink& out,
+StreamOutcome streamSegments(SegmentReader& reader, ExportWriter& writer, const OutputSink& out,
                              const ProblemSink& problems, const StreamProgress& progress) {
   StreamOutcome outcome;
   const std::uint64_t total = reader.segmentCount();

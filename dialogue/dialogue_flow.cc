@@ -1,11 +1,11 @@
-#include "dialogue/driver.h"
+#include "dialogue/dialogue_flow.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "dialogue/existence_test.h"
+#include "dialogue/index_file_probe.h"
 #include "dialogue/extent_entry.h"
 #include "dialogue/refusal_message.h"
 #include "dialogue/report_sites.h"
@@ -57,7 +57,7 @@ NameStep askForName(Console& console, FileSystem& files, std::string& name, RunO
   name = answer.text;
   if (name.empty()) return NameStep::kFinish;
 
-  const FailureCode existence = testIndexFile(files, name);
+  const FailureCode existence = probeIndexFile(files, name);
   if (existence == failures::kFileNotFound) return NameStep::kProceed;
   if (existence.failed()) {
     showRetryMessage(console, existence);

@@ -1,7 +1,7 @@
-// The dialogue driver over answers from a list and files in memory, for the
-// driver's tests.
-#ifndef TALVIK_DIALOGUE_DRIVER_TEST_SUPPORT_H_
-#define TALVIK_DIALOGUE_DRIVER_TEST_SUPPORT_H_
+// The dialogue flow over answers from a list and files in memory, for the
+// flow's tests.
+#ifndef TALVIK_DIALOGUE_DIALOGUE_FLOW_RIG_H_
+#define TALVIK_DIALOGUE_DIALOGUE_FLOW_RIG_H_
 
 #include <cstdint>
 #include <string>
@@ -10,10 +10,10 @@
 #include "tests/support/memory_file_system.h"
 #include "database/segment_database.h"
 #include "dialogue/dialogue_test_support.h"
-#include "dialogue/driver.h"
+#include "dialogue/dialogue_flow.h"
 #include "dialogue/example_data_base.h"
 
-namespace talvik::testing {
+namespace talvik::test_support {
 
 inline const std::string kNamePrompt = "ENTER OUTPUT DATA BASE: ";
 
@@ -28,8 +28,8 @@ inline std::vector<std::string> typicalAfterName() {
 }
 
 // The dialogue on answers from a list, over files in memory.
-struct DriverRig {
-  explicit DriverRig(std::vector<std::string> answers) : con(std::move(answers)) {}
+struct DialogueFlowRig {
+  explicit DialogueFlowRig(std::vector<std::string> answers) : con(std::move(answers)) {}
 
   RunOutcome run() { return runDialogue(con.console, files, database); }
   // The lines after the start-up screen.
@@ -49,6 +49,6 @@ struct DriverRig {
   SegmentDatabase database{files};
 };
 
-}  // namespace talvik::testing
+}  // namespace talvik::test_support
 
-#endif  // TALVIK_DIALOGUE_DRIVER_TEST_SUPPORT_H_
+#endif  // TALVIK_DIALOGUE_DIALOGUE_FLOW_RIG_H_

@@ -1,4 +1,4 @@
-#include "dialogue/driver.h"
+#include "dialogue/dialogue_flow.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 #include "tests/support/console_fakes.h"
 #include "tests/support/memory_file_system.h"
-#include "dialogue/driver_test_support.h"
+#include "dialogue/dialogue_flow_rig.h"
 #include "dialogue/example_data_base.h"
 #include "dialogue/report_sites.h"
 
@@ -23,12 +23,12 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-using testing::DriverRig;
-using testing::kNamePrompt;
-using testing::with;
+using test_support::DialogueFlowRig;
+using test_support::kNamePrompt;
+using test_support::with;
 
-TEST(DriverTest, TypicalRunWritesTheExampleDataBase) {
-  DriverRig rig(example::kTypicalAnswers);
+TEST(DialogueFlowTest, TypicalRunWritesTheExampleDataBase) {
+  DialogueFlowRig rig(example::kTypicalAnswers);
   const RunOutcome outcome = rig.run();
   EXPECT_EQ(outcome.failure, kNoFailure);
   EXPECT_TRUE(rig.con.allAnswersRead());
@@ -53,8 +53,8 @@ TEST(DriverTest, TypicalRunWritesTheExampleDataBase) {
                                 std::string("ENTER DELTA LONGITUDE(DDD,MM,SS):    0,30,0")}));
 }
 
-TEST(DriverTest, StartUpScreenStandsAtItsRowsAndColumnsForTwoSeconds) {
-  DriverRig rig({""});
+TEST(DialogueFlowTest, StartUpScreenStandsAtItsRowsAndColumnsForTwoSeconds) {
+  DialogueFlowRig rig({""});
   rig.run();
   const std::vector<std::string> lines = rig.con.lines();
   ASSERT_GE(lines.size(), 20U);
@@ -77,9 +77,9 @@ TEST(DriverTest, StartUpScreenStandsAtItsRowsAndColumnsForTwoSeconds) {
   EXPECT_EQ(rig.con.display.row(1).substr(0, 24), kNamePrompt);
 }
 
-TEST(DriverTest, EmptyNameEndsAtOnceWithoutTouchingAFile) {
+TEST(DialogueFlowTest, EmptyNameEndsAtOnceWithoutTouchingAFile) {
   for (const std::string name : {"", "   "}) {
-    DriverRig rig({name, "NOT READ"});
+    DialogueFlowRig rig({name, "NOT READ"});
     const RunOutcome outcome = rig.run();
     EXPECT_EQ(outcome.failure, kNoFailure);
     EXPECT_EQ(rig.con.answers.next, 1U);
@@ -88,8 +88,8 @@ TEST(DriverTest, EmptyNameEndsAtOnceWithoutTouchingAFile) {
   }
 }
 
-TEST(DriverTest, KeyDuringThePauseIsTheFirstKeyOfTheName) {
-  testing::TypingConsole typing;
+TEST(DialogueFlowTest, KeyDuringThePauseIsTheFirstKeyOfTheName) {
+  test_support::TypingConsole typing;
   typing.keyboard.type("\r");  // Enter pressed to cut the pause short
   MemoryFileSystem files;
   SegmentDatabase database(files);
@@ -98,8 +98,8 @@ TEST(DriverTest, KeyDuringThePauseIsTheFirstKeyOfTheName) {
   EXPECT_FALSE(typing.keyboard.exhausted);
 }
 
-TEST(DriverTest, OrderingMessageStartsAgainAtTheNamePrompt) {
-  DriverRig rig(with({"GRID1", "FIRST", "1", "41,0,0,N", "40,0,0,N", "0,30,0", "106,0,0,W",
+TEST(DialogueFlowTest, OrderingMessageStartsAgainAtTheNamePrompt) {
+  DialogueFlowRig rig(with({"GRID1", "FIRST", "1", "41,0,0,N", "40,0,0,N", "0,30,0", "106,0,0,W",
                       "105,0,0,W", "0,30,0"},
                      example::kTypicalAnswers));
   EXPECT_EQ(rig.run().failure, kNoFailure);
@@ -111,8 +111,8 @@ TEST(DriverTest, OrderingMessageStartsAgainAtTheNamePrompt) {
   EXPECT_THAT(rig.files.contents("GRID1.NDX"), ElementsAreArray(example::indexFile()));
 }
 
-TEST(DriverTest, NoToTheContinueQuestionCreatesNoFile) {
-  DriverRig rig({"GRID1", "T", "5", "40,0,0,N", "41,0,0,N", "0,25,0", "106,0,0,W", "105,0,0,W",
+TEST(DialogueFlowTest, NoToTheContinueQuestionCreatesNoFile) {
+  DialogueFlowRig rig({"GRID1", "T", "5", "40,0,0,N", "41,0,0,N", "0,25,0", "106,0,0,W", "105,0,0,W",
                  "0,30,0", "N"});
   EXPECT_EQ(rig.run().failure, kNoFailure);
   EXPECT_TRUE(rig.con.allAnswersRead());
@@ -133,7 +133,7 @@ class FatalFailureTest : public ::testing::TestWithParam<FatalCase> {};
 
 TEST_P(FatalFailureTest, FailureIsReturnedWithItsStageAndNoFileIsMade) {
   const FatalCase& c = GetParam();
-  DriverRig rig(c.answers);
+  DialogueFlowRig rig(c.answers);
   const RunOutcome outcome = rig.run();
   EXPECT_EQ(outcome.failure, c.failure) << c.what;
   EXPECT_EQ(outcome.location.reportLineNumber, reportLocation(c.site).reportLineNumber) << c.what;
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"input ends at the code", {"GRID1", "T"}, failures::kInputPastEnd,
                   ReportSite::kCodePrompt}));
 
-TEST(DriverTest, StagesOfTheReport) {
+TEST(DialogueFlowTest, StagesOfTheReport) {
   EXPECT_EQ(reportLocation(ReportSite::kExtentDivision).reportLineNumber, 610);
   EXPECT_EQ(reportLocation(ReportSite::kNamePrompt).reportLineNumber, 500);
   EXPECT_EQ(reportLocation(ReportSite::kOverwriteQuestion).reportLineNumber, 520);
@@ -178,7 +178,7 @@ class GridRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(GridRefusalTest, RefusedGridIsToldAndTheNameAskedAgain) {
   const RefusalCase& c = GetParam();
-  DriverRig rig(with(with({"GRID1", "T", "5"}, c.extent), {""}));
+  DialogueFlowRig rig(with(with({"GRID1", "T", "5"}, c.extent), {""}));
   EXPECT_EQ(rig.run().failure, kNoFailure) << c.what;
   EXPECT_TRUE(rig.con.allAnswersRead()) << c.what;
   const std::vector<std::string> lines = rig.dialogueLines();
@@ -219,7 +219,7 @@ TEST_P(TitleTest, TitleIsPaddedOrCutTo16) {
   const TitleCase& c = GetParam();
   std::vector<std::string> answers = example::kTypicalAnswers;
   answers[1] = c.answer;
-  DriverRig rig(answers);
+  DialogueFlowRig rig(answers);
   EXPECT_EQ(rig.run().failure, kNoFailure);
   const std::vector<std::uint8_t> title = rig.coordinateRecord("GRID1.LSF", 1);
   EXPECT_EQ(std::string(title.begin(), title.end()), c.stored);
@@ -231,10 +231,10 @@ INSTANTIATE_TEST_SUITE_P(Titles, TitleTest,
                                            TitleCase{"", std::string(16, ' ')},
                                            TitleCase{"\"  two, words\"", "  two, words    "}));
 
-TEST(DriverTest, EmptyCodeGivesZero) {
+TEST(DialogueFlowTest, EmptyCodeGivesZero) {
   std::vector<std::string> answers = example::kTypicalAnswers;
   answers[2] = "";
-  DriverRig rig(answers);
+  DialogueFlowRig rig(answers);
   EXPECT_EQ(rig.run().failure, kNoFailure);
   const std::vector<std::uint8_t> index = rig.files.contents("GRID1.NDX");
   ASSERT_EQ(index.size(), example::kIndexFileLength);
@@ -243,8 +243,8 @@ TEST(DriverTest, EmptyCodeGivesZero) {
   }
 }
 
-TEST(DriverTest, WriterFailureDuringGenerationCarriesTheWriterStage) {
-  DriverRig rig(example::kTypicalAnswers);
+TEST(DialogueFlowTest, WriterFailureDuringGenerationCarriesTheWriterStage) {
+  DialogueFlowRig rig(example::kTypicalAnswers);
   rig.files.limitWrites("GRID1.LSF", 16 * 20);  // the medium fills inside the meridians
   const RunOutcome outcome = rig.run();
   EXPECT_EQ(outcome.failure, failures::kDiskFull);
@@ -258,8 +258,8 @@ TEST(DriverTest, WriterFailureDuringGenerationCarriesTheWriterStage) {
               ElementsAreArray({0, 0, 0, 0, 0, 0, 0x20, 0x83, 0, 0, 0x20, 0x83}));
 }
 
-TEST(DriverTest, RefusedCloseInTheFinishStepIsAWriterFailure) {
-  DriverRig rig(example::kTypicalAnswers);
+TEST(DialogueFlowTest, RefusedCloseInTheFinishStepIsAWriterFailure) {
+  DialogueFlowRig rig(example::kTypicalAnswers);
   rig.files.refuseClose("GRID1.LSF", EIO);
   const RunOutcome outcome = rig.run();
   EXPECT_TRUE(outcome.failure.failed());
@@ -267,8 +267,8 @@ TEST(DriverTest, RefusedCloseInTheFinishStepIsAWriterFailure) {
   EXPECT_EQ(outcome.location.codeAddress, reportLocation(ReportSite::kFinalClose).codeAddress);
 }
 
-TEST(DriverTest, BreakWhileTheNameIsTyped) {
-  testing::TypingConsole typing;
+TEST(DialogueFlowTest, BreakWhileTheNameIsTyped) {
+  test_support::TypingConsole typing;
   typing.keyboard.type("GRI");
   typing.keyboard.typeAhead.push_back(3);
   MemoryFileSystem files;
@@ -278,13 +278,13 @@ TEST(DriverTest, BreakWhileTheNameIsTyped) {
 
 // endRun turns the outcome into the program's end.
 TEST(EndRunTest, NormalEndPrintsNothingAndGivesZero) {
-  testing::AnsweringConsole rig({});
+  test_support::AnsweringConsole rig({});
   EXPECT_EQ(endRun(rig.console, RunOutcome{}), kExitNormal);
   EXPECT_TRUE(rig.lines().empty());
 }
 
 TEST(EndRunTest, FailureGivesTheReportAndItsNumber) {
-  testing::AnsweringConsole rig({});
+  test_support::AnsweringConsole rig({});
   const int status = endRun(rig.console, RunOutcome{failures::kDivisionByZero,
                                                     reportLocation(ReportSite::kExtentDivision)});
   EXPECT_EQ(status, 11);
@@ -293,7 +293,7 @@ TEST(EndRunTest, FailureGivesTheReportAndItsNumber) {
 }
 
 TEST(EndRunTest, BreakGivesTheBreakReportAnd130) {
-  testing::AnsweringConsole rig({});
+  test_support::AnsweringConsole rig({});
   EXPECT_EQ(endRun(rig.console, RunOutcome{failures::kBreakRequest, {}}), kExitBreak);
   EXPECT_THAT(rig.lines(), Contains(HasSubstr("*Break*")));
 }

@@ -1,7 +1,7 @@
 // The existence test of a data base's index file, made before the operator
 // is asked anything else about the data base.
-#ifndef TALVIK_DIALOGUE_EXISTENCE_TEST_H_
-#define TALVIK_DIALOGUE_EXISTENCE_TEST_H_
+#ifndef TALVIK_DIALOGUE_INDEX_FILE_PROBE_H_
+#define TALVIK_DIALOGUE_INDEX_FILE_PROBE_H_
 
 #include <string_view>
 
@@ -17,8 +17,8 @@ namespace talvik {
 // for), and any other failure number (64 for a refused name, 76 for a
 // missing directory, ...) when the test could not be made. Never leaves a
 // file open; only the index file is looked at.
-FailureCode testIndexFile(FileSystem& files, std::string_view name);
+FailureCode probeIndexFile(FileSystem& files, std::string_view name);
 
 }  // namespace talvik
 
-#endif  // TALVIK_DIALOGUE_EXISTENCE_TEST_H_
+#endif  // TALVIK_DIALOGUE_INDEX_FILE_PROBE_H_

@@ -1,8 +1,8 @@
 // The exports and the picture as one kind of writer that the segments are
 // streamed through: begin with the header, one call per readable segment in
 // index order, end. Each writes its text into an OutputSink.
-#ifndef TALVIK_INSPECT_SEGMENT_WRITER_H_
-#define TALVIK_INSPECT_SEGMENT_WRITER_H_
+#ifndef TALVIK_INSPECT_EXPORT_WRITER_H_
+#define TALVIK_INSPECT_EXPORT_WRITER_H_
 
 #include <cstdint>
 #include <functional>
@@ -12,9 +12,9 @@
 
 namespace talvik {
 
-class SegmentWriter {
+class ExportWriter {
  public:
-  virtual ~SegmentWriter() = default;
+  virtual ~ExportWriter() = default;
   virtual void begin(const DatabaseHeader& header) = 0;
   // REQUIRES: begin() was called; segment.points is not empty.
   virtual void segment(const Segment& segment) = 0;
@@ -35,9 +35,9 @@ using StreamProgress = std::function<void(std::uint64_t done, std::uint64_t tota
 // Streams every segment from the first through the writer, begin to end.
 // Stops early (without end()) when the system refuses a read or when `out`
 // has refused a write: there is no point in going on.
-StreamOutcome streamSegments(SegmentReader& reader, SegmentWriter& writer, const OutputSink& out,
+StreamOutcome streamSegments(SegmentReader& reader, ExportWriter& writer, const OutputSink& out,
                              const ProblemSink& problems, const StreamProgress& progress = {});
 
 }  // namespace talvik
 
-#endif  // TALVIK_INSPECT_SEGMENT_WRITER_H_
+#endif  // TALVIK_INSPECT_EXPORT_WRITER_H_

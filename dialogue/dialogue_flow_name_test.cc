@@ -1,4 +1,4 @@
-// The driver's name step: the existence test of the index file, the
+// The dialogue's name step: the existence test of the index file, the
 // overwrite question and the retry message.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/driver_test_support.h"
+#include "dialogue/dialogue_flow_rig.h"
 #include "dialogue/expected_retry_message.h"
 
 namespace talvik {
 namespace {
 
 using ::testing::ElementsAreArray;
-using testing::DriverRig;
-using testing::kNamePrompt;
-using testing::typicalAfterName;
-using testing::with;
+using test_support::DialogueFlowRig;
+using test_support::kNamePrompt;
+using test_support::typicalAfterName;
+using test_support::with;
 
 // An existing data base GRID1 (its index file 300 bytes of 0xFF), entered
 // in lower case.
@@ -41,7 +41,7 @@ TEST_P(OverwriteQuestionTest, OnlyYProceeds) {
   const OverwriteCase& c = GetParam();
   std::vector<std::string> answers = {"grid1", c.answer};
   answers = with(answers, c.overwrites ? typicalAfterName() : std::vector<std::string>{""});
-  DriverRig rig(answers);
+  DialogueFlowRig rig(answers);
   rig.files.addFile("GRID1.NDX", std::vector<std::uint8_t>(300, 0xFF));
   EXPECT_EQ(rig.run().failure, kNoFailure);
   EXPECT_TRUE(rig.con.allAnswersRead());
@@ -49,7 +49,7 @@ TEST_P(OverwriteQuestionTest, OnlyYProceeds) {
   const std::vector<std::string> lines = rig.dialogueLines();
   ASSERT_GE(lines.size(), 3U);
   EXPECT_EQ(lines[1], "A FILE WITH THE NAME OF grid1 ALREADY EXISTS");
-  EXPECT_EQ(lines[2], testing::withoutTrailingBlanks("DO YOU WANT TO CONTINUE(Y/N)? " + c.answer));
+  EXPECT_EQ(lines[2], test_support::withoutTrailingBlanks("DO YOU WANT TO CONTINUE(Y/N)? " + c.answer));
   const std::vector<std::uint8_t> index = rig.files.contents("GRID1.NDX");
   ASSERT_EQ(index.size(), 300U);  // written over in place, never shortened
   if (c.overwrites) {
@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, OverwriteQuestionTest,
                                            OverwriteCase{"", false}, OverwriteCase{"YES", false},
                                            OverwriteCase{"X", false}));
 
-TEST(DriverTest, AfterNoANewNameGoesStraightToTheTitle) {
-  DriverRig rig(with({"OLD", "N"}, example::kTypicalAnswers));
+TEST(DialogueFlowTest, AfterNoANewNameGoesStraightToTheTitle) {
+  DialogueFlowRig rig(with({"OLD", "N"}, example::kTypicalAnswers));
   rig.files.addFile("OLD.NDX", {1, 2, 3});
   EXPECT_EQ(rig.run().failure, kNoFailure);
   const std::vector<std::string> lines = rig.dialogueLines();
@@ -79,8 +79,8 @@ TEST(DriverTest, AfterNoANewNameGoesStraightToTheTitle) {
   EXPECT_EQ(rig.files.contents("OLD.NDX"), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
-TEST(DriverTest, OnlyTheIndexFileIsTested) {
-  DriverRig rig(example::kTypicalAnswers);
+TEST(DialogueFlowTest, OnlyTheIndexFileIsTested) {
+  DialogueFlowRig rig(example::kTypicalAnswers);
   rig.files.addFile("GRID1.LSF", std::vector<std::uint8_t>(16, 0xEE));
   EXPECT_EQ(rig.run().failure, kNoFailure);
   EXPECT_EQ(rig.dialogueLines()[1], "ENTER TITLE FOR OUTPUT DATA BASE: GRID1");
@@ -103,7 +103,7 @@ class RetryMessageTest : public ::testing::TestWithParam<RetryCase> {};
 
 TEST_P(RetryMessageTest, ShowsTheCodeAndAsksForANewNameOnTheSameLine) {
   const RetryCase& c = GetParam();
-  DriverRig rig({c.name, ""});
+  DialogueFlowRig rig({c.name, ""});
   rig.con.keyboard.type("x");  // the key that is hit to retry
   EXPECT_EQ(rig.run().failure, kNoFailure) << c.what;
   EXPECT_TRUE(rig.con.allAnswersRead());
@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryCase{"a dot", "GRID.1", 64},
                       RetryCase{"a refused character", "GR*D", 64}));
 
-TEST(DriverTest, RefusedAccessAtTheExistenceTestIsRetried) {
-  DriverRig rig({"GRID1", ""});
+TEST(DialogueFlowTest, RefusedAccessAtTheExistenceTestIsRetried) {
+  DialogueFlowRig rig({"GRID1", ""});
   rig.con.keyboard.type("x");
   rig.files.addFile("GRID1.NDX");
   rig.files.refuseOpen("GRID1.NDX", OpenAccess::kReadOnly, EACCES);
@@ -136,8 +136,8 @@ TEST(DriverTest, RefusedAccessAtTheExistenceTestIsRetried) {
 // A data base that another run is writing (it holds the lock) is a shared
 // file at the existence test: the retry message with 70 and a new name. The
 // test takes no lock of its own.
-TEST(DriverTest, DataBaseLockedByAnotherRunIsRetriedAtTheExistenceTest) {
-  DriverRig rig({"GRID1", ""});
+TEST(DialogueFlowTest, DataBaseLockedByAnotherRunIsRetriedAtTheExistenceTest) {
+  DialogueFlowRig rig({"GRID1", ""});
   rig.con.keyboard.type("x");
   rig.files.addFile("GRID1.NDX", std::vector<std::uint8_t>(40, 0xEE));
   const FileHandle other = rig.files.open("GRID1.NDX", OpenAccess::kReadWrite).handle;
@@ -150,8 +150,8 @@ TEST(DriverTest, DataBaseLockedByAnotherRunIsRetriedAtTheExistenceTest) {
 
 // A lock taken only after the existence test (here on the coordinate file,
 // which the test does not look at) ends the run with the fatal report.
-TEST(DriverTest, LockMetOnlyAtTheOpenIsAFatalWriterFailure) {
-  DriverRig rig(example::kTypicalAnswers);
+TEST(DialogueFlowTest, LockMetOnlyAtTheOpenIsAFatalWriterFailure) {
+  DialogueFlowRig rig(example::kTypicalAnswers);
   rig.files.addFile("GRID1.LSF", std::vector<std::uint8_t>(32, 0xDD));
   const FileHandle other = rig.files.open("GRID1.LSF", OpenAccess::kReadWrite).handle;
   ASSERT_EQ(rig.files.lock(other), 0);
