@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
 #include "base/failure_code.h"
+#include "console/console.h"
 
 namespace talvik {
 

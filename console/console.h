@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/display.h"
 #include "base/failure_code.h"
+#include "console/display.h"
 #include "console/keyboard.h"
 #include "console/line_input.h"
 #include "console/screen.h"

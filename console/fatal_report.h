@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "console/console.h"
 #include "base/failure_code.h"
+#include "console/console.h"
 
 namespace talvik {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogue/index_file_probe.h"
 #include "dialogue/extent_entry.h"
+#include "dialogue/index_file_probe.h"
 #include "dialogue/refusal_message.h"
 #include "dialogue/report_sites.h"
 #include "dialogue/start_up_screen.h"

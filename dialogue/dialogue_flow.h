@@ -5,8 +5,8 @@
 #ifndef TALVIK_DIALOGUE_DIALOGUE_FLOW_H_
 #define TALVIK_DIALOGUE_DIALOGUE_FLOW_H_
 
-#include "console/console.h"
 #include "base/failure_code.h"
+#include "console/console.h"
 #include "console/fatal_report.h"
 #include "database/file_system.h"
 #include "database/segment_database.h"

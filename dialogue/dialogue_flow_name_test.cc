@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/dialogue_flow_rig.h"
-#include "dialogue/expected_retry_message.h"
+#include "tests/support/dialogue_flow_rig.h"
+#include "tests/support/expected_retry_message.h"
 
 namespace talvik {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/console_fakes.h"
-#include "tests/support/memory_file_system.h"
-#include "dialogue/dialogue_flow_rig.h"
-#include "dialogue/example_data_base.h"
 #include "dialogue/report_sites.h"
+#include "tests/support/console_fakes.h"
+#include "tests/support/dialogue_flow_rig.h"
+#include "tests/support/example_data_base.h"
+#include "tests/support/memory_file_system.h"
 
 namespace talvik {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/dialogue_test_support.h"
+#include "tests/support/dialogue_consoles.h"
 
 namespace talvik {
 namespace {

@@ -3,8 +3,8 @@
 #ifndef TALVIK_DIALOGUE_START_UP_SCREEN_H_
 #define TALVIK_DIALOGUE_START_UP_SCREEN_H_
 
-#include "console/console.h"
 #include "base/failure_code.h"
+#include "console/console.h"
 
 namespace talvik {
 

@@ -11,9 +11,9 @@
 
 #include "console/answer_fields.h"
 #include "console/answer_number.h"
-#include "tests/support/console_fakes.h"
 #include "console/line_editor.h"
 #include "fuzz/fuzz_check.h"
+#include "tests/support/console_fakes.h"
 
 namespace talvik {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "tests/support/console_fakes.h"
 #include "console/screen.h"
+#include "tests/support/console_fakes.h"
 
 namespace talvik::fuzz {
 

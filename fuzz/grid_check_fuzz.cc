@@ -11,13 +11,13 @@
 #include <limits>
 #include <utility>
 
-#include "tests/support/memory_file_system.h"
 #include "database/segment_database.h"
 #include "fuzz/fuzz_check.h"
-#include "grid/decoded_database.h"
 #include "grid/graticule.h"
 #include "grid/grid_check.h"
 #include "grid/stepping_rule.h"
+#include "tests/support/decoded_database.h"
+#include "tests/support/memory_file_system.h"
 
 namespace talvik {
 namespace {

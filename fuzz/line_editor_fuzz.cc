@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "tests/support/console_fakes.h"
 #include "console/key.h"
 #include "console/line_editor.h"
 #include "fuzz/fuzz_check.h"
+#include "tests/support/console_fakes.h"
 
 namespace talvik {
 namespace {

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "tests/support/console_fakes.h"
 #include "fuzz/fuzz_check.h"
+#include "tests/support/console_fakes.h"
 
 namespace talvik {
 namespace {

@@ -14,9 +14,9 @@
 
 #include "database/mbf.h"
 #include "gdal/segdb_driver.h"
-#include "gdal/segdb_test_support.h"
-#include "grid/decoded_database.h"
-#include "grid/test_grids.h"
+#include "tests/support/decoded_database.h"
+#include "tests/support/segdb_test_support.h"
+#include "tests/support/test_grids.h"
 
 namespace talvik {
 namespace {

@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "database/segment_reader.h"
-#include "grid/decoded_database.h"
-#include "grid/generated_bytes.h"
-#include "grid/test_grids.h"
+#include "tests/support/decoded_database.h"
+#include "tests/support/generated_bytes.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/memory_readable_files.h"
+#include "tests/support/test_grids.h"
 
 namespace talvik {
 namespace {

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/decoded_database.h"
 #include "tests/support/memory_file_system.h"
-#include "grid/decoded_database.h"
-#include "grid/test_grids.h"
+#include "tests/support/test_grids.h"
 
 namespace talvik {
 namespace {

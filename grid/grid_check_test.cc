@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "grid/stepping_rule.h"
-#include "grid/test_grids.h"
+#include "tests/support/test_grids.h"
 
 namespace talvik {
 namespace {

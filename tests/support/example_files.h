@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "database/mbf.h"
-#include "dialogue/example_data_base.h"
+#include "tests/support/example_data_base.h"
 
 namespace talvik::test_support {
 

@@ -2,8 +2,8 @@
 // GDAL_DRIVER_PATH at the freshly built plugin, its output captured, under a
 // deadline. In a sanitizer build the sanitizer runtime is preloaded, since
 // GDAL's programs are not built with it and the plugin needs it loaded first.
-#ifndef TALVIK_GDAL_TOOL_RUN_H_
-#define TALVIK_GDAL_TOOL_RUN_H_
+#ifndef TALVIK_TESTS_SUPPORT_TOOL_RUN_H_
+#define TALVIK_TESTS_SUPPORT_TOOL_RUN_H_
 
 #include <string>
 #include <vector>
@@ -33,4 +33,4 @@ std::string commandLine(const std::vector<std::string>& arguments);
 
 }  // namespace talvik::e2e
 
-#endif  // TALVIK_GDAL_TOOL_RUN_H_
+#endif  // TALVIK_TESTS_SUPPORT_TOOL_RUN_H_

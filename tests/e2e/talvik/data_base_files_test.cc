@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "dialogue/expected_retry_message.h"
-#include "tests/e2e/program_run.h"
+#include "tests/support/expected_retry_message.h"
+#include "tests/support/program_run.h"
 
 namespace talvik::e2e {
 namespace {

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/live_run.h"
-#include "tests/e2e/program_run.h"
+#include "tests/e2e/talvik/live_run.h"
+#include "tests/support/program_run.h"
 
 namespace talvik::e2e {
 namespace {

@@ -1,8 +1,8 @@
 // The example data base for tests: the files that the typical run (title
 // GRID1, code 5, 40°N to 41°N and 106°W to 105°W, both spacings 30 minutes)
 // must write, and an independent reader of the coordinate records.
-#ifndef TALVIK_DIALOGUE_EXAMPLE_DATA_BASE_H_
-#define TALVIK_DIALOGUE_EXAMPLE_DATA_BASE_H_
+#ifndef TALVIK_TESTS_SUPPORT_EXAMPLE_DATA_BASE_H_
+#define TALVIK_TESTS_SUPPORT_EXAMPLE_DATA_BASE_H_
 
 #include <cmath>
 #include <cstddef>
@@ -95,4 +95,4 @@ inline long double mbfDoubleValue(const std::uint8_t* b) {
 
 }  // namespace talvik::example
 
-#endif  // TALVIK_DIALOGUE_EXAMPLE_DATA_BASE_H_
+#endif  // TALVIK_TESTS_SUPPORT_EXAMPLE_DATA_BASE_H_

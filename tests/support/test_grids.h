@@ -2,8 +2,8 @@
 // of the generator: the worked example, ranges that are not a multiple of
 // their spacing, equal bounds, negative spacings and the points of a
 // parallel piece for various longitude spacings.
-#ifndef TALVIK_GRID_TEST_GRIDS_H_
-#define TALVIK_GRID_TEST_GRIDS_H_
+#ifndef TALVIK_TESTS_SUPPORT_TEST_GRIDS_H_
+#define TALVIK_TESTS_SUPPORT_TEST_GRIDS_H_
 
 #include <cstdint>
 #include <string>
@@ -102,4 +102,4 @@ inline std::vector<SampleGrid> sampleGrids() {
 
 }  // namespace talvik::test_support
 
-#endif  // TALVIK_GRID_TEST_GRIDS_H_
+#endif  // TALVIK_TESTS_SUPPORT_TEST_GRIDS_H_

@@ -1,7 +1,7 @@
 // Test support for the SEGDB driver inside a test program: files put into
 // GDAL's in-memory files, and GDAL's errors collected while a test runs.
-#ifndef TALVIK_GDAL_SEGDB_TEST_SUPPORT_H_
-#define TALVIK_GDAL_SEGDB_TEST_SUPPORT_H_
+#ifndef TALVIK_TESTS_SUPPORT_SEGDB_TEST_SUPPORT_H_
+#define TALVIK_TESTS_SUPPORT_SEGDB_TEST_SUPPORT_H_
 
 #include <cpl_error.h>
 #include <cpl_vsi.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gdal/generated_database.h"
+#include "tests/support/generated_database.h"
 
 namespace talvik::test_support {
 
@@ -55,4 +55,4 @@ class CollectedErrors {
 
 }  // namespace talvik::test_support
 
-#endif  // TALVIK_GDAL_SEGDB_TEST_SUPPORT_H_
+#endif  // TALVIK_TESTS_SUPPORT_SEGDB_TEST_SUPPORT_H_

@@ -1,16 +1,16 @@
 // Test support: the table of data bases made by the graticule generator that
 // the driver's tests read.
-#ifndef TALVIK_GDAL_GENERATED_DATABASE_H_
-#define TALVIK_GDAL_GENERATED_DATABASE_H_
+#ifndef TALVIK_TESTS_SUPPORT_GENERATED_DATABASE_H_
+#define TALVIK_TESTS_SUPPORT_GENERATED_DATABASE_H_
 
 #include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "grid/generated_bytes.h"
-#include "grid/test_grids.h"
 #include "tests/support/example_files.h"
+#include "tests/support/generated_bytes.h"
+#include "tests/support/test_grids.h"
 
 namespace talvik::test_support {
 
@@ -38,4 +38,4 @@ inline std::vector<std::pair<std::string, DatabaseBytes>> sampleDatabases() {
 
 }  // namespace talvik::test_support
 
-#endif  // TALVIK_GDAL_GENERATED_DATABASE_H_
+#endif  // TALVIK_TESTS_SUPPORT_GENERATED_DATABASE_H_

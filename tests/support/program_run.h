@@ -1,8 +1,8 @@
 // Runs the built talvik as a child process in a directory of its own, with
 // standard input from a file and standard output to a file, under a
 // deadline.
-#ifndef TALVIK_TESTS_E2E_PROGRAM_RUN_H_
-#define TALVIK_TESTS_E2E_PROGRAM_RUN_H_
+#ifndef TALVIK_TESTS_SUPPORT_PROGRAM_RUN_H_
+#define TALVIK_TESTS_SUPPORT_PROGRAM_RUN_H_
 
 #include <chrono>
 #include <cstdint>
@@ -89,4 +89,4 @@ ChildEnd waitForChild(int pid, std::chrono::milliseconds deadline);
 
 }  // namespace talvik::e2e
 
-#endif  // TALVIK_TESTS_E2E_PROGRAM_RUN_H_
+#endif  // TALVIK_TESTS_SUPPORT_PROGRAM_RUN_H_

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/example_data_base.h"
-#include "dialogue/expected_retry_message.h"
-#include "tests/e2e/program_run.h"
+#include "tests/support/example_data_base.h"
+#include "tests/support/expected_retry_message.h"
+#include "tests/support/program_run.h"
 
 namespace talvik::e2e {
 namespace {

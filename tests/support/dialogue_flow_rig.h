@@ -1,17 +1,17 @@
 // The dialogue flow over answers from a list and files in memory, for the
 // flow's tests.
-#ifndef TALVIK_DIALOGUE_DIALOGUE_FLOW_RIG_H_
-#define TALVIK_DIALOGUE_DIALOGUE_FLOW_RIG_H_
+#ifndef TALVIK_TESTS_SUPPORT_DIALOGUE_FLOW_RIG_H_
+#define TALVIK_TESTS_SUPPORT_DIALOGUE_FLOW_RIG_H_
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tests/support/memory_file_system.h"
 #include "database/segment_database.h"
-#include "dialogue/dialogue_test_support.h"
 #include "dialogue/dialogue_flow.h"
-#include "dialogue/example_data_base.h"
+#include "tests/support/dialogue_consoles.h"
+#include "tests/support/example_data_base.h"
+#include "tests/support/memory_file_system.h"
 
 namespace talvik::test_support {
 
@@ -51,4 +51,4 @@ struct DialogueFlowRig {
 
 }  // namespace talvik::test_support
 
-#endif  // TALVIK_DIALOGUE_DIALOGUE_FLOW_RIG_H_
+#endif  // TALVIK_TESTS_SUPPORT_DIALOGUE_FLOW_RIG_H_

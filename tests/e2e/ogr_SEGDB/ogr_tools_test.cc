@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "database/mbf.h"
-#include "gdal/generated_database.h"
-#include "gdal/tool_run.h"
-#include "grid/decoded_database.h"
-#include "grid/test_grids.h"
-#include "tests/e2e/program_run.h"
+#include "tests/support/decoded_database.h"
+#include "tests/support/generated_database.h"
+#include "tests/support/program_run.h"
+#include "tests/support/test_grids.h"
+#include "tests/support/tool_run.h"
 
 namespace talvik::e2e {
 namespace {

@@ -1,7 +1,7 @@
 // Test support: the bytes of the data base GRID1 as the graticule generator
 // writes it over in-memory files.
-#ifndef TALVIK_GRID_GENERATED_BYTES_H_
-#define TALVIK_GRID_GENERATED_BYTES_H_
+#ifndef TALVIK_TESTS_SUPPORT_GENERATED_BYTES_H_
+#define TALVIK_TESTS_SUPPORT_GENERATED_BYTES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -39,4 +39,4 @@ inline DatabaseBytes generated(std::initializer_list<GridSpec> specs,
 
 }  // namespace talvik::test_support
 
-#endif  // TALVIK_GRID_GENERATED_BYTES_H_
+#endif  // TALVIK_TESTS_SUPPORT_GENERATED_BYTES_H_

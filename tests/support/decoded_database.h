@@ -1,7 +1,7 @@
 // Test support: reads the bytes of a data base back into numbers, decoding
 // MBF independently of the writer's encoders.
-#ifndef TALVIK_GRID_DECODED_DATABASE_H_
-#define TALVIK_GRID_DECODED_DATABASE_H_
+#ifndef TALVIK_TESTS_SUPPORT_DECODED_DATABASE_H_
+#define TALVIK_TESTS_SUPPORT_DECODED_DATABASE_H_
 
 #include <cmath>
 #include <cstddef>
@@ -72,4 +72,4 @@ inline Bytes recordBytes(const Bytes& file, std::size_t record, std::size_t leng
 
 }  // namespace talvik::test_support
 
-#endif  // TALVIK_GRID_DECODED_DATABASE_H_
+#endif  // TALVIK_TESTS_SUPPORT_DECODED_DATABASE_H_

@@ -1,4 +1,4 @@
-#include "gdal/tool_run.h"
+#include "tests/support/tool_run.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "tests/e2e/program_run.h"
+#include "tests/support/program_run.h"
 
 namespace talvik::e2e {
 

@@ -2,8 +2,8 @@
 // it comes, with a standard input the test hands over: a pipe or FIFO it
 // feeds, a device, or none at all. For runs whose fault is a hang, memory
 // that grows with the input, or a prompt that never comes.
-#ifndef TALVIK_TESTS_E2E_LIVE_RUN_H_
-#define TALVIK_TESTS_E2E_LIVE_RUN_H_
+#ifndef TALVIK_TESTS_E2E_TALVIK_LIVE_RUN_H_
+#define TALVIK_TESTS_E2E_TALVIK_LIVE_RUN_H_
 
 #include <sys/types.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/e2e/program_run.h"
+#include "tests/support/program_run.h"
 
 namespace talvik::e2e {
 
@@ -62,4 +62,4 @@ class LiveRun {
 
 }  // namespace talvik::e2e
 
-#endif  // TALVIK_TESTS_E2E_LIVE_RUN_H_
+#endif  // TALVIK_TESTS_E2E_TALVIK_LIVE_RUN_H_

@@ -1,8 +1,8 @@
 // A console over test devices for the dialogue tests: answers from a list
 // (redirected-input mode) or keys from a script, and a display that keeps
 // the lines scrolled off the top so a whole session can be read back.
-#ifndef TALVIK_DIALOGUE_DIALOGUE_TEST_SUPPORT_H_
-#define TALVIK_DIALOGUE_DIALOGUE_TEST_SUPPORT_H_
+#ifndef TALVIK_TESTS_SUPPORT_DIALOGUE_CONSOLES_H_
+#define TALVIK_TESTS_SUPPORT_DIALOGUE_CONSOLES_H_
 
 #include <string>
 #include <vector>
@@ -70,4 +70,4 @@ struct TypingConsole {
 
 }  // namespace talvik::test_support
 
-#endif  // TALVIK_DIALOGUE_DIALOGUE_TEST_SUPPORT_H_
+#endif  // TALVIK_TESTS_SUPPORT_DIALOGUE_CONSOLES_H_

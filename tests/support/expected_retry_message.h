@@ -1,7 +1,7 @@
 // Test support: the retry message of the name step as the operator sees it,
 // written out independently of the dialogue's printing.
-#ifndef TALVIK_DIALOGUE_EXPECTED_RETRY_MESSAGE_H_
-#define TALVIK_DIALOGUE_EXPECTED_RETRY_MESSAGE_H_
+#ifndef TALVIK_TESTS_SUPPORT_EXPECTED_RETRY_MESSAGE_H_
+#define TALVIK_TESTS_SUPPORT_EXPECTED_RETRY_MESSAGE_H_
 
 #include <string>
 
@@ -17,4 +17,4 @@ inline std::string retryMessage(int code) {
 
 }  // namespace talvik::example
 
-#endif  // TALVIK_DIALOGUE_EXPECTED_RETRY_MESSAGE_H_
+#endif  // TALVIK_TESTS_SUPPORT_EXPECTED_RETRY_MESSAGE_H_

@@ -1,4 +1,4 @@
-#include "tests/e2e/live_run.h"
+#include "tests/e2e/talvik/live_run.h"
 
 #include <fcntl.h>
 #include <poll.h>

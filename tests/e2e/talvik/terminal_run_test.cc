@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/expected_retry_message.h"
+#include "tests/support/expected_retry_message.h"
 #include "tests/support/tmux_pane.h"
 
 namespace talvik::e2e {
