@@ -13,38 +13,58 @@
 namespace talvik::bench {
 namespace {
 
-constexpr FileHandle kIndexFile = 0;
-constexpr FileHandle kCoordinateFile = 1;
+constexpr std::uint8_t kIndexFile = 0;
+constexpr std::uint8_t kCoordinateFile = 1;
 
-FileHandle handleOf(const std::string& path) {
-  return path.ends_with(".NDX") ? kIndexFile : kCoordinateFile;
-}
+class CapturedFile final : public WritableFile {
+ public:
+  CapturedFile(CapturedRun& run, std::uint8_t file) : run_(run), file_(file) {}
+  WriteResult writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    run_.calls.push_back({static_cast<std::uint32_t>(offset), CallKind::kWrite, file_,
+                          static_cast<std::uint8_t>(bytes.size())});
+    run_.bytes.insert(run_.bytes.end(), bytes.begin(), bytes.end());
+    return {bytes.size(), 0};
+  }
+  int sync() override {
+    run_.calls.push_back({0, CallKind::kSync, file_, 0});
+    return 0;
+  }
+  int lock() override { return 0; }
+  int testLock() override { return 0; }
+  int removeIfEmpty() override { return 0; }
+  int close() override { return 0; }
+
+ private:
+  CapturedRun& run_;
+  const std::uint8_t file_;
+};
+
+class CapturedDirectory final : public SyncableDirectory {
+ public:
+  explicit CapturedDirectory(CapturedRun& run) : run_(run) {}
+  int sync() override {
+    run_.calls.push_back({0, CallKind::kSyncDirectory, 0, 0});
+    return 0;
+  }
+
+ private:
+  CapturedRun& run_;
+};
 
 }  // namespace
 
-OpenResult CapturingFileSystem::open(const std::string&, OpenAccess) { return {kNoFile, ENOENT}; }
+OpenedWritable CapturingFileSystem::open(const std::string&, OpenAccess) { return {nullptr, ENOENT}; }
 
-OpenResult CapturingFileSystem::createExclusive(const std::string& path) {
-  return {handleOf(path), 0};
+OpenedWritable CapturingFileSystem::createExclusive(const std::string& path) {
+  return {std::make_unique<CapturedFile>(run_, path.ends_with(".NDX") ? kIndexFile : kCoordinateFile),
+          0};
 }
 
-WriteResult CapturingFileSystem::writeAt(FileHandle file, std::uint64_t offset,
-                                         std::span<const std::uint8_t> bytes) {
-  run_.calls.push_back({static_cast<std::uint32_t>(offset), CallKind::kWrite,
-                        static_cast<std::uint8_t>(file), static_cast<std::uint8_t>(bytes.size())});
-  run_.bytes.insert(run_.bytes.end(), bytes.begin(), bytes.end());
-  return {bytes.size(), 0};
+OpenedDirectory CapturingFileSystem::openDirectoryOf(const std::string&) {
+  return {std::make_unique<CapturedDirectory>(run_), 0};
 }
 
-int CapturingFileSystem::sync(FileHandle file) {
-  run_.calls.push_back({0, CallKind::kSync, static_cast<std::uint8_t>(file), 0});
-  return 0;
-}
-
-int CapturingFileSystem::syncDirectory(const std::string&) {
-  run_.calls.push_back({0, CallKind::kSyncDirectory, 0, 0});
-  return 0;
-}
+OpenedFile CapturingFileSystem::openForReading(const std::string&) { return {nullptr, ENOENT}; }
 
 bool captureRun(const GridSpec& spec, CapturedRun& run) {
   CapturingFileSystem files(run);

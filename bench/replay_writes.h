@@ -33,16 +33,10 @@ struct CapturedRun {
 class CapturingFileSystem : public FileSystem {
  public:
   explicit CapturingFileSystem(CapturedRun& run) : run_(run) {}
-  OpenResult open(const std::string& path, OpenAccess access) override;
-  OpenResult createExclusive(const std::string& path) override;
-  int lock(FileHandle) override { return 0; }
-  int testLock(FileHandle) override { return 0; }
-  WriteResult writeAt(FileHandle file, std::uint64_t offset,
-                      std::span<const std::uint8_t> bytes) override;
-  int sync(FileHandle file) override;
-  int syncDirectory(const std::string& path) override;
-  int removeIfEmpty(FileHandle, const std::string&) override { return 0; }
-  int close(FileHandle) override { return 0; }
+  OpenedWritable open(const std::string& path, OpenAccess access) override;
+  OpenedWritable createExclusive(const std::string& path) override;
+  OpenedDirectory openDirectoryOf(const std::string& path) override;
+  OpenedFile openForReading(const std::string& path) override;
 
  private:
   CapturedRun& run_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/entry_check.h"
+#include "database/header_check.h"
 #include "database/ordered_chunks.h"
 
 namespace talvik {
@@ -81,14 +82,7 @@ class ChunkedCheck {
     const ReadStatus status = checkInChunks(total);
     if (!status.ok()) return status;
     if (progress_) progress_(total, total);
-    // The header's last point record must be the last segment's.
-    const HeaderFacts& facts = state_.facts;
-    if (facts.lastOk && facts.countOk &&
-        static_cast<double>(total) == state_.header.segmentCount && state_.expectedNext != 0 &&
-        static_cast<double>(state_.expectedNext - 1) < facts.headerLast) {
-      state_.indexError(1, unusedRecords(state_.expectedNext, recordOf(facts.headerLast),
-                                         "behind the last segment"));
-    }
+    checkHeaderLast(state_, total);
     return {};
   }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "database/records.h"
 #include "database/shortest_number.h"
@@ -9,79 +11,111 @@
 namespace talvik {
 namespace {
 
-void staleWarning(CheckState& state, const std::string& file, std::uint64_t first,
-                  std::uint64_t last, const std::string& behind) {
-  state.staleFindings.push_back({Severity::kWarning, file, first, last,
-                                 "stale records behind the header's " + behind +
-                                     ", left by an older, longer data base"});
+std::string countFaultText(const char* name, const HeaderCount& count) {
+  const std::string text = std::string(name) + " " + shortestText(count.stored);
+  switch (count.fault) {
+    case CountFault::kNotWhole:
+      return text + " is not a whole number";
+    case CountFault::kNegative:
+      return text + " is negative";
+    case CountFault::kBeyondExact:
+      return text + " is beyond " + std::to_string(kMaxRecordNumber) +
+             ", the last whole number a single holds exactly";
+    case CountFault::kBelowHeader:
+      return text + " is below 5, the records ahead of the points";
+    case CountFault::kNotFive:
+      return std::string(name) + " is " + shortestText(count.stored) + ", not 5";
+    case CountFault::kNone:
+      break;
+  }
+  return text;
+}
+
+Finding staleWarning(const std::string& file, const RecordRun& run, const std::string& behind) {
+  return {Severity::kWarning, file, run.first, run.last,
+          "stale records behind the header's " + behind + ", left by an older, longer data base"};
 }
 
 }  // namespace
 
+std::vector<Finding> headerFindings(const HeaderClass& header, const DatabaseFiles& files) {
+  std::vector<Finding> findings;
+  auto error = [&](const std::string& file, std::uint64_t record, std::string text) {
+    findings.push_back({Severity::kError, file, record, record, std::move(text)});
+  };
+  if (header.indexSpareBytes != 0) {
+    error(files.indexName, 0,
+          std::to_string(files.indexBytes) + " bytes are not a whole number of 20-byte records");
+  }
+  if (header.coordinateSpareBytes != 0) {
+    error(files.coordinateName, 0,
+          std::to_string(files.coordinateBytes) +
+              " bytes are not a whole number of 16-byte records");
+  }
+  if (header.kind == HeaderKind::kNotDataBase) return findings;
+  const std::string countText = shortestText(header.segments.stored);
+  const std::string lastText = shortestText(header.lastPoint.stored);
+  if (!header.segments.sound()) error(files.indexName, 1, countFaultText("segment count", header.segments));
+  if (!header.pointHeader.sound()) {
+    error(files.indexName, 1, countFaultText("point header count", header.pointHeader));
+  }
+  if (!header.lastPoint.sound()) {
+    error(files.indexName, 1, countFaultText("last point record", header.lastPoint));
+  }
+  if (header.indexShort) {
+    error(files.indexName, 0,
+          std::to_string(header.indexRecords) + " records are too few for the header's " +
+              countText + " segments");
+  }
+  if (header.coordinatesShort) {
+    error(files.coordinateName, 0,
+          std::to_string(header.coordinateRecords) +
+              " records are too few for the header's last point record " + lastText);
+  }
+  if (header.provisional) {
+    error(files.indexName, 1,
+          "provisional header (0 segments, last point record 5) in front of further records: "
+          "incomplete: the run that wrote it did not finish, or an empty data base was written "
+          "over an older one");
+    return findings;
+  }
+  if (!header.indexStale.empty()) {
+    findings.push_back(staleWarning(files.indexName, header.indexStale, countText + " segments"));
+  }
+  if (!header.coordinateStale.empty()) {
+    findings.push_back(staleWarning(files.coordinateName, header.coordinateStale,
+                                    "last point record " + lastText));
+  }
+  if (header.kind == HeaderKind::kEmpty) {
+    findings.push_back({Severity::kWarning, files.indexName, 1, 1,
+                        "no segments: an empty grid, or a run that stopped before its first "
+                        "segment (the files cannot tell them apart)"});
+  }
+  return findings;
+}
+
 void checkFiles(CheckState& state) {
-  const DatabaseFiles& files = state.files;
+  const HeaderClass header = classifyHeader(state.header, state.files);
   HeaderFacts& facts = state.facts;
-  const std::uint64_t indexRecords = files.indexRecords();
-  const std::uint64_t coordinateRecords = files.coordinateRecords();
-  if (files.indexBytes % kIndexRecordLength != 0) {
-    state.error(files.indexName, 0, 0,
-                std::to_string(files.indexBytes) +
-                    " bytes are not a whole number of 20-byte records");
-  }
-  if (files.coordinateBytes % kCoordinateRecordLength != 0) {
-    state.error(files.coordinateName, 0, 0,
-                std::to_string(files.coordinateBytes) +
-                    " bytes are not a whole number of 16-byte records");
-  }
-  const float count = state.header.segmentCount;
-  const float last = state.header.lastPointRecord;
-  const std::string countText = shortestText(count), lastText = shortestText(last);
-  if (!isWhole(count)) {
-    state.indexError(1, "segment count " + countText + " is not a whole number");
-  } else if (count < 0) {
-    state.indexError(1, "segment count " + countText + " is negative");
-  } else {
-    facts.countOk = true;
-  }
-  if (state.header.pointHeaderCount != static_cast<float>(kHeaderRecords)) {
-    state.indexError(1, "point header count is " + shortestText(state.header.pointHeaderCount) +
-                            ", not 5");
-  }
-  if (!isWhole(last)) {
-    state.indexError(1, "last point record " + lastText + " is not a whole number");
-  } else if (last < static_cast<float>(kHeaderRecords)) {
-    state.indexError(1, "last point record " + lastText +
-                            " is below 5, the records ahead of the points");
-  } else {
-    facts.lastOk = true;
-    facts.headerLast = static_cast<double>(last);
-  }
-  if (facts.countOk && static_cast<double>(count) + 1 > static_cast<double>(indexRecords)) {
-    state.error(files.indexName, 0, 0,
-                std::to_string(indexRecords) + " records are too few for the header's " +
-                    countText + " segments");
-  }
-  if (facts.lastOk && facts.headerLast > static_cast<double>(coordinateRecords)) {
-    state.error(files.coordinateName, 0, 0,
-                std::to_string(coordinateRecords) +
-                    " records are too few for the header's last point record " + lastText);
-  }
-  if (count == 0.0F && last == static_cast<float>(kHeaderRecords)) {
-    if (indexRecords > 1 || coordinateRecords > kHeaderRecords) {
-      state.indexError(1,
-                       "provisional header (0 segments, last point record 5) in front of further "
-                       "records: incomplete: the run that wrote it did not finish, or an empty "
-                       "data base was written over an older one");
+  facts.countOk = header.segments.sound();
+  facts.lastOk = header.lastPoint.sound();
+  facts.headerLast = static_cast<double>(header.lastPoint.value);
+  for (Finding& finding : headerFindings(header, state.files)) {
+    if (finding.severity == Severity::kError) {
+      state.error(finding.file, finding.firstRecord, finding.lastRecord, std::move(finding.text));
+    } else {
+      state.staleFindings.push_back(std::move(finding));
     }
-    return;
   }
-  if (facts.countOk && static_cast<double>(count) + 1 < static_cast<double>(indexRecords)) {
-    staleWarning(state, files.indexName, static_cast<std::uint64_t>(count) + 2, indexRecords,
-                 countText + " segments");
-  }
-  if (facts.lastOk && facts.headerLast < static_cast<double>(coordinateRecords)) {
-    staleWarning(state, files.coordinateName, recordOf(facts.headerLast) + 1, coordinateRecords,
-                 "last point record " + lastText);
+}
+
+void checkHeaderLast(CheckState& state, std::uint64_t checked) {
+  const HeaderFacts& facts = state.facts;
+  if (facts.lastOk && facts.countOk &&
+      static_cast<double>(checked) == state.header.segmentCount && state.expectedNext != 0 &&
+      static_cast<double>(state.expectedNext - 1) < facts.headerLast) {
+    state.indexError(1, unusedRecords(state.expectedNext, recordOf(facts.headerLast),
+                                      "behind the last segment"));
   }
 }
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,17 @@ class PosixFileSystemTest : public ::testing::Test {
   PosixFileSystem files;
 };
 
+// The descriptor of this process open on `file`, -1 when there is none.
+int descriptorOn(const std::string& file) {
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code failed;
+    if (fs::read_symlink(entry.path(), failed) == fs::path(file)) {
+      return std::stoi(entry.path().filename().string());
+    }
+  }
+  return -1;
+}
+
 TEST_F(PosixFileSystemTest, TellsMissingFileFromMissingDirectory) {
   EXPECT_EQ(files.open(path("GRID1.NDX"), OpenAccess::kReadOnly).error, ENOENT);
   EXPECT_EQ(files.open(path("nodir/GRID1.NDX"), OpenAccess::kReadOnly).error, ENOTDIR);
@@ -77,20 +89,22 @@ TEST_F(PosixFileSystemTest, RefusesWhatIsNotARegularFile) {
 
   // A regular file opened this way blocks as usual.
   write(path("GRID1.NDX"), Bytes{1, 2, 3});
-  const OpenResult opened = files.open(path("GRID1.NDX"), OpenAccess::kReadWrite);
+  const OpenedWritable opened = files.open(path("GRID1.NDX"), OpenAccess::kReadWrite);
   ASSERT_EQ(opened.error, 0);
-  EXPECT_EQ(::fcntl(opened.handle, F_GETFL) & O_NONBLOCK, 0);
-  EXPECT_EQ(files.close(opened.handle), 0);
+  const int descriptor = descriptorOn(path("GRID1.NDX"));
+  ASSERT_GE(descriptor, 0);
+  EXPECT_EQ(::fcntl(descriptor, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(opened.file->close(), 0);
 }
 
 TEST_F(PosixFileSystemTest, CreatesWithOrdinaryModeUnderTheUmask) {
   const mode_t previous = ::umask(027);
-  const OpenResult created = files.createExclusive(path("NEW.NDX"));
+  const OpenedWritable created = files.createExclusive(path("NEW.NDX"));
   ::umask(previous);
   ASSERT_EQ(created.error, 0);
   const Bytes data{7};
-  EXPECT_EQ(files.writeAt(created.handle, 0, data).written, 1u);  // open for writing
-  EXPECT_EQ(files.close(created.handle), 0);
+  EXPECT_EQ(created.file->writeAt(0, data).written, 1u);  // open for writing
+  EXPECT_EQ(created.file->close(), 0);
   struct stat status {};
   ASSERT_EQ(::stat(path("NEW.NDX").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u);
@@ -113,24 +127,26 @@ TEST_F(PosixFileSystemTest, CreateExclusiveNeverTakesANameNorFollowsALink) {
 
 TEST_F(PosixFileSystemTest, OpensWithoutShorteningAndWritesInPlace) {
   write(path("OLD"), Bytes(10, 0xEE));
-  const OpenResult opened = files.open(path("OLD"), OpenAccess::kReadWrite);
+  const OpenedWritable opened = files.open(path("OLD"), OpenAccess::kReadWrite);
   ASSERT_EQ(opened.error, 0);
   const Bytes patch{1, 2};
-  EXPECT_EQ(files.writeAt(opened.handle, 4, patch).written, 2u);
-  EXPECT_EQ(files.writeAt(opened.handle, 10, patch).written, 2u);
-  EXPECT_EQ(files.close(opened.handle), 0);
+  EXPECT_EQ(opened.file->writeAt(4, patch).written, 2u);
+  EXPECT_EQ(opened.file->writeAt(10, patch).written, 2u);
+  EXPECT_EQ(opened.file->close(), 0);
   EXPECT_EQ(read(path("OLD")), (Bytes{0xEE, 0xEE, 0xEE, 0xEE, 1, 2, 0xEE, 0xEE, 0xEE, 0xEE, 1, 2}));
 }
 
 TEST_F(PosixFileSystemTest, ReadOnlyHandleRefusesWritesWithEbadf) {
   write(path("RO"), {});
-  const OpenResult opened = files.open(path("RO"), OpenAccess::kReadOnly);
+  const OpenedWritable opened = files.open(path("RO"), OpenAccess::kReadOnly);
   ASSERT_EQ(opened.error, 0);
   const Bytes data{1};
-  const WriteResult result = files.writeAt(opened.handle, 0, data);
+  const WriteResult result = opened.file->writeAt(0, data);
   EXPECT_EQ(result.error, EBADF);
   EXPECT_EQ(failureFromErrno(FileOperation::kWrite, result.error), failures::kPathFileAccessError);
-  EXPECT_EQ(files.close(opened.handle), 0);
+  EXPECT_EQ(opened.file->close(), 0);
+  EXPECT_EQ(opened.file->writeAt(0, data).error, EBADF);  // closed
+  EXPECT_EQ(opened.file->close(), EBADF);
 }
 
 TEST_F(PosixFileSystemTest, WriterCreatesANewDataBase) {
@@ -163,23 +179,23 @@ TEST_F(PosixFileSystemTest, WriterKeepsTheTailsOfALongerDataBase) {
 // another run; a reader's test sees the lock without taking one.
 TEST_F(PosixFileSystemTest, LockIsExclusiveNeverWaitsAndEndsWithTheClose) {
   write(path("A"), {});
-  const FileHandle first = files.open(path("A"), OpenAccess::kReadWrite).handle;
-  const FileHandle second = files.open(path("A"), OpenAccess::kWriteOnly).handle;
-  const FileHandle reader = files.open(path("A"), OpenAccess::kReadOnly).handle;
-  ASSERT_GE(first, 0);
-  ASSERT_GE(second, 0);
-  ASSERT_GE(reader, 0);
-  EXPECT_EQ(files.testLock(reader), 0);
-  EXPECT_EQ(files.lock(first), 0);
-  EXPECT_EQ(files.lock(second), EWOULDBLOCK);
-  EXPECT_EQ(files.testLock(reader), EWOULDBLOCK);
+  const auto first = files.open(path("A"), OpenAccess::kReadWrite).file;
+  const auto second = files.open(path("A"), OpenAccess::kWriteOnly).file;
+  const auto reader = files.open(path("A"), OpenAccess::kReadOnly).file;
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(reader->testLock(), 0);
+  EXPECT_EQ(first->lock(), 0);
+  EXPECT_EQ(second->lock(), EWOULDBLOCK);
+  EXPECT_EQ(reader->testLock(), EWOULDBLOCK);
   EXPECT_EQ(failureFromErrno(FileOperation::kLock, EWOULDBLOCK), failures::kPermissionDenied);
-  EXPECT_EQ(files.close(first), 0);
-  EXPECT_EQ(files.testLock(reader), 0);
-  EXPECT_EQ(files.lock(second), 0);
+  EXPECT_EQ(first->close(), 0);
+  EXPECT_EQ(reader->testLock(), 0);
+  EXPECT_EQ(second->lock(), 0);
 
   // Another process's record lock (fcntl, lockf) is a conflict as well.
-  EXPECT_EQ(files.close(second), 0);
+  EXPECT_EQ(second->close(), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -193,52 +209,56 @@ TEST_F(PosixFileSystemTest, LockIsExclusiveNeverWaitsAndEndsWithTheClose) {
   }
   bool seen = false;
   for (int i = 0; i < 500 && !seen; ++i) {
-    seen = files.testLock(reader) == EWOULDBLOCK;
+    seen = reader->testLock() == EWOULDBLOCK;
     if (!seen) ::usleep(10'000);
   }
   EXPECT_TRUE(seen);
-  const FileHandle third = files.open(path("A"), OpenAccess::kReadWrite).handle;
-  EXPECT_EQ(files.lock(third), EWOULDBLOCK);
+  const auto third = files.open(path("A"), OpenAccess::kReadWrite).file;
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(third->lock(), EWOULDBLOCK);
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
-  EXPECT_EQ(files.lock(third), 0);
-  files.close(third);
-  files.close(reader);
+  EXPECT_EQ(third->lock(), 0);
 }
 
 // A file that its holder removed before this open got the lock is lost to
 // whoever writes it, so the lock counts as held.
 TEST_F(PosixFileSystemTest, LockOnARemovedFileIsRefused) {
   write(path("A"), {});
-  const FileHandle file = files.open(path("A"), OpenAccess::kReadWrite).handle;
+  const auto file = files.open(path("A"), OpenAccess::kReadWrite).file;
+  ASSERT_NE(file, nullptr);
   ASSERT_EQ(::unlink(path("A").c_str()), 0);
-  EXPECT_EQ(files.lock(file), EWOULDBLOCK);
-  files.close(file);
+  EXPECT_EQ(file->lock(), EWOULDBLOCK);
 }
 
-TEST_F(PosixFileSystemTest, RemoveIfEmptyTakesOnlyTheEmptyFileItsHandleOpened) {
+TEST_F(PosixFileSystemTest, RemoveIfEmptyTakesOnlyTheEmptyFileItOpened) {
   write(path("EMPTY"), {});
   write(path("FULL"), Bytes{1});
-  const FileHandle empty = files.open(path("EMPTY"), OpenAccess::kReadWrite).handle;
-  const FileHandle full = files.open(path("FULL"), OpenAccess::kReadWrite).handle;
-  EXPECT_EQ(files.removeIfEmpty(full, path("FULL")), ENOTEMPTY);
-  EXPECT_EQ(files.removeIfEmpty(empty, path("FULL")), ESTALE);
-  EXPECT_EQ(files.removeIfEmpty(empty, path("EMPTY")), 0);
+  write(path("MOVED"), {});
+  const auto empty = files.open(path("EMPTY"), OpenAccess::kReadWrite).file;
+  const auto full = files.open(path("FULL"), OpenAccess::kReadWrite).file;
+  const auto moved = files.open(path("MOVED"), OpenAccess::kReadWrite).file;
+  ASSERT_TRUE(empty && full && moved);
+  fs::rename(path("MOVED"), path("ELSEWHERE"));
+  write(path("MOVED"), {});  // another file under the name it was opened by
+  EXPECT_EQ(full->removeIfEmpty(), ENOTEMPTY);
+  EXPECT_EQ(moved->removeIfEmpty(), ESTALE);
+  EXPECT_EQ(empty->removeIfEmpty(), 0);
   EXPECT_FALSE(fs::exists(path("EMPTY")));
+  EXPECT_TRUE(fs::exists(path("MOVED")));
   EXPECT_EQ(read(path("FULL")), Bytes{1});
-  files.close(empty);
-  files.close(full);
 }
 
 TEST_F(PosixFileSystemTest, SynchronisesFilesAndTheirDirectory) {
-  const OpenResult created = files.createExclusive(path("A"));
+  const OpenedWritable created = files.createExclusive(path("A"));
   ASSERT_EQ(created.error, 0);
   const Bytes data{1, 2, 3};
-  EXPECT_EQ(files.writeAt(created.handle, 0, data).written, 3u);
-  EXPECT_EQ(files.sync(created.handle), 0);
-  EXPECT_EQ(files.syncDirectory(path("A")), 0);
-  EXPECT_EQ(files.syncDirectory(path("nodir/A")), ENOENT);
-  files.close(created.handle);
+  EXPECT_EQ(created.file->writeAt(0, data).written, 3u);
+  EXPECT_EQ(created.file->sync(), 0);
+  const OpenedDirectory folder = files.openDirectoryOf(path("A"));
+  ASSERT_EQ(folder.error, 0);
+  EXPECT_EQ(folder.directory->sync(), 0);
+  EXPECT_EQ(files.openDirectoryOf(path("nodir/A")).error, ENOENT);
 }
 
 // A link to nothing in place of a new data base file is refused; nothing is
@@ -305,7 +325,8 @@ TEST_F(PosixFileSystemTest, ShortWriteFailsDiskFullAndClosesTheFile) {
     if (database.openDatabase(path("grid1")).failed()) ::_exit(11);
     // Coordinate record 3 (bytes 32-47) meets the limit after 8 bytes.
     if (database.writeHeaders(0.0f, 5.0f, 5.0f, kTitle, kCorners) != failures::kDiskFull) ::_exit(12);
-    if (openDescriptorCount() != before + 1) ::_exit(13);  // only the index file is left
+    // Only the index file is left, and the directory opened with the files.
+    if (openDescriptorCount() != before + 2) ::_exit(13);
     if (database.closeDatabase().failed()) ::_exit(14);
     if (openDescriptorCount() != before) ::_exit(15);
     ::_exit(0);
@@ -316,6 +337,101 @@ TEST_F(PosixFileSystemTest, ShortWriteFailsDiskFullAndClosesTheFile) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(read(path("GRID1.NDX")).size(), 20u);
   EXPECT_EQ(read(path("GRID1.LSF")).size(), 40u);
+}
+
+// The readable side.
+class PosixReadableFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "talvik-read-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    directory = pattern;
+  }
+  void TearDown() override { fs::remove_all(directory); }
+  std::string path(const std::string& name) const { return directory + "/" + name; }
+
+  std::string directory;
+  PosixFileSystem files;
+};
+
+TEST_F(PosixReadableFilesTest, ReadsBlocksAtOffsets) {
+  std::vector<std::uint8_t> bytes(100'000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+  std::ofstream(path("GRID1.LSF"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  OpenedFile opened = files.openForReading(path("GRID1.LSF"));
+  ASSERT_EQ(opened.error, 0);
+  ASSERT_EQ(opened.file->size(), 100'000U);
+
+  std::vector<std::uint8_t> block(65'536);
+  ReadResult got = opened.file->readAt(50'000, block);
+  EXPECT_EQ(got.error, 0);
+  ASSERT_EQ(got.read, 50'000U);  // short only where the file ends
+  EXPECT_TRUE(std::equal(block.begin(), block.begin() + 50'000, bytes.begin() + 50'000));
+  got = opened.file->readAt(100'000, block);
+  EXPECT_EQ(got.read, 0U);
+  EXPECT_EQ(got.error, 0);
+  got = opened.file->readAt(UINT64_MAX - 10, block);
+  EXPECT_EQ(got.read, 0U);
+}
+
+// Only regular files are opened, and opening never waits: a named pipe
+// without a writer is refused at once.
+TEST_F(PosixReadableFilesTest, RefusesWhatIsNoRegularFile) {
+  ASSERT_EQ(::mkfifo(path("PIPE.NDX").c_str(), 0600), 0);
+  fs::create_directory(path("DIR.NDX"));
+  const struct {
+    std::string path;
+    int error;
+  } cases[] = {
+      {path("GRID1.NDX"), ENOENT},
+      {path("nodir/GRID1.NDX"), ENOENT},
+      {path("DIR.NDX"), EISDIR},
+      {path("PIPE.NDX"), ENXIO},
+      {"/dev/null", ENXIO},
+  };
+  for (const auto& c : cases) {
+    const OpenedFile opened = files.openForReading(c.path);
+    EXPECT_EQ(opened.error, c.error) << c.path;
+    EXPECT_EQ(opened.file, nullptr) << c.path;
+  }
+}
+
+// Opening for reading changes nothing: neither the contents nor the
+// modification time of the file.
+TEST_F(PosixReadableFilesTest, LeavesTheFileAsItWas) {
+  std::ofstream(path("GRID1.NDX")) << "twenty bytes of data";
+  const auto before = fs::last_write_time(path("GRID1.NDX"));
+  {
+    OpenedFile opened = files.openForReading(path("GRID1.NDX"));
+    ASSERT_EQ(opened.error, 0);
+    std::vector<std::uint8_t> block(20);
+    EXPECT_EQ(opened.file->readAt(0, block).read, 20U);
+  }
+  EXPECT_EQ(fs::last_write_time(path("GRID1.NDX")), before);
+  EXPECT_EQ(fs::file_size(path("GRID1.NDX")), 20U);
+}
+
+// Readers neither take nor wait for the lock a data base writer holds: a
+// data base being written is read at once, and one being read can still be
+// taken by a writer.
+TEST_F(PosixReadableFilesTest, NeitherTakesNorWaitsForTheWritersLock) {
+  std::ofstream(path("GRID1.NDX")) << "twenty bytes of data";
+  PosixFileSystem writer;
+  OpenedWritable held = writer.open(path("GRID1.NDX"), OpenAccess::kReadWrite);
+  ASSERT_EQ(held.error, 0);
+  ASSERT_EQ(held.file->lock(), 0);
+  OpenedFile opened = files.openForReading(path("GRID1.NDX"));
+  ASSERT_EQ(opened.error, 0);
+  std::vector<std::uint8_t> block(20);
+  EXPECT_EQ(opened.file->readAt(0, block).read, 20U);
+  ASSERT_EQ(held.file->close(), 0);
+
+  held = writer.open(path("GRID1.NDX"), OpenAccess::kReadWrite);
+  ASSERT_EQ(held.error, 0);
+  EXPECT_EQ(held.file->testLock(), 0);  // the reader, still open, holds none
+  EXPECT_EQ(held.file->lock(), 0);
+  EXPECT_EQ(held.file->close(), 0);
 }
 
 }  // namespace

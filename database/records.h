@@ -32,9 +32,28 @@ inline constexpr std::size_t kTitleLength = 16;
 inline constexpr std::uint64_t kHeaderRecords = 5;
 inline constexpr std::uint64_t kFirstPointRecord = kHeaderRecords + 1;
 
-// Record numbers and counts are held as MBF singles; only a whole one names
-// records.
-inline bool isWhole(float value) { return std::trunc(value) == value; }
+// Record numbers and counts are held as MBF singles and become integers by
+// rounding to nearest, ties to even; a single holds every whole number up to
+// 2^24 exactly, and none beyond it can be told from its neighbours. So a
+// count or record number names records only when it is whole, not negative
+// and at most 2^24.
+inline constexpr std::uint64_t kMaxRecordNumber = 16'777'216;  // 2^24
+
+inline bool isWhole(float value) { return std::nearbyint(value) == value; }
+
+enum class NumberFault { kNone, kNotWhole, kNegative, kBeyondExact };
+
+inline NumberFault recordNumberFault(float value) {
+  if (!isWhole(value)) return NumberFault::kNotWhole;
+  if (value < 0) return NumberFault::kNegative;
+  if (value > static_cast<float>(kMaxRecordNumber)) return NumberFault::kBeyondExact;
+  return NumberFault::kNone;
+}
+
+// REQUIRES: recordNumberFault(value) == NumberFault::kNone.
+inline std::uint64_t recordNumberOf(float value) {
+  return static_cast<std::uint64_t>(std::nearbyint(value));
+}
 
 struct IndexHeaderRecord {
   static constexpr RecordField segmentCount{0, 4};

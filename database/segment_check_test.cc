@@ -81,6 +81,21 @@ TEST(SegmentCheckTest, NamesEveryInconsistencyOfAnEditedExample) {
        {"GRID1.NDX record 1: error: segment count 12.5 is not a whole number"}},
       {"segment count -1", [](Bytes& i, Bytes&) { putSingle(i, 0, -1); },
        {"GRID1.NDX record 1: error: segment count -1 is negative"}},
+      {"segment count 2^24 + 2", [](Bytes& i, Bytes&) { putSingle(i, 0, 16'777'218.0F); },
+       {"GRID1.NDX record 1: error: segment count 16777218 is beyond 16777216, the last whole "
+        "number a single holds exactly"}},
+      {"last point record 2^25", [](Bytes& i, Bytes&) { putSingle(i, 8, 33'554'432.0F); },
+       {"GRID1.NDX record 1: error: last point record 33554432 is beyond 16777216, the last "
+        "whole number a single holds exactly"}},
+      {"no segments: an empty grid or a run stopped before its first segment",
+       [](Bytes& i, Bytes& c) {
+         i.resize(20);
+         c.resize(80);
+         putSingle(i, 0, 0);
+         putSingle(i, 8, 5);
+       },
+       {"GRID1.NDX record 1: warning: no segments: an empty grid, or a run that stopped before "
+        "its first segment (the files cannot tell them apart)"}},
       {"segment count 11",
        [](Bytes& i, Bytes&) { putSingle(i, 0, 11); },
        {"GRID1.NDX record 1: error: records 73 to 83 behind the last segment belong to no "

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "database/file_errors.h"
 #include "database/file_name.h"
@@ -23,14 +24,16 @@ bool SegmentDatabase::isOpen() const { return index_.isOpen() && coordinates_.is
 // meanwhile: by a file another run created (it is opened, and its lock
 // decides) or by a link to nothing, which is not followed (EEXIST).
 SegmentDatabase::Opened SegmentDatabase::openOrCreate(const std::string& path) {
-  OpenResult opened = files_.open(path, OpenAccess::kReadWrite);
+  OpenedWritable opened = files_.open(path, OpenAccess::kReadWrite);
   if (opened.error == ENOENT) {
     opened = files_.createExclusive(path);
-    if (opened.error == 0) return {opened, OpenAccess::kReadWrite, true};
-    if (opened.error != EEXIST) return {opened, OpenAccess::kReadWrite, false, FileOperation::kCreate};
+    if (opened.error == 0) return {std::move(opened), OpenAccess::kReadWrite, true};
+    if (opened.error != EEXIST) {
+      return {std::move(opened), OpenAccess::kReadWrite, false, FileOperation::kCreate};
+    }
     opened = files_.open(path, OpenAccess::kReadWrite);
     if (opened.error == ENOENT) {
-      return {{kNoFile, EEXIST}, OpenAccess::kReadWrite, false, FileOperation::kCreate};
+      return {{nullptr, EEXIST}, OpenAccess::kReadWrite, false, FileOperation::kCreate};
     }
   }
   OpenAccess access = OpenAccess::kReadWrite;
@@ -42,15 +45,14 @@ SegmentDatabase::Opened SegmentDatabase::openOrCreate(const std::string& path) {
       opened = files_.open(path, access);
     }
   }
-  return {opened, access, false};
+  return {std::move(opened), access, false};
 }
 
 FailureCode SegmentDatabase::openFile(const std::string& path, std::size_t recordLength,
                                       OpenFile& file) {
-  const Opened opened = openOrCreate(path);
+  Opened opened = openOrCreate(path);
   if (opened.result.error != 0) return failureFromErrno(opened.refused, opened.result.error);
-  file.handle = opened.result.handle;
-  file.path = path;
+  file.file = std::move(opened.result.file);
   file.created = opened.created;
   // A file that can be opened only for reading could not be written: it is
   // refused before anything of the data base is written over.
@@ -58,7 +60,7 @@ FailureCode SegmentDatabase::openFile(const std::string& path, std::size_t recor
     closeFile(file);
     return failureFromErrno(FileOperation::kOpen, EACCES);
   }
-  if (const int error = files_.lock(file.handle); error != 0) {
+  if (const int error = file.file->lock(); error != 0) {
     // A file that another run holds is that run's, even when this open
     // created it; any other refusal leaves a created file to be removed.
     const FailureCode failed = failureFromErrno(FileOperation::kLock, error);
@@ -72,20 +74,31 @@ FailureCode SegmentDatabase::openFile(const std::string& path, std::size_t recor
 }
 
 void SegmentDatabase::discardIfCreated(OpenFile& file) {
-  if (file.isOpen() && file.created) files_.removeIfEmpty(file.handle, file.path);
+  if (file.isOpen() && file.created) file.file->removeIfEmpty();
 }
 
 FailureCode SegmentDatabase::openDatabase(std::string_view name) {
-  closeDatabase();  // never leaves a handle behind, should a data base still be open
+  closeDatabase();  // never leaves a file behind, should a data base still be open
   index_.created = coordinates_.created = false;
   directorySynced_ = false;
-  if (const FailureCode failed =
-          openFile(databaseFileName(name, ".NDX"), kIndexRecordLength, index_);
+  const std::string indexPath = databaseFileName(name, ".NDX");
+  if (const FailureCode failed = openFile(indexPath, kIndexRecordLength, index_);
       failed.failed()) {
     return failed;
   }
-  const FailureCode failed =
+  FailureCode failed =
       openFile(databaseFileName(name, ".LSF"), kCoordinateRecordLength, coordinates_);
+  if (failed.ok() && (index_.created || coordinates_.created)) {
+    // The directory that the end of the run makes durable is opened now,
+    // while the files are: a run that cannot have it does not begin.
+    OpenedDirectory directory = files_.openDirectoryOf(indexPath);
+    if (directory.error != 0) {
+      failed = failureFromErrno(FileOperation::kSync, directory.error);
+      discardIfCreated(coordinates_);
+      closeFile(coordinates_);
+    }
+    directory_ = std::move(directory.directory);
+  }
   if (failed.failed()) {
     // An index file made by this open goes again, under its lock.
     discardIfCreated(index_);
@@ -107,7 +120,7 @@ FailureCode SegmentDatabase::writeRecord(OpenFile& file, float recordNumber) {
   const auto offset = static_cast<std::uint64_t>(record - 1) * file.recordLength;
   if (offset > std::numeric_limits<std::uint32_t>::max()) return failures::kBadRecordNumber;
 
-  const WriteResult written = files_.writeAt(file.handle, offset, file.buffer.bytes());
+  const WriteResult written = file.file->writeAt(offset, file.buffer.bytes());
   FailureCode failed;
   if (written.error != 0) {
     failed = failureFromErrno(FileOperation::kWrite, written.error);
@@ -166,7 +179,7 @@ FailureCode SegmentDatabase::writePoint(float recordNumber, double latitude, dou
 
 FailureCode SegmentDatabase::syncFile(OpenFile& file) {
   if (!file.isOpen()) return failures::kBadFileNameOrNumber;
-  const int error = files_.sync(file.handle);
+  const int error = file.file->sync();
   return error == 0 ? kNoFailure : failureFromErrno(FileOperation::kSync, error);
 }
 
@@ -177,21 +190,23 @@ FailureCode SegmentDatabase::syncFiles() {
 
 FailureCode SegmentDatabase::syncDirectory() {
   if (directorySynced_ || !(index_.created || coordinates_.created)) return kNoFailure;
+  if (directory_ == nullptr) return failures::kBadFileNameOrNumber;  // no data base open
   directorySynced_ = true;
-  const int error = files_.syncDirectory(index_.path);
+  const int error = directory_->sync();
   return error == 0 ? kNoFailure : failureFromErrno(FileOperation::kSync, error);
 }
 
 FailureCode SegmentDatabase::closeFile(OpenFile& file) {
   if (!file.isOpen()) return kNoFailure;
-  const int error = files_.close(file.handle);
-  file.handle = kNoFile;  // released whether or not the close was refused
+  const int error = file.file->close();
+  file.file.reset();  // released whether or not the close was refused
   return error == 0 ? kNoFailure : failureFromErrno(FileOperation::kClose, error);
 }
 
 FailureCode SegmentDatabase::closeDatabase() {
   const FailureCode coordinates = closeFile(coordinates_);
   const FailureCode index = closeFile(index_);
+  directory_.reset();
   return coordinates.failed() ? coordinates : index;
 }
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,7 +41,9 @@ class SegmentDatabase {
 
   // Opens or creates NAME.NDX, then NAME.LSF (letters a-z of the last path
   // component upper-cased), without shortening either, and locks each
-  // (FileSystem::lock) until closeDatabase; the lock never waits.
+  // (WritableFile::lock) until closeDatabase; the lock never waits. When
+  // this open creates either file it also opens their directory for
+  // syncDirectory, so that the end of a run needs no new descriptor.
   //   A missing file is created exclusively: a link in its place, dangling
   //   or not, is never followed and fails with 75 (a link to an existing
   //   file is opened as that file).
@@ -49,6 +52,8 @@ class SegmentDatabase {
   //   reading fails with 75 here, before anything of the data base is
   //   written.
   //   A file locked by another run fails with 70.
+  //   A directory that cannot be opened fails as its sync would (75 when
+  //   the process has no descriptor left).
   // A failed open leaves nothing open, and a file that it created itself is
   // removed while it is still empty (never one that another run has locked).
   // The name is not checked here: the caller's existence test has done so.
@@ -77,12 +82,13 @@ class SegmentDatabase {
   FailureCode syncFiles();
 
   // When this open created either file, makes their directory durable
-  // (once per open); nothing otherwise. Fails like syncFiles.
+  // (once per open, through the directory opened with the files); nothing
+  // otherwise. Fails like syncFiles.
   FailureCode syncDirectory();
 
-  // Closes the coordinate file, then the index file; passes over a file that
-  // is not open. Writes nothing. Both files are released even when a close
-  // is refused; the first refusal is returned.
+  // Closes the coordinate file, then the index file, and lets the directory
+  // go; passes over a file that is not open. Writes nothing. Both files are
+  // released even when a close is refused; the first refusal is returned.
   FailureCode closeDatabase();
 
   // Every write above fails with:
@@ -99,16 +105,15 @@ class SegmentDatabase {
 
  private:
   struct OpenFile {
-    FileHandle handle = kNoFile;
+    std::unique_ptr<WritableFile> file;
     RecordBuffer buffer;
     std::size_t recordLength = 0;
-    std::string path;
     bool created = false;  // by this open
-    bool isOpen() const { return handle != kNoFile; }
+    bool isOpen() const { return file != nullptr; }
   };
   struct Opened {
-    OpenResult result;
-    OpenAccess access = OpenAccess::kReadWrite;  // of the handle, when opened
+    OpenedWritable result;
+    OpenAccess access = OpenAccess::kReadWrite;  // of the file, when opened
     bool created = false;
     FileOperation refused = FileOperation::kOpen;  // the operation that failed
   };
@@ -125,6 +130,7 @@ class SegmentDatabase {
   FileSystem& files_;
   OpenFile index_;
   OpenFile coordinates_;
+  std::unique_ptr<SyncableDirectory> directory_;  // when this open created a file
   bool directorySynced_ = false;
 };
 

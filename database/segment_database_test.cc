@@ -219,8 +219,7 @@ TEST_F(SegmentDatabaseTest, DataBaseLockedByAnotherRunIsPermissionDenied) {
 
   // Only the coordinate file held: the index file is let go again, unchanged.
   ASSERT_EQ(database.closeDatabase(), kNoFailure);
-  const FileHandle held = files.open(kCoordinates, OpenAccess::kReadWrite).handle;
-  ASSERT_EQ(files.lock(held), 0);
+  ASSERT_EQ(files.holdLock(kCoordinates), 0);
   EXPECT_EQ(database.openDatabase("grid1"), failures::kPermissionDenied);
   EXPECT_EQ(files.openHandleCount(), 1u);
   EXPECT_EQ(indexFile(), index);
@@ -298,7 +297,7 @@ TEST_F(SegmentDatabaseTest, FailedOpenRemovesOnlyTheEmptyFileItCreated) {
   auto lockedByAnotherRun = [](const std::string& path) {
     return [path](MemoryFileSystem& fs) {
       fs.addFile(path);
-      fs.lock(fs.open(path, OpenAccess::kReadWrite).handle);
+      fs.holdLock(path);
     };
   };
   const DebrisCase cases[] = {
@@ -373,6 +372,45 @@ TEST_F(SegmentDatabaseTest, DirectoryIsSynchronisedOnceWhenAFileWasCreated) {
   ASSERT_EQ(database.syncDirectory(), kNoFailure);
   ASSERT_EQ(database.syncDirectory(), kNoFailure);
   EXPECT_EQ(files.calls(), std::vector<std::string>{"syncdir data"});
+}
+
+// The directory that the end of a run synchronises is opened with the files
+// that this open creates, so that the end needs no new descriptor. A run that
+// cannot have it fails at the open, as its sync would, and removes the empty
+// files it created.
+TEST_F(SegmentDatabaseTest, DirectoryIsOpenedWithTheFilesItMustMakeDurable) {
+  files.addFile(kIndex);
+  files.addFile(kCoordinates);
+  ASSERT_EQ(database.openDatabase("grid1"), kNoFailure);
+  EXPECT_EQ(files.openDirectoryCount(), 0u);  // nothing created: no directory to sync
+
+  files.addDirectory("data");
+  ASSERT_EQ(database.openDatabase("data/grid1"), kNoFailure);
+  EXPECT_EQ(files.openDirectoryCount(), 1u);
+  files.refuseOpenDirectory("data", EMFILE);  // from now on: it is open already
+  ASSERT_EQ(database.syncDirectory(), kNoFailure);
+  ASSERT_EQ(database.closeDatabase(), kNoFailure);
+  EXPECT_EQ(files.openDirectoryCount(), 0u);
+
+  for (const int error : {EMFILE, EACCES}) {
+    MemoryFileSystem local;
+    local.addFile(kIndex, Bytes(20, 0xEE));  // there before: stays
+    local.refuseOpenDirectory(".", error);
+    SegmentDatabase db(local);
+    EXPECT_EQ(db.openDatabase("grid1"), failures::kPathFileAccessError) << error;
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_FALSE(local.exists(kCoordinates)) << error;
+    EXPECT_EQ(local.contents(kIndex), Bytes(20, 0xEE)) << error;
+    EXPECT_EQ(local.openHandleCount(), 0u) << error;
+
+    MemoryFileSystem empty;
+    empty.refuseOpenDirectory(".", error);
+    SegmentDatabase fresh(empty);
+    EXPECT_EQ(fresh.openDatabase("grid1"), failures::kPathFileAccessError) << error;
+    EXPECT_FALSE(empty.exists(kIndex)) << error;
+    EXPECT_FALSE(empty.exists(kCoordinates)) << error;
+    EXPECT_EQ(empty.openHandleCount(), 0u) << error;
+  }
 }
 
 TEST_F(SegmentDatabaseTest, ShortWriteClosesTheFileAndFailsDiskFull) {

@@ -109,12 +109,15 @@ ReadStatus SegmentReader::open(std::unique_ptr<ReadableFile> index, std::string 
   return status;
 }
 
+DatabaseFileNames databaseFileNames(std::string_view name) {
+  const std::string_view base = withoutExtension(name);
+  return {databaseFileName(base, ".NDX"), databaseFileName(base, ".LSF")};
+}
+
 ReadStatus SegmentReader::openByName(ReadableFiles& files, std::string_view name,
                                      std::unique_ptr<SegmentReader>& reader) {
   reader.reset();
-  const std::string_view base = withoutExtension(name);
-  std::string indexName = databaseFileName(base, ".NDX");
-  std::string coordinateName = databaseFileName(base, ".LSF");
+  auto [indexName, coordinateName] = databaseFileNames(name);
   OpenedFile index = files.openForReading(indexName);
   if (index.error != 0) {
     return {ReadStatus::Kind::kSystem, index.error, std::move(indexName), 0, {}};

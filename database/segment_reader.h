@@ -84,6 +84,14 @@ struct Segment {
   std::vector<GeoPoint> points;  // records firstPointRecord to lastPointRecord, in order
 };
 
+// The index and coordinate file names that SegmentReader::openByName opens
+// for a data base name.
+struct DatabaseFileNames {
+  std::string index;
+  std::string coordinates;
+};
+DatabaseFileNames databaseFileNames(std::string_view name);
+
 class SegmentReader {
  public:
   // Reads the header from the two files. Fails (kSystem or kCorrupt) when the

@@ -140,8 +140,7 @@ TEST(DialogueFlowTest, DataBaseLockedByAnotherRunIsRetriedAtTheExistenceTest) {
   DialogueFlowRig rig({"GRID1", ""});
   rig.con.keyboard.type("x");
   rig.files.addFile("GRID1.NDX", std::vector<std::uint8_t>(40, 0xEE));
-  const FileHandle other = rig.files.open("GRID1.NDX", OpenAccess::kReadWrite).handle;
-  ASSERT_EQ(rig.files.lock(other), 0);
+  ASSERT_EQ(rig.files.holdLock("GRID1.NDX"), 0);
   EXPECT_EQ(rig.run().failure, kNoFailure);
   EXPECT_EQ(rig.dialogueLines()[1], retryRow(70));
   EXPECT_EQ(rig.files.openHandleCount(), 1U);  // the other run's
@@ -153,8 +152,7 @@ TEST(DialogueFlowTest, DataBaseLockedByAnotherRunIsRetriedAtTheExistenceTest) {
 TEST(DialogueFlowTest, LockMetOnlyAtTheOpenIsAFatalWriterFailure) {
   DialogueFlowRig rig(example::kTypicalAnswers);
   rig.files.addFile("GRID1.LSF", std::vector<std::uint8_t>(32, 0xDD));
-  const FileHandle other = rig.files.open("GRID1.LSF", OpenAccess::kReadWrite).handle;
-  ASSERT_EQ(rig.files.lock(other), 0);
+  ASSERT_EQ(rig.files.holdLock("GRID1.LSF"), 0);
   const RunOutcome outcome = rig.run();
   EXPECT_EQ(outcome.failure, failures::kPermissionDenied);
   EXPECT_EQ(outcome.location.reportLineNumber, 7470);

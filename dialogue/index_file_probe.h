@@ -13,7 +13,7 @@ namespace talvik {
 // Tests whether NAME.NDX exists: the file name check on the name as it will
 // be opened, then a read-only open, closed again at once. Returns kNoFailure
 // when the index file exists, 53 when it is absent, 70 when another run holds
-// the data base locked (FileSystem::testLock; no lock is taken or waited
+// the data base locked (WritableFile::testLock; no lock is taken or waited
 // for), and any other failure number (64 for a refused name, 76 for a
 // missing directory, ...) when the test could not be made. Never leaves a
 // file open; only the index file is looked at.

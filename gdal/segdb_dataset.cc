@@ -1,9 +1,9 @@
 #include "gdal/segdb_dataset.h"
 
-#include <cmath>
 #include <string>
 
 #include "base/code_page_437.h"
+#include "database/header_class.h"
 #include "gdal/segdb_driver.h"
 #include "gdal/segdb_names.h"
 #include "gdal/vsi_readable_file.h"
@@ -11,10 +11,12 @@
 namespace talvik {
 namespace {
 
-bool isWholeFromZero(float value) { return value >= 0 && std::floor(value) == value; }
-
 // A count as the header stores it, for messages: "12", "4.5", "-1".
 std::string countText(float value) { return CPLSPrintf("%.9g", static_cast<double>(value)); }
+
+// Beyond 2^24 a single no longer holds every whole number.
+constexpr const char* kBeyondExact = "is beyond 16777216, the last whole number a single holds exactly";
+static_assert(kMaxRecordNumber == 16'777'216);
 
 ReadStatus systemFailure(int error, const std::string& file) {
   ReadStatus status;
@@ -52,45 +54,45 @@ bool openReader(GDALOpenInfo* openInfo, std::unique_ptr<SegmentReader>& reader) 
   return status.ok() || fail(status);
 }
 
-// What the header's counts say about the files; false after an error, and
-// `complete` false after a warning that the data base is not whole.
+// What the header's counts say about the files (classifyHeader, as the
+// checker decides it); false after an error, and `complete` false after a
+// warning that the data base is not whole.
 bool checkCounts(const SegmentReader& reader, bool& complete) {
-  const DatabaseHeader& header = reader.header();
+  const HeaderClass header = classifyHeader(reader.header(), reader.files());
   const DatabaseFiles& files = reader.files();
   const char* index = files.indexName.c_str();
-  if (!isWholeFromZero(header.segmentCount)) {
+  if (!header.segments.sound()) {
     CPLError(CE_Failure, CPLE_AppDefined,
-             "%s record 1: segment count %s is not a whole number from 0 up", index,
-             countText(header.segmentCount).c_str());
+             "%s record 1: segment count %s %s", index, countText(header.segments.stored).c_str(),
+             header.segments.fault == CountFault::kBeyondExact ? kBeyondExact
+                                                                : "is not a whole number from 0 up");
     return false;
   }
-  complete = true;
-  const std::uint64_t indexRecords = files.indexRecords();
-  const std::uint64_t coordinateRecords = files.coordinateRecords();
-  if (header.segmentCount == 0 && header.lastPointRecord == header.pointHeaderCount &&
-      (indexRecords > 1 || coordinateRecords > 5)) {
+  complete = header.complete();
+  if (header.provisional) {
     CPLError(CE_Warning, CPLE_AppDefined,
              "%s: provisional header (0 segments) in front of further records: the run that "
              "wrote it did not finish, or an empty data base was written over an older one",
              index);
-    complete = false;
   }
-  if (header.segmentCount > static_cast<float>(indexRecords - 1)) {
+  if (header.indexShort) {
     CPLError(CE_Warning, CPLE_AppDefined,
              "%s record 1: the header counts %s segments, the file holds %llu; only those are read",
-             index, countText(header.segmentCount).c_str(),
-             static_cast<unsigned long long>(indexRecords - 1));
-    complete = false;
+             index, countText(header.segments.stored).c_str(),
+             static_cast<unsigned long long>(header.readableSegments()));
   }
-  if (!isWholeFromZero(header.lastPointRecord)) {
-    CPLError(CE_Warning, CPLE_AppDefined, "%s record 1: last point record %s is not a whole number",
-             index, countText(header.lastPointRecord).c_str());
-  } else if (header.lastPointRecord > static_cast<float>(coordinateRecords)) {
+  if (!header.lastPoint.sound()) {
+    CPLError(CE_Warning, CPLE_AppDefined,
+             "%s record 1: last point record %s %s", index,
+             countText(header.lastPoint.stored).c_str(),
+             header.lastPoint.fault == CountFault::kBeyondExact  ? kBeyondExact
+             : header.lastPoint.fault == CountFault::kBelowHeader ? "is below 5"
+                                                                  : "is not a whole number");
+  } else if (header.coordinatesShort) {
     CPLError(CE_Warning, CPLE_AppDefined,
              "%s: the header of %s names record %s as the last, the file holds %llu records",
-             files.coordinateName.c_str(), index, countText(header.lastPointRecord).c_str(),
-             static_cast<unsigned long long>(coordinateRecords));
-    complete = false;
+             files.coordinateName.c_str(), index, countText(header.lastPoint.stored).c_str(),
+             static_cast<unsigned long long>(header.coordinateRecords));
   }
   return true;
 }

@@ -284,6 +284,12 @@ TEST_F(SegdbDriverTest, BadDataBasesGiveErrorsOrTheReadableFeaturesAndWarnings) 
        {ndx + " record 1: segment count 4.5 is not a whole number from 0 up"}},
       {"negative segment count", [](DatabaseBytes& b) { putSingle(b.index, 0, -12.0F); }, false, 0,
        "", {ndx + " record 1: segment count -12 is not a whole number from 0 up"}},
+      {"segment count 2^24 + 2", [](DatabaseBytes& b) { putSingle(b.index, 0, 16'777'218.0F); },
+       false, 0, "",
+       {ndx + " record 1: segment count 16777218 is beyond 16777216, the last whole number a "
+              "single holds exactly"}},
+      {"last point record 83.5", [](DatabaseBytes& b) { putSingle(b.index, 8, 83.5F); }, true, 12,
+       "NO", {ndx + " record 1: last point record 83.5 is not a whole number"}},
       {"coordinate file of three records", [](DatabaseBytes& b) { b.coordinates.resize(48); },
        false, 0, "", {lsf + ": the file is 48 bytes long, shorter than its five header records"}},
   };

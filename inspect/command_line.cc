@@ -2,18 +2,54 @@
 
 #include <CLI/CLI.hpp>
 #include <sstream>
+#include <vector>
 
 namespace talvik {
 
 namespace {
 
-CLI::App* addCommand(CLI::App& app, const char* name, const char* description,
-                     Command& command) {
-  CLI::App* sub = app.add_subcommand(name, description);
-  sub->add_option("NAME", command.name,
-                  "The data base: NAME.NDX and NAME.LSF (grid1, GRID1 and GRID1.NDX are the same)")
-      ->required();
-  return sub;
+// "a", "a or b", "a, b or c" (with `last` as the final joint).
+template <class Items, class Text>
+std::string listed(const Items& items, Text text, const std::string& last) {
+  std::string joined;
+  const std::size_t count = std::size(items);
+  std::size_t i = 0;
+  for (const auto& item : items) {
+    if (i > 0) joined += i + 1 == count ? last : ", ";
+    joined += text(item);
+    ++i;
+  }
+  return joined;
+}
+
+// "Write the segments as GeoJSON (or CSV)".
+std::string descriptionOf(const Subcommand& subcommand) {
+  std::string description(subcommand.description);
+  if (subcommand.options == Subcommand::Options::kOutputAndFormat) {
+    const std::span<const ExportFormat> formats = exportFormats();
+    description += " as " + std::string(formats.front().title);
+    if (formats.size() > 1) {
+      description += " (or " +
+                     listed(formats.subspan(1),
+                            [](const ExportFormat& f) { return std::string(f.title); }, " or ") +
+                     ")";
+    }
+  }
+  return description;
+}
+
+// "geojson (RFC 7946, the default) or csv".
+std::string formatHelp() {
+  return listed(
+      exportFormats(),
+      [](const ExportFormat& format) {
+        std::string note(format.note);
+        if (&format == &defaultExportFormat()) {
+          note += note.empty() ? "the default" : ", the default";
+        }
+        return std::string(format.name) + (note.empty() ? "" : " (" + note + ")");
+      },
+      " or ");
 }
 
 }  // namespace
@@ -25,29 +61,36 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, const std:
   app.set_version_flag("--version", version);
   app.require_subcommand(1);
   Command& command = parsed.command;
-  CLI::App* info = addCommand(app, "info", "Show the title, box, counts and files", command);
-  CLI::App* check = addCommand(app, "check", "Check the data base; exit 1 on an error", command);
-  CLI::App* exporter =
-      addCommand(app, "export", "Write the segments as GeoJSON (or CSV)", command);
-  exporter->add_option("-o", command.output, "Write to FILE instead of standard output")
-      ->option_text("FILE");
-  std::string format = "geojson";
-  exporter->add_option("--format", format, "geojson (RFC 7946, the default) or csv")
-      ->check(CLI::IsMember({"geojson", "csv"}));
-  CLI::App* svg = addCommand(app, "svg", "Draw the data base as an SVG picture", command);
-  svg->add_option("-o", command.output, "Write to FILE instead of standard output")
-      ->option_text("FILE");
+  std::string format(defaultExportFormat().name);
+  std::vector<std::string> formatNames;
+  for (const ExportFormat& f : exportFormats()) formatNames.emplace_back(f.name);
+  std::vector<std::pair<CLI::App*, const Subcommand*>> parsers;
+  for (const Subcommand& subcommand : subcommands()) {
+    CLI::App* sub = app.add_subcommand(std::string(subcommand.name), descriptionOf(subcommand));
+    sub->add_option("NAME", command.name,
+                    "The data base: NAME.NDX and NAME.LSF (grid1, GRID1 and GRID1.NDX are the "
+                    "same)")
+        ->required();
+    if (subcommand.options != Subcommand::Options::kNone) {
+      sub->add_option("-o", command.output, "Write to FILE instead of standard output")
+          ->option_text("FILE");
+    }
+    if (subcommand.options == Subcommand::Options::kOutputAndFormat) {
+      sub->add_option("--format", format, formatHelp())->check(CLI::IsMember(formatNames));
+    }
+    parsers.emplace_back(sub, &subcommand);
+  }
 
   // CLI11 takes an unknown first word for a stray argument and asks for a
   // command; say what it is instead.
-  if (argc >= 2 && argv[1][0] != '-') {
-    const std::string word = argv[1];
-    if (word != "info" && word != "check" && word != "export" && word != "svg") {
-      parsed.error = "talvik-db: unknown command " + word +
-                     " (the commands are info, check, export and svg)\n";
-      parsed.exitStatus = kExitUsage;
-      return parsed;
-    }
+  if (argc >= 2 && argv[1][0] != '-' && findSubcommand(argv[1]) == nullptr) {
+    parsed.error = std::string("talvik-db: unknown command ") + argv[1] + " (the commands are " +
+                   listed(
+                       subcommands(),
+                       [](const Subcommand& s) { return std::string(s.name); }, " and ") +
+                   ")\n";
+    parsed.exitStatus = kExitUsage;
+    return parsed;
   }
   try {
     app.parse(argc, argv);
@@ -65,11 +108,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, const std:
     return parsed;
   }
   parsed.run = true;
-  command.kind = info->parsed()     ? Command::Kind::kInfo
-                 : check->parsed()  ? Command::Kind::kCheck
-                 : svg->parsed()    ? Command::Kind::kSvg
-                                    : Command::Kind::kExport;
-  command.format = format == "csv" ? Command::Format::kCsv : Command::Format::kGeoJson;
+  for (const auto& [sub, subcommand] : parsers) {
+    if (sub->parsed()) command.subcommand = subcommand;
+  }
+  command.format = findExportFormat(format);
   return parsed;
 }
 

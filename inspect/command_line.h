@@ -1,21 +1,21 @@
-// talvik-db's command line, parsed with CLI11: the subcommands info, check,
-// export and svg, each with the data base NAME; -o FILE for export and svg;
-// --format geojson|csv for export; --help (also after a subcommand) and
-// --version.
+// talvik-db's command line, parsed with CLI11: a subcommand of the table in
+// subcommands.h (info, check, export, svg), each with the data base NAME;
+// -o FILE and --format FORMAT where the table gives them; --help (also after
+// a subcommand) and --version.
 #ifndef TALVIK_INSPECT_COMMAND_LINE_H_
 #define TALVIK_INSPECT_COMMAND_LINE_H_
 
 #include <string>
 
+#include "inspect/subcommands.h"
+
 namespace talvik {
 
 struct Command {
-  enum class Kind { kInfo, kCheck, kExport, kSvg };
-  enum class Format { kGeoJson, kCsv };
-  Kind kind = Kind::kInfo;
-  std::string name;    // the data base name as given
-  std::string output;  // -o FILE; empty: standard output
-  Format format = Format::kGeoJson;
+  const Subcommand* subcommand = nullptr;  // an entry of subcommands(); set by a parse
+  std::string name;                        // the data base name as given
+  std::string output;                      // -o FILE; empty: standard output
+  const ExportFormat* format = &defaultExportFormat();  // --format
 };
 
 struct ParsedCommandLine {

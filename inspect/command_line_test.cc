@@ -18,27 +18,50 @@ ParsedCommandLine parse(std::vector<const char*> arguments) {
 TEST(CommandLineTest, EachCommandWithItsOptions) {
   struct Case {
     std::vector<const char*> arguments;
-    Command::Kind kind;
+    const char* subcommand;
     const char* output;
-    Command::Format format;
+    const char* format;
   } const cases[] = {
-      {{"info", "grid1"}, Command::Kind::kInfo, "", Command::Format::kGeoJson},
-      {{"check", "grid1"}, Command::Kind::kCheck, "", Command::Format::kGeoJson},
-      {{"export", "grid1"}, Command::Kind::kExport, "", Command::Format::kGeoJson},
-      {{"export", "grid1", "-o", "g.json"}, Command::Kind::kExport, "g.json",
-       Command::Format::kGeoJson},
-      {{"export", "--format", "csv", "grid1"}, Command::Kind::kExport, "", Command::Format::kCsv},
-      {{"export", "grid1", "--format=geojson"}, Command::Kind::kExport, "",
-       Command::Format::kGeoJson},
-      {{"svg", "grid1", "-o", "g.svg"}, Command::Kind::kSvg, "g.svg", Command::Format::kGeoJson},
+      {{"info", "grid1"}, "info", "", "geojson"},
+      {{"check", "grid1"}, "check", "", "geojson"},
+      {{"export", "grid1"}, "export", "", "geojson"},
+      {{"export", "grid1", "-o", "g.json"}, "export", "g.json",
+       "geojson"},
+      {{"export", "--format", "csv", "grid1"}, "export", "", "csv"},
+      {{"export", "grid1", "--format=geojson"}, "export", "",
+       "geojson"},
+      {{"svg", "grid1", "-o", "g.svg"}, "svg", "g.svg", "geojson"},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = parse(c.arguments);
     ASSERT_TRUE(parsed.run) << parsed.error;
-    EXPECT_EQ(parsed.command.kind, c.kind);
+    ASSERT_NE(parsed.command.subcommand, nullptr);
+    EXPECT_EQ(parsed.command.subcommand->name, c.subcommand);
     EXPECT_EQ(parsed.command.name, "grid1");
     EXPECT_EQ(parsed.command.output, c.output);
-    EXPECT_EQ(parsed.command.format, c.format);
+    EXPECT_EQ(parsed.command.format->name, c.format);
+  }
+}
+
+// A new entry in either table is on the command line and in the help with
+// nothing else to add.
+TEST(CommandLineTest, EveryTableEntryIsACommandLineWord) {
+  const std::string help = parse({"--help"}).output;
+  for (const Subcommand& subcommand : subcommands()) {
+    const std::string name(subcommand.name);
+    const ParsedCommandLine parsed = parse({name.c_str(), "grid1"});
+    ASSERT_TRUE(parsed.run) << parsed.error;
+    EXPECT_EQ(parsed.command.subcommand, &subcommand);
+    EXPECT_THAT(help, HasSubstr(std::string(subcommand.description)));
+  }
+  const std::string exportHelp = parse({"export", "--help"}).output;
+  for (const ExportFormat& format : exportFormats()) {
+    const std::string name(format.name);
+    const ParsedCommandLine parsed = parse({"export", "grid1", "--format", name.c_str()});
+    ASSERT_TRUE(parsed.run) << parsed.error;
+    EXPECT_EQ(parsed.command.format, &format);
+    EXPECT_THAT(exportHelp, HasSubstr(name));
+    EXPECT_THAT(exportHelp, HasSubstr(std::string(format.title)));
   }
 }
 

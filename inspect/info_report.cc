@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/code_page_437.h"
+#include "database/header_class.h"
 #include "database/shortest_number.h"
 #include "inspect/angle_text.h"
 #include "inspect/corner_box.h"
@@ -17,10 +18,6 @@ namespace {
 struct Spacings {
   double latitude = 0, longitude = 0;  // degrees
 };
-
-bool isWhole(float value, float least) {
-  return value >= least && value == std::nearbyint(value) && value <= 16'777'216.0F;
-}
 
 std::string position(const GeoPoint& point) {
   return angleText(point.latitude, Axis::kLatitude) + " " +
@@ -103,11 +100,8 @@ void writeInfoReport(SegmentReader& reader, OutputSink& out) {
           std::to_string(files.coordinateBytes) + " bytes, " +
           std::to_string(files.coordinateRecords()) + " records\n";
 
-  const bool whole = header.pointHeaderCount == 5.0F && isWhole(header.segmentCount, 0) &&
-                     isWhole(header.lastPointRecord, 5);
-  const auto segments = static_cast<std::uint64_t>(whole ? header.segmentCount : 0);
-  const auto last = static_cast<std::uint64_t>(whole ? header.lastPointRecord : 5);
-  if (!whole) {
+  const HeaderClass state = classifyHeader(header, files);
+  if (state.kind == HeaderKind::kBadCounts) {
     text += "segments:   " + shortestText(header.segmentCount) + " in the header\n";
     text += "header:     damaged (point header count " + shortestText(header.pointHeaderCount) +
             ", last point record " + shortestText(header.lastPointRecord) +
@@ -115,24 +109,51 @@ void writeInfoReport(SegmentReader& reader, OutputSink& out) {
     out.write(text);
     return;
   }
-  text += "segments:   " + std::to_string(segments) + "\n";
+  const std::uint64_t segments = state.segments.value, last = state.lastPoint.value;
+  text += "segments:   " + std::to_string(segments);
+  if (state.indexShort) {
+    text += " in the header, " + std::to_string(state.readableSegments()) + " in " +
+            files.indexName;
+  }
+  text += "\n";
   text += last == 5 ? std::string("points:     none\n")
                     : "points:     " + std::to_string(last - 5) + " in coordinate records 6 to " +
                           std::to_string(last) + "\n";
-  const bool further = files.indexRecords() > 1 || files.coordinateRecords() > 5;
-  if (segments == 0 && last == 5 && further) {
-    text += "header:     provisional: 0 segments in front of further records (the run that "
-            "wrote it did not finish, or an empty data base was written over an older one)\n";
-  } else {
-    text += "header:     complete\n";
+  switch (state.kind) {
+    case HeaderKind::kProvisional:
+      text += "header:     provisional: 0 segments in front of further records (the run that "
+              "wrote it did not finish, or an empty data base was written over an older one)\n";
+      break;
+    case HeaderKind::kShortFiles: {
+      std::string shortness;
+      if (state.indexShort) {
+        shortness = files.indexName + " holds " + std::to_string(state.readableSegments()) +
+                    " of the header's " + std::to_string(segments) + " segments";
+      }
+      if (state.coordinatesShort) {
+        shortness += (shortness.empty() ? "" : ", ") + files.coordinateName + " ends at record " +
+                     std::to_string(state.coordinateRecords) + ", before the header's last point "
+                     "record " + std::to_string(last);
+      }
+      text += "header:     incomplete: " + shortness + ": see talvik-db check\n";
+      break;
+    }
+    case HeaderKind::kEmpty:
+      text += "header:     complete, with no segments: an empty grid, or a run that stopped "
+              "before its first segment (the files cannot tell them apart)\n";
+      break;
+    default:
+      text += "header:     complete\n";
+      break;
   }
   std::string stale;
-  if (files.indexRecords() > segments + 1) {
-    stale = recordRun(files.indexName, segments + 2, files.indexRecords());
+  if (!state.indexStale.empty()) {
+    stale = recordRun(files.indexName, state.indexStale.first, state.indexStale.last);
   }
-  if (files.coordinateRecords() > last) {
+  if (!state.coordinateStale.empty()) {
     stale += (stale.empty() ? "" : ", ") +
-             recordRun(files.coordinateName, last + 1, files.coordinateRecords());
+             recordRun(files.coordinateName, state.coordinateStale.first,
+                       state.coordinateStale.last);
   }
   text += "stale tail: " + (stale.empty() ? "none" : stale + " (behind the header's counts)") +
           "\n";

@@ -67,6 +67,28 @@ TEST(InfoReportTest, HeaderStatesStaleTailsAndWhatIsNoGraticule) {
        {}},
       {"damaged", [](Bytes& index, Bytes&) { putSingle(index, 4, 4); },
        {"header:     damaged (point header count 4, last point record 83)"}, {"spacings"}},
+      {"index of 6 entries", [](Bytes& index, Bytes&) { index.resize(140); },
+       {"segments:   12 in the header, 6 in GRID1.NDX\n",
+        "header:     incomplete: GRID1.NDX holds 6 of the header's 12 segments: see talvik-db "
+        "check\n"},
+       {"header:     complete"}},
+      {"coordinates of 50 records", [](Bytes&, Bytes& coordinates) { coordinates.resize(800); },
+       {"header:     incomplete: GRID1.LSF ends at record 50, before the header's last point "
+        "record 83: see talvik-db check\n"},
+       {"header:     complete"}},
+      {"no segments",
+       [](Bytes& index, Bytes& coordinates) {
+         index.resize(20);
+         coordinates.resize(80);
+         putSingle(index, 0, 0);
+         putSingle(index, 8, 5);
+       },
+       {"segments:   0\n", "header:     complete, with no segments: an empty grid, or a run "
+        "that stopped before its first segment (the files cannot tell them apart)\n",
+        "stale tail: none\n"},
+       {"provisional"}},
+      {"segment count 2^24 + 2", [](Bytes& index, Bytes&) { putSingle(index, 0, 16'777'218.0F); },
+       {"segments:   16777218 in the header\n", "header:     damaged"}, {"complete"}},
       {"no graticule", [](Bytes&, Bytes& coordinates) { putDouble(coordinates, 6 * 16 + 8, -105.9); },
        {"header:     complete\n"}, {"spacings"}},
   };

@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "database/posix_readable_files.h"
+#include "database/posix_file_system.h"
 #include "inspect/command_line.h"
 #include "inspect/fd_output.h"
 #include "inspect/run_command.h"
@@ -29,8 +30,21 @@ class FileOutput : public talvik::FdOutput {
   int fd_;
 };
 
-std::unique_ptr<talvik::OutputSink> createFile(const std::string& path, int& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+// Creates or empties FILE. A named pipe without a reader refuses the
+// non-blocking open with ENXIO; then `waiting` is called and the open waits
+// for the reader, as any writer into a pipe does.
+std::unique_ptr<talvik::OutputSink> createFile(const std::string& path, int& error,
+                                               const std::function<void()>& waiting) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY;
+  int fd = ::open(path.c_str(), kFlags | O_NONBLOCK, 0666);
+  if (fd < 0 && errno == ENXIO) {
+    waiting();
+    do {
+      fd = ::open(path.c_str(), kFlags, 0666);
+    } while (fd < 0 && errno == EINTR);
+  } else if (fd >= 0) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
   if (fd < 0) {
     error = errno;
     return nullptr;
@@ -38,10 +52,20 @@ std::unique_ptr<talvik::OutputSink> createFile(const std::string& path, int& err
   return std::make_unique<FileOutput>(fd);
 }
 
+bool sameIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat first {}, second {};
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+         sameIdentity(first, second);
+}
+
+bool isStandardOutput(const std::string& path) {
+  struct stat out {}, file {};
+  return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(path.c_str(), &file) == 0 &&
+         sameIdentity(out, file);
 }
 
 }  // namespace
@@ -60,8 +84,9 @@ int main(int argc, char** argv) {
     if (out.flush() != 0 && parsed.exitStatus == 0) return talvik::kExitFound;
     return parsed.exitStatus;
   }
-  talvik::PosixReadableFiles files;
+  talvik::PosixFileSystem files;
   talvik::ProgramStreams streams{out, err, ::isatty(STDERR_FILENO) == 1,
-                                 ::isatty(STDOUT_FILENO) == 1, createFile, sameFile};
+                                 ::isatty(STDOUT_FILENO) == 1, createFile, sameFile,
+                                 isStandardOutput};
   return talvik::runCommand(parsed.command, files, streams);
 }

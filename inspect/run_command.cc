@@ -4,8 +4,6 @@
 
 #include "database/segment_check.h"
 #include "database/segment_reader.h"
-#include "inspect/csv_export.h"
-#include "inspect/geojson_export.h"
 #include "inspect/info_report.h"
 #include "inspect/progress_line.h"
 #include "inspect/svg_picture.h"
@@ -30,6 +28,21 @@ int outputStatus(OutputSink& target, const std::string& name, OutputSink& err) {
 
 std::uint64_t recordsOf(const SegmentReader& reader) {
   return reader.files().indexRecords() + reader.files().coordinateRecords();
+}
+
+int unreadable(const ReadStatus& opened, ProgramStreams& streams) {
+  say(streams.err, opened.message());
+  return kExitUnreadable;
+}
+
+// Opens the data base named in `command` and hands it to `use`; one that
+// cannot be opened is status 3 with the reason.
+template <class Use>
+int withDatabase(const Command& command, ReadableFiles& files, ProgramStreams& streams, Use use) {
+  std::unique_ptr<SegmentReader> reader;
+  const ReadStatus opened = SegmentReader::openByName(files, command.name, reader);
+  if (!opened.ok()) return unreadable(opened, streams);
+  return use(*reader);
 }
 
 int check(SegmentReader& reader, const Command& command, ProgramStreams& streams) {
@@ -57,7 +70,14 @@ int check(SegmentReader& reader, const Command& command, ProgramStreams& streams
   return counts.errors > 0 ? kExitFound : 0;
 }
 
-int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams) {
+using WriterMaker = std::unique_ptr<ExportWriter> (*)(OutputSink& out);
+
+std::unique_ptr<ExportWriter> makeSvg(OutputSink& out) {
+  return std::make_unique<SvgPicture>(out);
+}
+
+int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams,
+         WriterMaker makeWriter) {
   std::unique_ptr<OutputSink> file;
   if (!command.output.empty()) {
     const DatabaseFiles& files = reader.files();
@@ -68,7 +88,21 @@ int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams)
       }
     }
     int error = 0;
-    file = streams.createOutput(command.output, error);
+    // A named pipe waits for its reader; on a terminal a line says so until
+    // one comes.
+    const std::string waitLine =
+        "talvik-db: " + command.output + ": waiting for a reader of the named pipe";
+    bool waited = false;
+    file = streams.createOutput(command.output, error, [&] {
+      if (!streams.errIsTerminal) return;
+      streams.err.write(waitLine);
+      streams.err.flush();
+      waited = true;
+    });
+    if (waited) {
+      streams.err.write("\r" + std::string(waitLine.size(), ' ') + "\r");
+      streams.err.flush();
+    }
     if (!file) {
       say(streams.err, command.output + ": " + std::strerror(error));
       return kExitFound;
@@ -76,16 +110,8 @@ int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams)
   }
   OutputSink& target = file ? *file : streams.out;
   const std::string targetName = file ? command.output : "standard output";
-  std::unique_ptr<ExportWriter> writer;
-  if (command.kind == Command::Kind::kSvg) {
-    writer = std::make_unique<SvgPicture>(target);
-  } else if (command.format == Command::Format::kCsv) {
-    writer = std::make_unique<CsvExport>(target);
-  } else {
-    writer = std::make_unique<GeoJsonExport>(target);
-  }
-  ProgressLine progress(streams.err,
-                        (command.kind == Command::Kind::kSvg ? "svg " : "export ") + command.name,
+  const std::unique_ptr<ExportWriter> writer = makeWriter(target);
+  ProgressLine progress(streams.err, std::string(command.subcommand->name) + " " + command.name,
                         streams.errIsTerminal, recordsOf(reader));
   const StreamOutcome outcome = streamSegments(
       reader, *writer, target,
@@ -113,30 +139,46 @@ int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams)
 }  // namespace
 
 int runCommand(const Command& command, ReadableFiles& files, ProgramStreams& streams) {
+  if (command.output.empty() && streams.isStandardOutput) {
+    const auto [index, coordinates] = databaseFileNames(command.name);
+    for (const std::string& own : {index, coordinates}) {
+      if (streams.isStandardOutput(own)) {
+        say(streams.err, "standard output: is " + own + " of the data base; nothing written");
+        return kExitFound;
+      }
+    }
+  }
+  return command.subcommand->run(command, files, streams);
+}
+
+int runInfo(const Command& command, ReadableFiles& files, ProgramStreams& streams) {
+  return withDatabase(command, files, streams, [&](SegmentReader& reader) {
+    writeInfoReport(reader, streams.out);
+    return outputStatus(streams.out, "standard output", streams.err);
+  });
+}
+
+int runCheck(const Command& command, ReadableFiles& files, ProgramStreams& streams) {
   std::unique_ptr<SegmentReader> reader;
   const ReadStatus opened = SegmentReader::openByName(files, command.name, reader);
-  if (!opened.ok()) {
-    if (command.kind == Command::Kind::kCheck && opened.kind == ReadStatus::Kind::kCorrupt) {
-      streams.out.write(findingOfOpenFailure(opened).line() + "\n");
-      if (const int refused = outputStatus(streams.out, "standard output", streams.err)) {
-        return refused;
-      }
-      return kExitFound;
-    }
-    say(streams.err, opened.message());
-    return kExitUnreadable;
-  }
-  switch (command.kind) {
-    case Command::Kind::kInfo:
-      writeInfoReport(*reader, streams.out);
-      return outputStatus(streams.out, "standard output", streams.err);
-    case Command::Kind::kCheck:
-      return check(*reader, command, streams);
-    case Command::Kind::kExport:
-    case Command::Kind::kSvg:
-      return draw(*reader, command, streams);
-  }
-  return kExitUnreadable;
+  if (opened.ok()) return check(*reader, command, streams);
+  // What is no data base is a finding of the check.
+  if (opened.kind != ReadStatus::Kind::kCorrupt) return unreadable(opened, streams);
+  streams.out.write(findingOfOpenFailure(opened).line() + "\n");
+  if (const int refused = outputStatus(streams.out, "standard output", streams.err)) return refused;
+  return kExitFound;
+}
+
+int runExport(const Command& command, ReadableFiles& files, ProgramStreams& streams) {
+  return withDatabase(command, files, streams, [&](SegmentReader& reader) {
+    return draw(reader, command, streams, command.format->makeWriter);
+  });
+}
+
+int runSvg(const Command& command, ReadableFiles& files, ProgramStreams& streams) {
+  return withDatabase(command, files, streams, [&](SegmentReader& reader) {
+    return draw(reader, command, streams, makeSvg);
+  });
 }
 
 }  // namespace talvik

@@ -4,7 +4,8 @@
 //
 // Exit statuses: 0 done (check: no error found); 1 check found an error, or
 // the output could not be written or created (the message names it and the
-// system's reason), or -o names a file of the data base itself; 3 the data base cannot be read (the message names the
+// system's reason), or -o or standard output is a file of the data base
+// itself; 3 the data base cannot be read (the message names the
 // file and the reason), or some of its segments could not be read and were
 // left out of an export or picture (each named). Usage errors (2) are the
 // command line's.
@@ -30,13 +31,27 @@ struct ProgramStreams {
   bool errIsTerminal = false;
   bool outIsTerminal = false;
   // Creates (or empties) FILE for -o: a sink, or null with errno in `error`.
-  std::function<std::unique_ptr<OutputSink>(const std::string& path, int& error)> createOutput;
+  // A named pipe is opened once a reader opens it: `waiting` is called
+  // first when none has yet.
+  std::function<std::unique_ptr<OutputSink>(const std::string& path, int& error,
+                                            const std::function<void()>& waiting)>
+      createOutput;
   // Whether two paths name one existing file (so that -o never empties the
   // data base being read).
   std::function<bool(const std::string& a, const std::string& b)> sameFile;
+  // Whether standard output is the existing file `path` (so that output
+  // never goes over the data base being read, whatever the shell opened).
+  std::function<bool(const std::string& path)> isStandardOutput;
 };
 
+// Runs command.subcommand.
 int runCommand(const Command& command, ReadableFiles& files, ProgramStreams& streams);
+
+// The subcommands of the table in subcommands.h.
+int runInfo(const Command& command, ReadableFiles& files, ProgramStreams& streams);
+int runCheck(const Command& command, ReadableFiles& files, ProgramStreams& streams);
+int runExport(const Command& command, ReadableFiles& files, ProgramStreams& streams);
+int runSvg(const Command& command, ReadableFiles& files, ProgramStreams& streams);
 
 }  // namespace talvik
 

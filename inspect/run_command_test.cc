@@ -25,15 +25,20 @@ struct Session {
   StringSink out, err;
   std::map<std::string, StringSink*> created;
   int createRefusal = 0;
+  bool namedPipe = false;          // FILE of -o waits for a reader
+  std::string standardOutputFile;  // the file standard output is
   std::vector<std::unique_ptr<StringSink>> keep;
 
-  int run(Command::Kind kind, std::string output = "", bool terminal = true) {
+  int run(std::string_view subcommand, std::string output = "", bool terminal = true) {
     Command command;
-    command.kind = kind;
+    command.subcommand = findSubcommand(subcommand);
     command.name = "grid1";
     command.output = std::move(output);
     ProgramStreams streams{out, err, terminal, terminal,
-                           [&](const std::string& path, int& error) -> std::unique_ptr<OutputSink> {
+                           [&](const std::string& path, int& error,
+                               const std::function<void()>& waiting)
+                               -> std::unique_ptr<OutputSink> {
+                             if (namedPipe) waiting();
                              if (createRefusal != 0) {
                                error = createRefusal;
                                return nullptr;
@@ -44,14 +49,14 @@ struct Session {
                            },
                            [](const std::string& a, const std::string& b) {
                              return a == b || (a == "./GRID1.LSF" && b == "GRID1.LSF");
-                           }};
+                           },
+                           [&](const std::string& path) { return path == standardOutputFile; }};
     return runCommand(command, example.files, streams);
   }
 };
 
 TEST(RunCommandTest, ADataBaseThatCannotBeReadIsStatusThreeWithTheSystemsReason) {
-  for (const auto kind : {Command::Kind::kInfo, Command::Kind::kCheck, Command::Kind::kExport,
-                          Command::Kind::kSvg}) {
+  for (const char* kind : {"info", "check", "export", "svg"}) {
     Session run;
     run.example.files.refuseOpen("GRID1.NDX", ENOENT);
     EXPECT_EQ(run.run(kind), kExitUnreadable);
@@ -79,7 +84,7 @@ TEST(RunCommandTest, CheckIsZeroWithoutErrorsWarningsIncludedAndOneWithAnError) 
     c.edit(index, coordinates);
     Session run;
     run.example = ExampleFiles(index, coordinates);
-    EXPECT_EQ(run.run(Command::Kind::kCheck), c.status) << c.name;
+    EXPECT_EQ(run.run("check"), c.status) << c.name;
     EXPECT_THAT(run.out.text, StartsWith(c.firstLine)) << c.name;
     EXPECT_EQ(run.err.text, "") << c.name;  // no progress for short work, even on a terminal
   }
@@ -90,20 +95,20 @@ TEST(RunCommandTest, RefusedOutputIsStatusOneWithItsReason) {
     Session run;
     run.out.refuseAfter = 100;
     run.out.refusal = EPIPE;
-    EXPECT_EQ(run.run(Command::Kind::kExport), kExitFound);
+    EXPECT_EQ(run.run("export"), kExitFound);
     EXPECT_EQ(run.err.text, "talvik-db: standard output: Broken pipe\n");
   }
   {
     Session run;
     run.createRefusal = EACCES;
-    EXPECT_EQ(run.run(Command::Kind::kSvg, "/x/grid1.svg"), kExitFound);
+    EXPECT_EQ(run.run("svg", "/x/grid1.svg"), kExitFound);
     EXPECT_EQ(run.err.text, "talvik-db: /x/grid1.svg: Permission denied\n");
   }
   {
     Session run;
     run.out.refuseAfter = 10;
     run.out.refusal = ENOSPC;
-    EXPECT_EQ(run.run(Command::Kind::kInfo), kExitFound);
+    EXPECT_EQ(run.run("info"), kExitFound);
     EXPECT_EQ(run.err.text, "talvik-db: standard output: No space left on device\n");
   }
 }
@@ -111,15 +116,44 @@ TEST(RunCommandTest, RefusedOutputIsStatusOneWithItsReason) {
 TEST(RunCommandTest, TheDataBaseItselfIsNeverTheOutput) {
   for (const char* output : {"GRID1.NDX", "./GRID1.LSF"}) {
     Session run;
-    EXPECT_EQ(run.run(Command::Kind::kExport, output), kExitFound);
+    EXPECT_EQ(run.run("export", output), kExitFound);
     EXPECT_EQ(run.created.size(), 0U);
     EXPECT_THAT(run.err.text, StartsWith(std::string("talvik-db: ") + output + ": is GRID1."));
   }
 }
 
+TEST(RunCommandTest, StandardOutputOnTheDataBaseIsRefusedLikeTheOutputFile) {
+  for (const char* own : {"GRID1.NDX", "GRID1.LSF"}) {
+    for (const char* kind : {"info", "check", "export", "svg"}) {
+      Session run;
+      run.standardOutputFile = own;
+      EXPECT_EQ(run.run(kind), kExitFound) << kind;
+      EXPECT_EQ(run.err.text, std::string("talvik-db: standard output: is ") + own +
+                                  " of the data base; nothing written\n");
+      EXPECT_EQ(run.out.text, "");
+    }
+    // With -o, standard output takes nothing.
+    Session run;
+    run.standardOutputFile = own;
+    EXPECT_EQ(run.run("svg", "grid1.svg"), 0);
+    EXPECT_EQ(run.err.text, "");
+  }
+}
+
+TEST(RunCommandTest, AWaitForTheReaderOfANamedPipeIsShownOnATerminalUntilItComes) {
+  for (const bool terminal : {true, false}) {
+    Session run;
+    run.namedPipe = true;
+    EXPECT_EQ(run.run("export", "out.fifo", terminal), 0);
+    ASSERT_EQ(run.created.count("out.fifo"), 1U);
+    const std::string line = "talvik-db: out.fifo: waiting for a reader of the named pipe";
+    EXPECT_EQ(run.err.text, terminal ? line + "\r" + std::string(line.size(), ' ') + "\r" : "");
+  }
+}
+
 TEST(RunCommandTest, OutputGoesToTheNamedFile) {
   Session run;
-  EXPECT_EQ(run.run(Command::Kind::kSvg, "grid1.svg"), 0);
+  EXPECT_EQ(run.run("svg", "grid1.svg"), 0);
   ASSERT_EQ(run.created.count("grid1.svg"), 1U);
   EXPECT_EQ(run.out.text, "");
   EXPECT_EQ(run.err.text, "");
@@ -130,7 +164,7 @@ TEST(RunCommandTest, SegmentsThatCannotBeReadAreNamedLeftOutAndMakeStatusThree) 
   putSingle(index, indexField(5, IndexEntryRecord::firstPointRecord), 4.5F);
   Session run;
   run.example = ExampleFiles(index);
-  EXPECT_EQ(run.run(Command::Kind::kExport), kExitUnreadable);
+  EXPECT_EQ(run.run("export"), kExitUnreadable);
   EXPECT_EQ(run.err.text,
             "talvik-db: GRID1.NDX record 5: first point record 4.5 is not a whole number "
             "(segment left out)\n"

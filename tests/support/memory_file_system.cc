@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <utility>
 
 namespace talvik {
 namespace {
@@ -25,16 +26,80 @@ int refusal(const Map& refusals, const std::string& path) {
 
 }  // namespace
 
+class MemoryFileSystem::File final : public WritableFile {
+ public:
+  File(MemoryFileSystem& files, FileHandle handle) : files_(files), handle_(handle) {}
+  ~File() override {
+    if (handle_ != 0) files_.close(handle_);
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  WriteResult writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    return files_.writeAt(handle_, offset, bytes);
+  }
+  int sync() override { return files_.sync(handle_); }
+  int lock() override { return files_.lock(handle_); }
+  int testLock() override { return files_.testLock(handle_); }
+  int removeIfEmpty() override { return files_.removeIfEmpty(handle_); }
+  int close() override {
+    if (handle_ == 0) return EBADF;
+    return files_.close(std::exchange(handle_, 0));
+  }
+
+ private:
+  MemoryFileSystem& files_;
+  FileHandle handle_;  // 0 once closed
+};
+
+class MemoryFileSystem::Directory final : public SyncableDirectory {
+ public:
+  Directory(MemoryFileSystem& files, std::string path) : files_(files), path_(std::move(path)) {
+    ++files_.openDirectories_;
+  }
+  ~Directory() override { --files_.openDirectories_; }
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+
+  int sync() override { return files_.syncDirectory(path_); }
+
+ private:
+  MemoryFileSystem& files_;
+  std::string path_;
+};
+
+namespace {
+
+// The bytes a file held when it was opened for reading.
+class Snapshot final : public ReadableFile {
+ public:
+  explicit Snapshot(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  ReadResult readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
+    if (offset >= bytes_.size()) return {};
+    const std::size_t n = std::min<std::size_t>(into.size(), bytes_.size() - offset);
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), n, into.begin());
+    return {n, 0};
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace
+
+MemoryFileSystem::~MemoryFileSystem() { heldByOthers_.clear(); }
+
 bool MemoryFileSystem::parentExists(const std::string& path) const {
   const std::string parent = parentOf(path);
   return parent.empty() || parent == "." || parent == "/" || directories_.contains(parent);
 }
 
-FileHandle MemoryFileSystem::addHandle(const std::string& path, OpenAccess access) {
+OpenedWritable MemoryFileSystem::addHandle(const std::string& path, OpenAccess access) {
   const FileHandle handle = nextHandle_++;
   handles_[handle] = Handle{path, access};
   lastAccess_[path] = access;
-  return handle;
+  return {std::make_unique<File>(*this, handle), 0};
 }
 
 bool MemoryFileSystem::lockedByAnother(FileHandle file, const std::string& path) const {
@@ -43,23 +108,49 @@ bool MemoryFileSystem::lockedByAnother(FileHandle file, const std::string& path)
   });
 }
 
-OpenResult MemoryFileSystem::open(const std::string& path, OpenAccess access) {
+OpenedWritable MemoryFileSystem::open(const std::string& path, OpenAccess access) {
   if (const auto found = openRefusals_.find({path, access}); found != openRefusals_.end()) {
-    return {kNoFile, found->second};
+    return {nullptr, found->second};
   }
-  if (!parentExists(path)) return {kNoFile, ENOTDIR};
-  if (directories_.contains(path)) return {kNoFile, EISDIR};
-  if (!files_.contains(path)) return {kNoFile, ENOENT};
-  return {addHandle(path, access), 0};
+  if (!parentExists(path)) return {nullptr, ENOTDIR};
+  if (directories_.contains(path)) return {nullptr, EISDIR};
+  if (!files_.contains(path)) return {nullptr, ENOENT};
+  return addHandle(path, access);
 }
 
-OpenResult MemoryFileSystem::createExclusive(const std::string& path) {
-  if (const int error = refusal(createRefusals_, path)) return {kNoFile, error};
-  if (!parentExists(path)) return {kNoFile, ENOTDIR};
-  if (directories_.contains(path) || files_.contains(path)) return {kNoFile, EEXIST};
+OpenedWritable MemoryFileSystem::createExclusive(const std::string& path) {
+  if (const int error = refusal(createRefusals_, path)) return {nullptr, error};
+  if (!parentExists(path)) return {nullptr, ENOTDIR};
+  if (directories_.contains(path) || files_.contains(path)) return {nullptr, EEXIST};
   files_.try_emplace(path);
   calls_.push_back("create " + path);
-  return {addHandle(path, OpenAccess::kReadWrite), 0};
+  return addHandle(path, OpenAccess::kReadWrite);
+}
+
+OpenedDirectory MemoryFileSystem::openDirectoryOf(const std::string& path) {
+  const std::string parent = parentOf(path);
+  std::string directory = parent.empty() ? std::string(".") : parent;
+  if (const int error = refusal(directoryOpenRefusals_, directory)) return {nullptr, error};
+  return {std::make_unique<Directory>(*this, std::move(directory)), 0};
+}
+
+OpenedFile MemoryFileSystem::openForReading(const std::string& path) {
+  if (const auto found = openRefusals_.find({path, OpenAccess::kReadOnly});
+      found != openRefusals_.end()) {
+    return {nullptr, found->second};
+  }
+  if (directories_.contains(path)) return {nullptr, EISDIR};
+  const auto found = files_.find(path);
+  if (found == files_.end()) return {nullptr, ENOENT};
+  return {std::make_unique<Snapshot>(found->second), 0};
+}
+
+int MemoryFileSystem::holdLock(const std::string& path) {
+  OpenedWritable opened = open(path, OpenAccess::kReadWrite);
+  if (opened.error != 0) return opened.error;
+  const int error = opened.file->lock();
+  if (error == 0) heldByOthers_.push_back(std::move(opened.file));
+  return error;
 }
 
 int MemoryFileSystem::lock(FileHandle file) {
@@ -90,9 +181,7 @@ int MemoryFileSystem::sync(FileHandle file) {
   return syncRefusal(path);
 }
 
-int MemoryFileSystem::syncDirectory(const std::string& path) {
-  const std::string parent = parentOf(path);
-  const std::string directory = parent.empty() ? std::string(".") : parent;
+int MemoryFileSystem::syncDirectory(const std::string& directory) {
   calls_.push_back("syncdir " + directory);
   return syncRefusal(directory);
 }
@@ -105,12 +194,12 @@ int MemoryFileSystem::syncRefusal(const std::string& path) {
   return 0;
 }
 
-int MemoryFileSystem::removeIfEmpty(FileHandle file, const std::string& path) {
+int MemoryFileSystem::removeIfEmpty(FileHandle file) {
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return EBADF;
+  const std::string path = handle->second.path;
   const auto found = files_.find(path);
   if (found == files_.end()) return ENOENT;
-  if (handle->second.path != path) return ESTALE;
   if (!found->second.empty()) return ENOTEMPTY;
   files_.erase(found);
   calls_.push_back("remove " + path);
@@ -219,6 +308,10 @@ void MemoryFileSystem::refuseLock(const std::string& path, int error) {
   lockRefusals_[path] = error;
 }
 
+void MemoryFileSystem::refuseOpenDirectory(const std::string& directory, int error) {
+  directoryOpenRefusals_[directory] = error;
+}
+
 void MemoryFileSystem::refuseSync(const std::string& path, int error, std::size_t granted) {
   syncRefusals_[path] = {error, granted};
 }
@@ -235,6 +328,7 @@ void MemoryFileSystem::clearRefusals() {
   writeRefusals_.clear();
   closeRefusals_.clear();
   lockRefusals_.clear();
+  directoryOpenRefusals_.clear();
   syncRefusals_.clear();
   pathBudgets_.clear();
   totalBudget_.reset();

@@ -8,10 +8,12 @@
 // ENOTDIR by open() and create(), as the file layer's contract asks
 // (file_system.h). A path that names a directory is refused with EISDIR.
 //
-// Handles opened read-only refuse writes with EBADF, as the platform does.
-// Locks belong to a handle, as open-file-description locks do: a second
-// handle on the same path, in the same test, is another run. To play another
-// run holding a data base, open the file and lock it.
+// Files opened read-only refuse writes with EBADF, as the platform does.
+// Locks belong to an open file, as open-file-description locks do: a second
+// open of the same path, in the same test, is another run. To play another
+// run holding a data base, open the file and lock it (holdLock keeps such an
+// open inside the double). openForReading gives the bytes the file holds at
+// the open; the files it gives are not counted among the open ones.
 //
 // Every call that orders or changes something is recorded in calls(), one
 // line each: "create P", "lock P", "write P @OFFSET", "sync P",
@@ -22,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -36,34 +39,37 @@ namespace talvik {
 class MemoryFileSystem : public FileSystem {
  public:
   MemoryFileSystem() = default;
+  ~MemoryFileSystem() override;
+  MemoryFileSystem(const MemoryFileSystem&) = delete;
+  MemoryFileSystem& operator=(const MemoryFileSystem&) = delete;
 
   // --- FileSystem ---
-  OpenResult open(const std::string& path, OpenAccess access) override;
-  OpenResult createExclusive(const std::string& path) override;
-  int lock(FileHandle file) override;
-  int testLock(FileHandle file) override;
-  WriteResult writeAt(FileHandle file, std::uint64_t offset,
-                      std::span<const std::uint8_t> bytes) override;
-  int sync(FileHandle file) override;
-  int syncDirectory(const std::string& path) override;
-  int removeIfEmpty(FileHandle file, const std::string& path) override;
-  int close(FileHandle file) override;
+  OpenedWritable open(const std::string& path, OpenAccess access) override;
+  OpenedWritable createExclusive(const std::string& path) override;
+  OpenedDirectory openDirectoryOf(const std::string& path) override;
+  OpenedFile openForReading(const std::string& path) override;
 
   // --- Setting up ---
   // Adds (or replaces) a file with the given contents, and its directories.
   void addFile(const std::string& path, std::vector<std::uint8_t> contents = {});
   // Adds a directory and the directories above it ("a/b" adds "a" and "a/b").
   void addDirectory(const std::string& path);
+  // Plays another run holding the file: opens it for reading and writing
+  // and locks it, for as long as the double lives. Returns the errno of a
+  // refused open or lock (and keeps nothing open then), 0 when it holds.
+  int holdLock(const std::string& path);
 
   // --- Inspecting ---
   bool exists(const std::string& path) const;
   // The file's bytes; an empty vector when the file does not exist.
   std::vector<std::uint8_t> contents(const std::string& path) const;
-  // True while at least one handle on the path is open.
+  // True while at least one writable-side file of the path is open.
   bool isOpen(const std::string& path) const;
-  // Number of handles open on all paths.
+  // Number of writable-side files open on all paths.
   std::size_t openHandleCount() const;
-  // Number of writeAt calls made on handles of this path (refused ones too).
+  // Number of directories opened by openDirectoryOf and not yet let go.
+  std::size_t openDirectoryCount() const { return openDirectories_; }
+  // Number of writeAt calls made on files of this path (refused ones too).
   std::size_t writeCount(const std::string& path) const;
   // The access of the most recent successful open of the path, if any.
   std::optional<OpenAccess> lastOpenAccess(const std::string& path) const;
@@ -78,10 +84,12 @@ class MemoryFileSystem : public FileSystem {
   void refuseCreate(const std::string& path, int error);
   void refuseWrite(const std::string& path, int error);
   void refuseClose(const std::string& path, int error);
-  // Refuses lock() and testLock() on handles of the path.
+  // Refuses lock() and testLock() on files of the path.
   void refuseLock(const std::string& path, int error);
-  // Refuses sync() of a file, or syncDirectory() of a directory ("." for
-  // the current one), once `granted` synchronisations of it have succeeded.
+  // Refuses openDirectoryOf() of a directory ("." for the current one).
+  void refuseOpenDirectory(const std::string& directory, int error);
+  // Refuses sync() of a file, or of a directory ("." for the current one),
+  // once `granted` synchronisations of it have succeeded.
   void refuseSync(const std::string& path, int error, std::size_t granted = 0);
   // From now on writes on this path store at most `bytes` bytes in total;
   // a write that meets the limit stores the part that fits (possibly none)
@@ -92,6 +100,9 @@ class MemoryFileSystem : public FileSystem {
   void clearRefusals();
 
  private:
+  class File;
+  class Directory;
+  using FileHandle = int;
   struct Handle {
     std::string path;
     OpenAccess access;
@@ -99,7 +110,16 @@ class MemoryFileSystem : public FileSystem {
   };
   bool parentExists(const std::string& path) const;
   bool lockedByAnother(FileHandle file, const std::string& path) const;
-  FileHandle addHandle(const std::string& path, OpenAccess access);
+  OpenedWritable addHandle(const std::string& path, OpenAccess access);
+
+  // The operations of the files it gives, by handle.
+  int lock(FileHandle file);
+  int testLock(FileHandle file);
+  WriteResult writeAt(FileHandle file, std::uint64_t offset, std::span<const std::uint8_t> bytes);
+  int sync(FileHandle file);
+  int syncDirectory(const std::string& directory);
+  int removeIfEmpty(FileHandle file);
+  int close(FileHandle file);
 
   std::map<std::string, std::vector<std::uint8_t>> files_;
   std::set<std::string> directories_;
@@ -113,6 +133,9 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, int> writeRefusals_;
   std::map<std::string, int> closeRefusals_;
   std::map<std::string, int> lockRefusals_;
+  std::map<std::string, int> directoryOpenRefusals_;
+  std::size_t openDirectories_ = 0;
+  std::vector<std::unique_ptr<WritableFile>> heldByOthers_;
   struct SyncRefusal {
     int error = 0;
     std::size_t granted = 0;  // synchronisations still to succeed first

@@ -26,7 +26,7 @@ TEST(MemoryFileSystem, CreateExclusiveMakesAnEmptyOpenFileAndNeverTakesAName) {
   MemoryFileSystem files;
   files.addFile("OLD.NDX", Bytes{1, 2, 3});
   files.addDirectory("DIR.NDX");
-  const OpenResult created = files.createExclusive("NEW.NDX");
+  const OpenedWritable created = files.createExclusive("NEW.NDX");
   ASSERT_EQ(created.error, 0);
   EXPECT_TRUE(files.isOpen("NEW.NDX"));
   EXPECT_EQ(files.lastOpenAccess("NEW.NDX"), OpenAccess::kReadWrite);
@@ -36,58 +36,70 @@ TEST(MemoryFileSystem, CreateExclusiveMakesAnEmptyOpenFileAndNeverTakesAName) {
   EXPECT_EQ(files.contents("OLD.NDX"), (Bytes{1, 2, 3}));
 }
 
-// Locks belong to handles: a second handle on the path plays another run.
-TEST(MemoryFileSystem, LocksConflictBetweenHandlesUntilClosed) {
+// Locks belong to open files: a second open of the path plays another run.
+TEST(MemoryFileSystem, LocksConflictBetweenOpensUntilClosed) {
   MemoryFileSystem files;
   files.addFile("A");
-  const FileHandle first = files.open("A", OpenAccess::kReadWrite).handle;
-  const FileHandle second = files.open("A", OpenAccess::kWriteOnly).handle;
-  const FileHandle reader = files.open("A", OpenAccess::kReadOnly).handle;
-  EXPECT_EQ(files.testLock(reader), 0);
-  EXPECT_EQ(files.lock(reader), EBADF);  // a lock needs write access
-  EXPECT_EQ(files.lock(first), 0);
-  EXPECT_EQ(files.lock(first), 0);  // held already
-  EXPECT_EQ(files.lock(second), EWOULDBLOCK);
-  EXPECT_EQ(files.testLock(reader), EWOULDBLOCK);
-  EXPECT_EQ(files.testLock(first), 0);  // its own lock is no conflict
-  EXPECT_EQ(files.close(first), 0);
-  EXPECT_EQ(files.testLock(reader), 0);
-  EXPECT_EQ(files.lock(second), 0);
+  const auto first = files.open("A", OpenAccess::kReadWrite).file;
+  const auto second = files.open("A", OpenAccess::kWriteOnly).file;
+  const auto reader = files.open("A", OpenAccess::kReadOnly).file;
+  EXPECT_EQ(reader->testLock(), 0);
+  EXPECT_EQ(reader->lock(), EBADF);  // a lock needs write access
+  EXPECT_EQ(first->lock(), 0);
+  EXPECT_EQ(first->lock(), 0);  // held already
+  EXPECT_EQ(second->lock(), EWOULDBLOCK);
+  EXPECT_EQ(reader->testLock(), EWOULDBLOCK);
+  EXPECT_EQ(first->testLock(), 0);  // its own lock is no conflict
+  EXPECT_EQ(first->close(), 0);
+  EXPECT_EQ(reader->testLock(), 0);
+  EXPECT_EQ(second->lock(), 0);
   files.refuseLock("A", ENOLCK);
-  EXPECT_EQ(files.testLock(reader), ENOLCK);
+  EXPECT_EQ(reader->testLock(), ENOLCK);
+  files.clearRefusals();
+
+  // Another run held inside the double, and a file let go with its object.
+  EXPECT_EQ(files.holdLock("A"), EWOULDBLOCK);
+  EXPECT_EQ(files.openHandleCount(), 2u);
+  files.addFile("B");
+  EXPECT_EQ(files.holdLock("B"), 0);
+  EXPECT_EQ(files.open("B", OpenAccess::kReadWrite).file->lock(), EWOULDBLOCK);
+  EXPECT_EQ(files.openHandleCount(), 3u);
 }
 
-TEST(MemoryFileSystem, RemoveIfEmptyTakesOnlyTheEmptyFileOfTheHandle) {
+TEST(MemoryFileSystem, RemoveIfEmptyTakesOnlyTheEmptyFileItOpened) {
   MemoryFileSystem files;
   files.addFile("FULL", Bytes{1});
   files.addFile("EMPTY");
-  files.addFile("OTHER");
-  const FileHandle full = files.open("FULL", OpenAccess::kReadWrite).handle;
-  const FileHandle empty = files.open("EMPTY", OpenAccess::kReadWrite).handle;
-  EXPECT_EQ(files.removeIfEmpty(full, "FULL"), ENOTEMPTY);
-  EXPECT_EQ(files.removeIfEmpty(empty, "OTHER"), ESTALE);
-  EXPECT_EQ(files.removeIfEmpty(empty, "EMPTY"), 0);
+  const auto full = files.open("FULL", OpenAccess::kReadWrite).file;
+  const auto empty = files.open("EMPTY", OpenAccess::kReadWrite).file;
+  EXPECT_EQ(full->removeIfEmpty(), ENOTEMPTY);
+  EXPECT_EQ(empty->removeIfEmpty(), 0);
+  EXPECT_EQ(empty->removeIfEmpty(), ENOENT);  // gone already
   EXPECT_TRUE(files.exists("FULL"));
-  EXPECT_TRUE(files.exists("OTHER"));
   EXPECT_FALSE(files.exists("EMPTY"));
 }
 
 TEST(MemoryFileSystem, RecordsTheCallsThatOrderTheMedium) {
   MemoryFileSystem files;
   files.addDirectory("data");
-  const FileHandle file = files.createExclusive("data/A").handle;
+  const auto file = files.createExclusive("data/A").file;
+  const auto folder = files.openDirectoryOf("data/A").directory;
+  const auto current = files.openDirectoryOf("B").directory;
+  EXPECT_EQ(files.openDirectoryCount(), 2u);
   const Bytes data{1, 2};
-  files.writeAt(file, 4, data);
-  EXPECT_EQ(files.sync(file), 0);
-  EXPECT_EQ(files.syncDirectory("data/A"), 0);
-  EXPECT_EQ(files.syncDirectory("B"), 0);
+  file->writeAt(4, data);
+  EXPECT_EQ(file->sync(), 0);
+  EXPECT_EQ(folder->sync(), 0);
+  EXPECT_EQ(current->sync(), 0);
   files.refuseSync("data/A", EIO);
-  EXPECT_EQ(files.sync(file), EIO);
+  EXPECT_EQ(file->sync(), EIO);
   files.refuseSync(".", ENOSPC, 1);  // after one more that succeeds
-  EXPECT_EQ(files.syncDirectory("B"), 0);
-  EXPECT_EQ(files.syncDirectory("B"), ENOSPC);
-  EXPECT_EQ(files.syncDirectory("B"), ENOSPC);
-  files.close(file);
+  EXPECT_EQ(current->sync(), 0);
+  EXPECT_EQ(current->sync(), ENOSPC);
+  EXPECT_EQ(current->sync(), ENOSPC);
+  file->close();
+  files.refuseOpenDirectory("data", EMFILE);
+  EXPECT_EQ(files.openDirectoryOf("data/B").error, EMFILE);
   EXPECT_EQ(files.calls(), (std::vector<std::string>{
                                "create data/A", "write data/A @4", "sync data/A", "syncdir data",
                                "syncdir .", "sync data/A", "syncdir .", "syncdir .", "syncdir .",
@@ -97,15 +109,15 @@ TEST(MemoryFileSystem, RecordsTheCallsThatOrderTheMedium) {
 TEST(MemoryFileSystem, WritesInPlaceAndExtendsWithoutShortening) {
   MemoryFileSystem files;
   files.addFile("A", Bytes{1, 2, 3, 4, 5});
-  const OpenResult file = files.open("A", OpenAccess::kReadWrite);
+  const OpenedWritable file = files.open("A", OpenAccess::kReadWrite);
   ASSERT_EQ(file.error, 0);
   const Bytes patch{9, 9};
-  EXPECT_EQ(files.writeAt(file.handle, 1, patch).written, 2u);
+  EXPECT_EQ(file.file->writeAt(1, patch).written, 2u);
   EXPECT_EQ(files.contents("A"), (Bytes{1, 9, 9, 4, 5}));
-  EXPECT_EQ(files.writeAt(file.handle, 4, patch).written, 2u);
+  EXPECT_EQ(file.file->writeAt(4, patch).written, 2u);
   EXPECT_EQ(files.contents("A"), (Bytes{1, 9, 9, 4, 9, 9}));
   EXPECT_TRUE(files.isOpen("A"));
-  EXPECT_EQ(files.close(file.handle), 0);
+  EXPECT_EQ(file.file->close(), 0);
   EXPECT_FALSE(files.isOpen("A"));
   EXPECT_EQ(files.writeCount("A"), 2u);
 }
@@ -113,9 +125,9 @@ TEST(MemoryFileSystem, WritesInPlaceAndExtendsWithoutShortening) {
 TEST(MemoryFileSystem, ReadOnlyHandleRefusesWritesWithEbadf) {
   MemoryFileSystem files;
   files.addFile("A");
-  const OpenResult file = files.open("A", OpenAccess::kReadOnly);
+  const OpenedWritable file = files.open("A", OpenAccess::kReadOnly);
   const Bytes data{1};
-  EXPECT_EQ(files.writeAt(file.handle, 0, data).error, EBADF);
+  EXPECT_EQ(file.file->writeAt(0, data).error, EBADF);
   EXPECT_EQ(files.contents("A"), Bytes{});
 }
 
@@ -124,10 +136,10 @@ TEST(MemoryFileSystem, InjectedRefusals) {
   files.addFile("A");
   files.refuseOpen("A", OpenAccess::kReadWrite, EACCES);
   EXPECT_EQ(files.open("A", OpenAccess::kReadWrite).error, EACCES);
-  const OpenResult writeOnly = files.open("A", OpenAccess::kWriteOnly);
+  const OpenedWritable writeOnly = files.open("A", OpenAccess::kWriteOnly);
   EXPECT_EQ(writeOnly.error, 0);
   EXPECT_EQ(files.lastOpenAccess("A"), OpenAccess::kWriteOnly);
-  EXPECT_EQ(files.close(writeOnly.handle), 0);
+  EXPECT_EQ(writeOnly.file->close(), 0);
   files.refuseAllOpens("A", ETXTBSY);
   EXPECT_EQ(files.open("A", OpenAccess::kReadOnly).error, ETXTBSY);
   files.refuseCreate("B", ENOSPC);
@@ -135,35 +147,51 @@ TEST(MemoryFileSystem, InjectedRefusals) {
   EXPECT_FALSE(files.exists("B"));
   files.clearRefusals();
 
-  const FileHandle handle = files.open("A", OpenAccess::kReadWrite).handle;
+  const auto file = files.open("A", OpenAccess::kReadWrite).file;
   files.refuseWrite("A", EIO);
   const Bytes data{1};
-  EXPECT_EQ(files.writeAt(handle, 0, data).error, EIO);
+  EXPECT_EQ(file->writeAt(0, data).error, EIO);
   files.refuseClose("A", EIO);
-  EXPECT_EQ(files.close(handle), EIO);
+  EXPECT_EQ(file->close(), EIO);
   EXPECT_EQ(files.openHandleCount(), 0u);  // released all the same
+}
+
+// The readable side gives the bytes of the moment it opens.
+TEST(MemoryFileSystem, OpensForReadingWhatTheFileHolds) {
+  MemoryFileSystem files;
+  files.addFile("data/A", Bytes{1, 2, 3});
+  EXPECT_EQ(files.openForReading("data/B").error, ENOENT);
+  EXPECT_EQ(files.openForReading("data").error, EISDIR);
+  OpenedFile opened = files.openForReading("data/A");
+  ASSERT_EQ(opened.error, 0);
+  files.addFile("data/A", Bytes{9});
+  ASSERT_EQ(opened.file->size(), 3u);
+  Bytes block(4);
+  EXPECT_EQ(opened.file->readAt(1, block).read, 2u);
+  EXPECT_EQ(block, (Bytes{2, 3, 0, 0}));
+  EXPECT_EQ(opened.file->readAt(3, block).read, 0u);
 }
 
 TEST(MemoryFileSystem, WriteBudgetsMakeShortWrites) {
   MemoryFileSystem files;
   files.addFile("A");
   files.addFile("B");
-  const FileHandle a = files.open("A", OpenAccess::kReadWrite).handle;
-  const FileHandle b = files.open("B", OpenAccess::kReadWrite).handle;
+  const auto a = files.open("A", OpenAccess::kReadWrite).file;
+  const auto b = files.open("B", OpenAccess::kReadWrite).file;
   const Bytes four{1, 2, 3, 4};
 
   files.limitWrites("A", 6);
-  EXPECT_EQ(files.writeAt(a, 0, four).written, 4u);
-  const WriteResult shortWrite = files.writeAt(a, 4, four);
+  EXPECT_EQ(a->writeAt(0, four).written, 4u);
+  const WriteResult shortWrite = a->writeAt(4, four);
   EXPECT_EQ(shortWrite.written, 2u);
   EXPECT_EQ(shortWrite.error, 0);
-  EXPECT_EQ(files.writeAt(a, 6, four).written, 0u);
+  EXPECT_EQ(a->writeAt(6, four).written, 0u);
   EXPECT_EQ(files.contents("A"), (Bytes{1, 2, 3, 4, 1, 2}));
-  EXPECT_EQ(files.writeAt(b, 0, four).written, 4u);  // other paths unlimited
+  EXPECT_EQ(b->writeAt(0, four).written, 4u);  // other paths unlimited
 
   files.limitAllWrites(5);
-  EXPECT_EQ(files.writeAt(b, 4, four).written, 4u);
-  EXPECT_EQ(files.writeAt(b, 8, four).written, 1u);
+  EXPECT_EQ(b->writeAt(4, four).written, 4u);
+  EXPECT_EQ(b->writeAt(8, four).written, 1u);
 }
 
 }  // namespace

@@ -226,6 +226,42 @@ class TalvikDbTest(unittest.TestCase):
                 self.assertEqual((result.returncode, result.stderr),
                                  (1, "talvik-db: standard output: Broken pipe\n"))
 
+    def test_standard_output_on_the_data_base_is_refused_and_changes_nothing(self):
+        write_grid(self.folder, "GRID1", GRIDS["example"])
+        files = {name: open(os.path.join(self.folder, name), "rb").read()
+                 for name in ("GRID1.NDX", "GRID1.LSF")}
+        for own in files:
+            for arguments in (["export", "GRID1"], ["svg", "grid1"], ["info", "GRID1"],
+                              ["check", "GRID1.ndx"]):
+                with self.subTest(own=own, arguments=arguments):
+                    # As the shell's "1<> FILE" (and ">> FILE") opens it.
+                    for mode in ("r+b", "ab"):
+                        with open(os.path.join(self.folder, own), mode) as out:
+                            result = subprocess.run([TALVIK_DB] + arguments, cwd=self.folder,
+                                                    stdout=out, stderr=subprocess.PIPE, text=True)
+                        self.assertEqual((result.returncode, result.stderr),
+                                         (1, "talvik-db: standard output: is " + own +
+                                          " of the data base; nothing written\n"))
+                        for name, data in files.items():
+                            with open(os.path.join(self.folder, name), "rb") as f:
+                                self.assertEqual(f.read(), data, name)
+
+    def test_output_into_a_named_pipe_waits_for_its_reader(self):
+        write_grid(self.folder, "GRID1", GRIDS["example"])
+        expected = run([TALVIK_DB, "export", "GRID1"], self.folder).stdout
+        pipe = os.path.join(self.folder, "out.fifo")
+        os.mkfifo(pipe)
+        writer = subprocess.Popen([TALVIK_DB, "export", "GRID1", "-o", "out.fifo"], cwd=self.folder,
+                                  stderr=subprocess.PIPE, text=True)
+        self.addCleanup(writer.kill)
+        time.sleep(0.3)
+        self.assertIsNone(writer.poll())  # no reader yet
+        with open(pipe) as reader:
+            exported = reader.read()
+        _, errors = writer.communicate(timeout=60)
+        self.assertEqual((writer.returncode, errors), (0, ""))
+        self.assertEqual(exported, expected)
+
     def test_the_picture_is_xml_and_renders_the_lines(self):
         if shutil.which("rsvg-convert") is None:
             self.skipTest("rsvg-convert (librsvg2-bin) is not installed")
