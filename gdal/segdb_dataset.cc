@@ -6,7 +6,7 @@
 #include "database/header_class.h"
 #include "gdal/segdb_driver.h"
 #include "gdal/segdb_names.h"
-#include "gdal/vsi_readable_file.h"
+#include "gdal/vsi_file_system.h"
 
 namespace talvik {
 namespace {
@@ -26,6 +26,14 @@ ReadStatus systemFailure(int error, const std::string& file) {
   return status;
 }
 
+// The index file is a data base's but its coordinate file is missing or
+// refused: the error names both, as GDAL's generic "unable to open" would not.
+bool failCoordinates(const std::string& indexPath, const std::string& coordinatePath, int error) {
+  CPLError(CE_Failure, CPLE_OpenFailed, "%s: its coordinate file %s cannot be opened: %s",
+           indexPath.c_str(), coordinatePath.c_str(), VSIStrerror(error));
+  return false;
+}
+
 bool fail(const ReadStatus& status) {
   CPLError(CE_Failure, status.kind == ReadStatus::Kind::kSystem ? CPLE_OpenFailed : CPLE_AppDefined,
            "%s", status.message().c_str());
@@ -37,18 +45,22 @@ bool openReader(GDALOpenInfo* openInfo, std::unique_ptr<SegmentReader>& reader) 
   const std::string indexPath = openInfo->pszFilename;
   const std::string coordinatePath = findCoordinateFile(openInfo);
   if (coordinatePath.empty()) {
-    return fail(systemFailure(ENOENT, coordinateFileCandidates(indexPath)[0]));
+    return failCoordinates(indexPath, coordinateFileCandidates(indexPath)[0], ENOENT);
+  }
+  // Only regular files are read, by their type: GDAL has opened the index
+  // file already (it was ready to be read), the coordinate file is opened
+  // only when it is one, so that a named pipe is never waited on.
+  if (const int refusal = refusalOfVsiKind(indexPath); refusal != 0) {
+    return fail(systemFailure(refusal, indexPath));
   }
   // The index file is already open: take GDAL's handle over.
   VSILFILE* indexHandle = openInfo->fpL;
   openInfo->fpL = nullptr;
   OpenedFile index = adoptVsiFile(indexHandle);
   if (index.error != 0) return fail(systemFailure(index.error, indexPath));
-  VsiReadableFiles files;
+  VsiFileSystem files;
   OpenedFile coordinates = files.openForReading(coordinatePath);
-  if (coordinates.error != 0) {
-    return fail(systemFailure(coordinates.error, coordinatePath));
-  }
+  if (coordinates.error != 0) return failCoordinates(indexPath, coordinatePath, coordinates.error);
   const ReadStatus status = SegmentReader::open(std::move(index.file), indexPath,
                                                 std::move(coordinates.file), coordinatePath, reader);
   return status.ok() || fail(status);
@@ -111,8 +123,9 @@ GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
   if (!openReader(openInfo, reader) || !checkCounts(*reader, complete)) return nullptr;
 
   const std::string title = fieldTextAsUtf8(reader->header().title);
+  std::string coordinatePath = reader->files().coordinateName;
   auto layer = std::make_unique<SegdbLayer>(CPLGetBasename(openInfo->pszFilename), std::move(reader));
-  auto* dataset = new SegdbDataset(std::move(layer));
+  auto* dataset = new SegdbDataset(std::move(layer), std::move(coordinatePath));
   dataset->SetDescription(openInfo->pszFilename);
   dataset->SetMetadataItem("TITLE", title.c_str());
   dataset->SetMetadataItem("COMPLETE", complete ? "YES" : "NO");
@@ -120,5 +133,10 @@ GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
 }
 
 OGRLayer* SegdbDataset::GetLayer(int index) { return index == 0 ? layer_.get() : nullptr; }
+
+char** SegdbDataset::GetFileList() {
+  char** files = CSLAddString(nullptr, GetDescription());
+  return CSLAddString(files, coordinatePath_.c_str());
+}
 
 }  // namespace talvik

@@ -6,6 +6,7 @@
 #include <gdal_priv.h>
 
 #include <memory>
+#include <string>
 
 #include "database/segment_reader.h"
 #include "gdal/segdb_layer.h"
@@ -26,11 +27,16 @@ class SegdbDataset final : public GDALDataset {
   int GetLayerCount() override { return 1; }
   OGRLayer* GetLayer(int index) override;
   int TestCapability(const char*) override { return FALSE; }
+  // Both files, the index file first: what GDAL copies, renames and deletes
+  // as the data set.
+  char** GetFileList() override;
 
  private:
-  explicit SegdbDataset(std::unique_ptr<SegdbLayer> layer) : layer_(std::move(layer)) {}
+  SegdbDataset(std::unique_ptr<SegdbLayer> layer, std::string coordinatePath)
+      : layer_(std::move(layer)), coordinatePath_(std::move(coordinatePath)) {}
 
   std::unique_ptr<SegdbLayer> layer_;
+  std::string coordinatePath_;
 };
 
 }  // namespace talvik

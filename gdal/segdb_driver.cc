@@ -40,12 +40,9 @@ int identifySegdb(GDALOpenInfo* openInfo) {
   if (openInfo->fpL == nullptr || !hasIndexExtension(openInfo->pszFilename)) return FALSE;
   const std::span<const std::uint8_t> header(openInfo->pabyHeader,
                                              static_cast<std::size_t>(openInfo->nHeaderBytes));
-  if (!startsWithIndexHeader(header)) return FALSE;
-  if (findCoordinateFile(openInfo).empty()) {
-    CPLDebug(kDriverName, "%s: no coordinate file .LSF beside it", openInfo->pszFilename);
-    return FALSE;
-  }
-  return TRUE;
+  // An index header is claimed even without its coordinate file, so that
+  // the open can say which file is missing.
+  return startsWithIndexHeader(header) ? TRUE : FALSE;
 }
 
 void registerSegdbDriver() {

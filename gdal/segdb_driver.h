@@ -9,9 +9,10 @@
 
 namespace talvik {
 
-// TRUE for a name ending in ".ndx" in any case whose coordinate file lies
-// beside it and whose first bytes are an index header (pointHeaderCount 5);
-// FALSE, without an error, for anything else.
+// TRUE for a name ending in ".ndx" in any case whose first bytes are an
+// index header (pointHeaderCount 5), whether or not its coordinate file lies
+// beside it (the open names a missing one); FALSE, without an error, for
+// anything else.
 int identifySegdb(GDALOpenInfo* openInfo);
 
 // The coordinate file beside the index file `indexPath`, as found; empty

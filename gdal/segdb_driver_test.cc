@@ -7,6 +7,10 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -181,15 +185,25 @@ TEST_F(SegdbDriverTest, FeaturesAreTheEntriesAndPointRecordsOfEveryGrid) {
   }
 }
 
+// The first block of a dBase III index file (NAMES.NDX, key NAME): another
+// format that uses the extension.
+std::vector<std::uint8_t> dBaseIndex() {
+  std::vector<std::uint8_t> bytes = {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 10, 0, 42, 0,
+                                     0, 0, 20, 0, 0, 0, 0, 0, 'N', 'A', 'M', 'E'};
+  bytes.resize(512);
+  return bytes;
+}
+
 struct IdentifyCase {
   std::string label;
   std::string indexName;
   std::string coordinateName;  // empty: no coordinate file
   std::vector<std::uint8_t> index;
   bool recognised;
+  bool opens;
 };
 
-TEST_F(SegdbDriverTest, RecognisesIndexFilesWithTheirCoordinateFileAndNothingElse) {
+TEST_F(SegdbDriverTest, RecognisesIndexFilesAndNothingElse) {
   const DatabaseBytes good = generated({test_support::workedExample()});
   std::vector<std::uint8_t> fourHeaderRecords = good.index;
   MbfSingle four{};
@@ -199,17 +213,18 @@ TEST_F(SegdbDriverTest, RecognisesIndexFilesWithTheirCoordinateFileAndNothingEls
   const std::vector<std::uint8_t> header20(good.index.begin(), good.index.begin() + 20);
 
   const IdentifyCase cases[] = {
-      {"upper case", "GRID1.NDX", "GRID1.LSF", good.index, true},
-      {"lower case", "grid1.ndx", "grid1.lsf", good.index, true},
-      {"mixed case", "Grid1.Ndx", "Grid1.LSF", good.index, true},
-      {"lower index, upper coordinates", "grid1.ndx", "grid1.LSF", good.index, true},
-      {"header record only", "GRID1.NDX", "GRID1.LSF", header20, true},
-      {"no coordinate file", "GRID1.NDX", "", good.index, false},
-      {"coordinate file of another base", "GRID1.NDX", "GRID2.LSF", good.index, false},
-      {"other extension", "GRID1.IDX", "GRID1.LSF", good.index, false},
-      {"pointHeaderCount 4", "GRID1.NDX", "GRID1.LSF", fourHeaderRecords, false},
-      {"shorter than a record", "GRID1.NDX", "GRID1.LSF", short19, false},
-      {"empty", "GRID1.NDX", "GRID1.LSF", {}, false},
+      {"a dBase index file", "NAMES.NDX", "", dBaseIndex(), false, false},
+      {"upper case", "GRID1.NDX", "GRID1.LSF", good.index, true, true},
+      {"lower case", "grid1.ndx", "grid1.lsf", good.index, true, true},
+      {"mixed case", "Grid1.Ndx", "Grid1.LSF", good.index, true, true},
+      {"lower index, upper coordinates", "grid1.ndx", "grid1.LSF", good.index, true, true},
+      {"header record only", "GRID1.NDX", "GRID1.LSF", header20, true, true},
+      {"no coordinate file", "GRID1.NDX", "", good.index, true, false},
+      {"coordinate file of another base", "GRID1.NDX", "GRID2.LSF", good.index, true, false},
+      {"other extension", "GRID1.IDX", "GRID1.LSF", good.index, false, false},
+      {"pointHeaderCount 4", "GRID1.NDX", "GRID1.LSF", fourHeaderRecords, false, false},
+      {"shorter than a record", "GRID1.NDX", "GRID1.LSF", short19, false, false},
+      {"empty", "GRID1.NDX", "GRID1.LSF", {}, false, false},
   };
   for (const IdentifyCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -220,7 +235,47 @@ TEST_F(SegdbDriverTest, RecognisesIndexFilesWithTheirCoordinateFileAndNothingEls
     GDALOpenInfo info(index.c_str(), GA_ReadOnly);
     EXPECT_EQ(identifySegdb(&info), c.recognised ? TRUE : FALSE);
     EXPECT_THAT(errors.texts(CE_Failure), IsEmpty());
-    EXPECT_EQ(open(index) != nullptr, c.recognised);
+    EXPECT_EQ(open(index) != nullptr, c.opens);
+    VSIRmdirRecursive(kDirectory);
+  }
+}
+
+// An index file whose coordinate file cannot be opened is claimed and
+// refused with one error naming both files; another format's file named .ndx
+// is left alone, without a word.
+TEST_F(SegdbDriverTest, RefusesAnIndexFileWhoseCoordinateFileCannotBeOpenedNamingIt) {
+  const DatabaseBytes good = generated({test_support::workedExample()});
+  const std::string dir = kDirectory;
+  struct Case {
+    const char* label;
+    std::string index;
+    std::vector<std::uint8_t> indexBytes;
+    std::function<void()> besides;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {"missing", dir + "/GRID1.NDX", good.index, [] {},
+       {dir + "/GRID1.NDX: its coordinate file " + dir +
+        "/GRID1.LSF cannot be opened: No such file or directory"}},
+      {"missing, lower case", dir + "/grid1.ndx", good.index, [] {},
+       {dir + "/grid1.ndx: its coordinate file " + dir +
+        "/grid1.lsf cannot be opened: No such file or directory"}},
+      {"a folder", dir + "/GRID1.NDX", good.index,
+       [&] { VSIMkdir((dir + "/GRID1.LSF").c_str(), 0755); },
+       {dir + "/GRID1.NDX: its coordinate file " + dir + "/GRID1.LSF cannot be opened: "}},
+      {"a dBase index", dir + "/NAMES.NDX", dBaseIndex(), [] {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    putFile(c.index, c.indexBytes);
+    c.besides();
+    CollectedErrors errors;
+    EXPECT_EQ(open(c.index), nullptr);
+    ASSERT_THAT(errors.messages(), SizeIs(c.errors.size()));
+    for (std::size_t i = 0; i < c.errors.size(); ++i) {
+      EXPECT_EQ(errors.messages()[i].type, CE_Failure);
+      EXPECT_THAT(errors.messages()[i].text, ::testing::StartsWith(c.errors[i]));
+    }
     VSIRmdirRecursive(kDirectory);
   }
 }
@@ -241,6 +296,23 @@ TEST_F(SegdbDriverTest, OpensThroughZipArchives) {
   const Dataset dataset = open("/vsizip/" + zip + "/GRID1.NDX");
   ASSERT_NE(dataset, nullptr);
   EXPECT_EQ(features(*dataset->GetLayer(0)).size(), 12U);
+}
+
+// Only regular files are read: a named pipe in place of the coordinate file
+// is refused by its type, naming it, before any open could wait for a writer.
+TEST_F(SegdbDriverTest, RefusesANamedPipeAsCoordinateFile) {
+  std::string folder = (std::filesystem::temp_directory_path() / "segdb-fifo-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const DatabaseBytes good = generated({test_support::workedExample()});
+  putFile(folder + "/GRID1.NDX", good.index);
+  ASSERT_EQ(::mkfifo((folder + "/GRID1.LSF").c_str(), 0600), 0);
+  {
+    CollectedErrors errors;
+    EXPECT_EQ(open(folder + "/GRID1.NDX"), nullptr);
+    EXPECT_THAT(errors.texts(CE_Failure),
+                ElementsAre(AllOf(HasSubstr("GRID1.LSF"), HasSubstr("No such device or address"))));
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(SegdbDriverTest, RefusesUpdateAccess) {
@@ -379,5 +451,39 @@ TEST_F(SegdbDriverTest, TitleShowsTheConsolesCharactersWithoutTrailingBlanks) {
   EXPECT_STREQ(dataset->GetMetadataItem("TITLE"), "Café ☺ GRID");
 }
 
+// The file list names both files as they are spelt: GDAL's delete of a data
+// set removes both (its copy and rename, which in GDAL 3.6 open raster data
+// sets only, go by the same list in later versions).
+TEST_F(SegdbDriverTest, FileListNamesBothFilesAndDeleteRemovesThem) {
+  const DatabaseBytes bytes = generated({test_support::workedExample()});
+  const std::string dir = kDirectory;
+  const std::pair<std::string, std::string> spellings[] = {
+      {"GRID1.NDX", "GRID1.LSF"}, {"grid1.ndx", "grid1.lsf"},
+      {"grid1.ndx", "grid1.LSF"}, {"Grid1.Ndx", "Grid1.lsf"}};
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("SEGDB");
+  ASSERT_NE(driver, nullptr);
+  for (const auto& [indexName, coordinateName] : spellings) {
+    SCOPED_TRACE(indexName + " " + coordinateName);
+    const std::string index = dir + "/" + indexName;
+    putFile(index, bytes.index);
+    putFile(dir + "/" + coordinateName, bytes.coordinates);
+    putFile(dir + "/OTHER.LSF", bytes.coordinates);
+    {
+      const Dataset dataset = open(index);
+      ASSERT_NE(dataset, nullptr);
+      char** list = dataset->GetFileList();
+      const std::vector<std::string> files(list, list + CSLCount(list));
+      CSLDestroy(list);
+      EXPECT_THAT(files, ElementsAre(index, dir + "/" + coordinateName));
+    }
+    CollectedErrors errors;
+    ASSERT_EQ(driver->Delete(index.c_str()), CE_None);
+    char** left = VSIReadDir(dir.c_str());
+    EXPECT_THAT(std::vector<std::string>(left, left + CSLCount(left)), ElementsAre("OTHER.LSF"));
+    CSLDestroy(left);
+    EXPECT_THAT(errors.messages(), IsEmpty());
+    VSIRmdirRecursive(kDirectory);
+  }
+}
 }  // namespace
 }  // namespace talvik

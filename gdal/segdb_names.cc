@@ -1,36 +1,27 @@
 #include "gdal/segdb_names.h"
 
+#include <cpl_conv.h>
+#include <cpl_port.h>
+
 #include <algorithm>
-#include <cctype>
+#include <cstring>
 
 #include "database/mbf.h"
 #include "database/records.h"
 
 namespace talvik {
-namespace {
 
-constexpr std::string_view kIndexExtension = ".ndx";
-
-bool isLowerCase(std::string_view text) {
-  return std::any_of(text.begin(), text.end(),
-                     [](unsigned char c) { return std::islower(c) != 0; });
+// GDAL's file name helpers compare and replace extensions in ASCII, whatever
+// the host's locale.
+bool hasIndexExtension(const std::string& path) {
+  return EQUAL(CPLGetExtension(path.c_str()), "ndx");
 }
 
-}  // namespace
-
-bool hasIndexExtension(std::string_view path) {
-  if (path.size() < kIndexExtension.size()) return false;
-  const std::string_view tail = path.substr(path.size() - kIndexExtension.size());
-  return std::equal(tail.begin(), tail.end(), kIndexExtension.begin(),
-                    [](unsigned char a, unsigned char b) { return std::tolower(a) == b; });
-}
-
-std::array<std::string, 2> coordinateFileCandidates(std::string_view indexPath) {
-  const std::string_view stem = indexPath.substr(0, indexPath.size() - kIndexExtension.size());
-  const std::string upper = std::string(stem) + ".LSF";
-  const std::string lower = std::string(stem) + ".lsf";
-  if (isLowerCase(indexPath.substr(stem.size()))) return {lower, upper};
-  return {upper, lower};
+std::array<std::string, 2> coordinateFileCandidates(const std::string& indexPath) {
+  const std::string upper = CPLResetExtension(indexPath.c_str(), "LSF");
+  const std::string lower = CPLResetExtension(indexPath.c_str(), "lsf");
+  if (std::strcmp(CPLGetExtension(indexPath.c_str()), "NDX") == 0) return {upper, lower};
+  return {lower, upper};
 }
 
 bool startsWithIndexHeader(std::span<const std::uint8_t> bytes) {

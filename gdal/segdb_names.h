@@ -7,18 +7,18 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace talvik {
 
 // A file name ending in ".ndx" in any letter case.
-bool hasIndexExtension(std::string_view path);
+bool hasIndexExtension(const std::string& path);
 
 // The names the coordinate file of the index file `indexPath` may have, the
-// likelier first: its extension replaced by ".LSF" or ".lsf", in the case of
-// the index file's extension first (GRID1.NDX: GRID1.LSF, then GRID1.lsf).
+// likelier first: its extension replaced by ".LSF" or ".lsf", upper case
+// first after ".NDX" and lower case first after any other spelling
+// (GRID1.NDX: GRID1.LSF, then GRID1.lsf; grid1.ndx or Grid1.Ndx: .lsf first).
 // REQUIRES: hasIndexExtension(indexPath).
-std::array<std::string, 2> coordinateFileCandidates(std::string_view indexPath);
+std::array<std::string, 2> coordinateFileCandidates(const std::string& indexPath);
 
 // The first bytes of a file hold an index header record: at least one
 // whole record, whose pointHeaderCount is 5.

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -21,6 +23,7 @@ namespace talvik::e2e {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::Contains;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsSupersetOf;
@@ -207,7 +210,9 @@ TEST(OgrToolsTest, BadDataBasesEndWithAnErrorOrWarningsAndNoCrash) {
       {"garbage header", [](DatabaseBytes& b) { b.index.assign(260, 0xA5); }, 1,
        {"FAILURE:"}, 0},
       {"missing coordinate file", [](DatabaseBytes& b) { b.coordinates.clear(); }, 1,
-       {"FAILURE:"}, 0},
+       {"ERROR 4: GRID1.NDX: its coordinate file GRID1.LSF cannot be opened: No such file or "
+        "directory"},
+       0},
       {"coordinate file of two records", [](DatabaseBytes& b) { b.coordinates.resize(32); }, 1,
        {"ERROR 1: GRID1.LSF: the file is 32 bytes long, shorter than its five header records"}, 0},
   };
@@ -223,6 +228,37 @@ TEST(OgrToolsTest, BadDataBasesEndWithAnErrorOrWarningsAndNoCrash) {
     EXPECT_THAT(linesOf(info.output), IsSupersetOf(c.lines)) << info.output;
     EXPECT_EQ(listedSegments(info.output).size(), c.features) << info.output;
   }
+}
+
+// A coordinate file the user may not read: ogrinfo, run as another user than
+// root, names it and the reason.
+TEST(OgrToolsTest, UnreadableCoordinateFileIsNamedWithTheReason) {
+  TempDir dir;
+  writeDatabase(dir, generated({talvik::test_support::workedExample()}));
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir.file("GRID1.LSF").c_str(), 0), 0);
+  const ToolRun info = run(dir, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                 "--", "ogrinfo", "-ro", "-so", "GRID1.NDX"});
+  EXPECT_EQ(info.exitStatus, 1) << info.output;
+  EXPECT_THAT(linesOf(info.output),
+              Contains("ERROR 4: GRID1.NDX: its coordinate file GRID1.LSF cannot be opened: "
+                       "Permission denied"))
+      << info.output;
+}
+
+// A named pipe in place of the coordinate file is refused by its type, with
+// the file named, instead of waiting in the open for a writer that never
+// comes.
+TEST(OgrToolsTest, NamedPipeAsCoordinateFileIsRefusedAtOnce) {
+  TempDir dir;
+  writeBytes(dir.file("GRID1.NDX"), generated({talvik::test_support::workedExample()}).index);
+  ASSERT_EQ(::mkfifo(dir.file("GRID1.LSF").c_str(), 0600), 0);
+  const ToolRun info = run(dir, {"ogrinfo", "-ro", "-al", "-so", "GRID1.NDX"});
+  EXPECT_EQ(info.exitStatus, 1) << info.output;
+  EXPECT_THAT(info.output,
+              HasSubstr("GRID1.NDX: its coordinate file GRID1.LSF cannot be opened: No such "
+                        "device or address"))
+      << info.output;
 }
 
 }  // namespace
