@@ -18,6 +18,9 @@ namespace talvik {
 
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitBreak = 130;
+// An otherwise normal end whose standard output refused a write (the
+// transcript or screen is incomplete; the data base is what the run wrote).
+inline constexpr int kExitOutputRefused = 1;
 
 struct FailureLocation {
   std::uint16_t reportLineNumber = 0;  // the program stage (0, 500, 520, 610, 999, 7470)

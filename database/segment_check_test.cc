@@ -154,10 +154,16 @@ TEST(SegmentCheckTest, NamesEveryInconsistencyOfAnEditedExample) {
        {"GRID1.NDX record 13: error: point records 73 to 90 lie outside 6 to 83",
         "GRID1.NDX record 13: error: point records 73 to 90 run past the end of GRID1.LSF (83 "
         "records)"}},
-      {"last segment beyond any file", [](Bytes& i, Bytes&) { putSingle(i, entry(12, kLast), 1e30F); },
-       {"GRID1.NDX record 13: error: point records 73 to 1e+30 lie outside 6 to 83",
-        "GRID1.NDX record 13: error: point records 73 to 1e+30 run past the end of GRID1.LSF (83 "
+      {"last segment beyond the file", [](Bytes& i, Bytes&) { putSingle(i, entry(12, kLast), 90); },
+       {"GRID1.NDX record 13: error: point records 73 to 90 lie outside 6 to 83",
+        "GRID1.NDX record 13: error: point records 73 to 90 run past the end of GRID1.LSF (83 "
         "records)"}},
+      {"last segment beyond any file", [](Bytes& i, Bytes&) { putSingle(i, entry(12, kLast), 1e30F); },
+       {"GRID1.NDX record 13: error: last point record 1e+30 is beyond 16777216, the last whole "
+        "number a single holds exactly"}},
+      {"first point beyond any file", [](Bytes& i, Bytes&) { putSingle(i, entry(12, kFirst), 16777218); },
+       {"GRID1.NDX record 13: error: first point record 16777218 is beyond 16777216, the last "
+        "whole number a single holds exactly"}},
       {"north-east corner at 41.5", [](Bytes&, Bytes& c) { putDouble(c, point(5, kLatitude), 41.5); },
        {"GRID1.LSF records 2 to 5: error: the corners are no rectangle: the north-west and "
         "north-east corners differ in latitude (41 and 41.5)"}},

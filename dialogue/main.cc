@@ -2,6 +2,7 @@
 // It takes no arguments (any given are ignored) and reads no environment.
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -40,5 +41,11 @@ int main() {
     status = talvik::endRun(console, outcome);
   }
   session->finish();
+  // A screen or transcript that did not reach standard output is said once,
+  // as other programs do; a failure keeps its own status.
+  if (const int error = session->outputError(); error != 0) {
+    std::fprintf(stderr, "talvik: standard output: %s\n", std::strerror(error));
+    if (status == talvik::kExitNormal) status = talvik::kExitOutputRefused;
+  }
   return status;
 }

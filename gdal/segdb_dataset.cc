@@ -125,11 +125,12 @@ GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
   const std::string title = fieldTextAsUtf8(reader->header().title);
   std::string coordinatePath = reader->files().coordinateName;
   auto layer = std::make_unique<SegdbLayer>(CPLGetBasename(openInfo->pszFilename), std::move(reader));
-  auto* dataset = new SegdbDataset(std::move(layer), std::move(coordinatePath));
+  std::unique_ptr<SegdbDataset> dataset(
+      new SegdbDataset(std::move(layer), std::move(coordinatePath)));
   dataset->SetDescription(openInfo->pszFilename);
   dataset->SetMetadataItem("TITLE", title.c_str());
   dataset->SetMetadataItem("COMPLETE", complete ? "YES" : "NO");
-  return dataset;
+  return dataset.release();
 }
 
 OGRLayer* SegdbDataset::GetLayer(int index) { return index == 0 ? layer_.get() : nullptr; }

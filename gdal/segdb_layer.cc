@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <span>
+
+#include "database/line_form.h"
+#include "gdal/exception_barrier.h"
 
 namespace talvik {
 namespace {
@@ -64,9 +69,17 @@ void SegdbLayer::ResetReading() {
 }
 
 OGRFeature* SegdbLayer::GetNextRawFeature() {
+  return guarded("SEGDB: reading the next feature", static_cast<OGRFeature*>(nullptr),
+                 [&] { return nextFeature(); });
+}
+
+OGRFeature* SegdbLayer::nextFeature() {
+  SegmentEntry entry;
   ReadStatus status;
-  while (!streamFailed_ && reader_->next(streamed_, status)) {
-    if (status.ok()) return featureOf(streamed_);
+  while (!streamFailed_ && reader_->nextEntry(entry, status)) {
+    OGRFeature* feature = nullptr;
+    if (status.ok()) status = readFeature(entry, feature);
+    if (status.ok()) return feature;
     if (status.kind == ReadStatus::Kind::kSystem) {
       // A refused read will be refused again: end the stream with an error.
       CPLError(CE_Failure, CPLE_FileIO, "%s", status.message().c_str());
@@ -91,42 +104,76 @@ void SegdbLayer::warnUnreadable(const ReadStatus& status) {
 }
 
 OGRFeature* SegdbLayer::GetFeature(GIntBig fid) {
-  if (fid < 1 || static_cast<std::uint64_t>(fid) > reader_->segmentCount()) return nullptr;
-  const ReadStatus status = reader_->readSegment(static_cast<std::uint64_t>(fid), fetched_);
-  if (!status.ok()) {
-    CPLError(CE_Failure, status.kind == ReadStatus::Kind::kSystem ? CPLE_FileIO : CPLE_AppDefined,
-             "%s", status.message().c_str());
-    return nullptr;
-  }
-  return featureOf(fetched_);
+  return guarded("SEGDB: reading a feature", static_cast<OGRFeature*>(nullptr), [&] {
+    OGRFeature* feature = nullptr;
+    if (fid < 1 || static_cast<std::uint64_t>(fid) > reader_->segmentCount()) return feature;
+    SegmentEntry entry;
+    ReadStatus status = reader_->readEntry(static_cast<std::uint64_t>(fid), entry);
+    if (status.ok()) status = readFeature(entry, feature);
+    if (!status.ok()) {
+      CPLError(CE_Failure,
+               status.kind == ReadStatus::Kind::kSystem ? CPLE_FileIO : CPLE_AppDefined, "%s",
+               status.message().c_str());
+    }
+    return feature;
+  });
 }
 
-OGRFeature* SegdbLayer::featureOf(const Segment& segment) {
-  auto* feature = new OGRFeature(definition_);
-  const SegmentEntry& entry = segment.entry;
-  feature->SetFID(static_cast<GIntBig>(entry.segment));
-  setWhole(*feature, kSegmentField, static_cast<double>(entry.segment));
-  feature->SetField(kCodeField, static_cast<double>(entry.segmentCode));
-  setWhole(*feature, kFirstRecordField, entry.firstPointRecord);
-  setWhole(*feature, kLastRecordField, entry.lastPointRecord);
-  feature->SetField(kAux1Field, static_cast<double>(entry.auxValue1));
-  feature->SetField(kAux2Field, static_cast<double>(entry.auxValue2));
+ReadStatus SegdbLayer::readFeature(const SegmentEntry& entry, OGRFeature*& feature) {
+  auto made = std::make_unique<OGRFeature>(definition_);
+  made->SetFID(static_cast<GIntBig>(entry.segment));
+  setWhole(*made, kSegmentField, static_cast<double>(entry.segment));
+  made->SetField(kCodeField, static_cast<double>(entry.segmentCode));
+  setWhole(*made, kFirstRecordField, entry.firstPointRecord);
+  setWhole(*made, kLastRecordField, entry.lastPointRecord);
+  made->SetField(kAux1Field, static_cast<double>(entry.auxValue1));
+  made->SetField(kAux2Field, static_cast<double>(entry.auxValue2));
 
-  points_.resize(segment.points.size());
-  std::transform(segment.points.begin(), segment.points.end(), points_.begin(),
-                 [](const GeoPoint& p) { return OGRRawPoint(p.longitude, p.latitude); });
-  auto* line = new OGRLineString();
-  line->setPoints(static_cast<int>(points_.size()), points_.data());
+  const LineForm form = lineFormOf(entry);
+  if (form == LineForm::kNoGeometry) {
+    // Nothing to read.
+    CPLError(CE_Warning, CPLE_AppDefined, "%s; the feature has no geometry",
+             noLineReason(reader_->files(), entry).c_str());
+    feature = made.release();
+    return {};
+  }
+  // The line grows as the points are read: room for twice the points read
+  // so far at most, never for more than have come.
+  auto line = std::make_unique<OGRLineString>();
+  const std::uint64_t expected = pointCount(entry);
+  int count = 0, room = 0;
+  std::span<const GeoPoint> block;
+  ReadStatus status;
+  while ((status = reader_->readPoints(block)).ok() && !block.empty()) {
+    const auto needed = static_cast<int>(count + block.size());
+    if (needed > room) {
+      room = static_cast<int>(std::min<std::uint64_t>(
+          expected, std::max<std::uint64_t>(needed, 2 * static_cast<std::uint64_t>(room))));
+      line->setNumPoints(room, FALSE);
+      if (line->getNumPoints() != room) {
+        return {ReadStatus::Kind::kCorrupt, 0, reader_->files().coordinateName,
+                static_cast<std::uint64_t>(entry.firstPointRecord) + count,
+                "no memory for the points of segment " + std::to_string(entry.segment)};
+      }
+    }
+    for (const GeoPoint& point : block) line->setPoint(count++, point.longitude, point.latitude);
+  }
+  if (!status.ok()) return status;
+  line->setNumPoints(count, FALSE);
+  if (form == LineForm::kPointTwice) line->addPoint(line->getX(0), line->getY(0));
   line->assignSpatialReference(spatialReference_);
-  feature->SetGeometryDirectly(line);
-  return feature;
+  made->SetGeometryDirectly(line.release());
+  feature = made.release();
+  return {};
 }
 
 GIntBig SegdbLayer::GetFeatureCount(int force) {
-  if (m_poFilterGeom == nullptr && m_poAttrQuery == nullptr) {
-    return static_cast<GIntBig>(reader_->segmentCount());
-  }
-  return OGRLayer::GetFeatureCount(force);
+  return guarded("SEGDB: counting the features", GIntBig{-1}, [&] {
+    if (m_poFilterGeom == nullptr && m_poAttrQuery == nullptr) {
+      return static_cast<GIntBig>(reader_->segmentCount());
+    }
+    return OGRLayer::GetFeatureCount(force);
+  });
 }
 
 bool SegdbLayer::cornersFormRectangle() const {
@@ -153,39 +200,45 @@ void SegdbLayer::checkPoints() {
   PointCheck check;
   check.withinCorners = rectangle;
   reader_->rewind();
-  Segment segment;
+  SegmentEntry entry;
   ReadStatus status;
-  while (reader_->next(segment, status)) {
+  while (reader_->nextEntry(entry, status)) {
     if (status.kind == ReadStatus::Kind::kSystem) break;
-    for (const GeoPoint& p : segment.points) {
-      check.box.Merge(p.longitude, p.latitude);
-      check.anyPoint = true;
-      if (!(p.longitude >= corners.MinX && p.longitude <= corners.MaxX &&
-            p.latitude >= corners.MinY && p.latitude <= corners.MaxY)) {
-        check.withinCorners = false;
+    std::span<const GeoPoint> block;
+    while (status.ok() && (status = reader_->readPoints(block)).ok() && !block.empty()) {
+      for (const GeoPoint& p : block) {
+        check.box.Merge(p.longitude, p.latitude);
+        check.anyPoint = true;
+        if (!(p.longitude >= corners.MinX && p.longitude <= corners.MaxX &&
+              p.latitude >= corners.MinY && p.latitude <= corners.MaxY)) {
+          check.withinCorners = false;
+        }
       }
     }
+    if (status.kind == ReadStatus::Kind::kSystem) break;
   }
   ResetReading();
   pointCheck_ = check;
 }
 
 OGRErr SegdbLayer::GetExtent(OGREnvelope* extent, int force) {
-  if (!pointCheck_) {
-    if (!force) {
-      if (!cornersFormRectangle()) return OGRERR_FAILURE;
-      *extent = cornerBox();
-      return OGRERR_NONE;
+  return guarded("SEGDB: the extent", OGRErr{OGRERR_FAILURE}, [&] {
+    if (!pointCheck_) {
+      if (!force) {
+        if (!cornersFormRectangle()) return OGRErr{OGRERR_FAILURE};
+        *extent = cornerBox();
+        return OGRErr{OGRERR_NONE};
+      }
+      checkPoints();
     }
-    checkPoints();
-  }
-  if (pointCheck_->withinCorners) {
-    *extent = cornerBox();
-    return OGRERR_NONE;
-  }
-  if (!pointCheck_->anyPoint) return OGRERR_FAILURE;
-  *extent = pointCheck_->box;
-  return OGRERR_NONE;
+    if (pointCheck_->withinCorners) {
+      *extent = cornerBox();
+      return OGRErr{OGRERR_NONE};
+    }
+    if (!pointCheck_->anyPoint) return OGRErr{OGRERR_FAILURE};
+    *extent = pointCheck_->box;
+    return OGRErr{OGRERR_NONE};
+  });
 }
 
 OGRErr SegdbLayer::GetExtent(int geometryField, OGREnvelope* extent, int force) {

@@ -39,7 +39,9 @@ class SegdbLayer final : public OGRLayer, public OGRGetNextFeatureThroughRaw<Seg
   void ResetReading() override;
   // Segment fid straight from its index entry, whatever the stream does;
   // nullptr for a number outside 1 to the segment count, and with a
-  // CE_Failure error for a segment that cannot be read.
+  // CE_Failure error for a segment that cannot be read. Like every entry
+  // point here that can allocate, it lets no exception out into GDAL
+  // (exception_barrier.h).
   OGRFeature* GetFeature(GIntBig fid) override;
   // Without filters, the segment count from the header (cut to the index
   // records the file holds).
@@ -57,7 +59,11 @@ class SegdbLayer final : public OGRLayer, public OGRGetNextFeatureThroughRaw<Seg
 
  private:
   OGRFeature* GetNextRawFeature();
-  OGRFeature* featureOf(const Segment& segment);
+  OGRFeature* nextFeature();
+  // The feature of an entry the reader accepted, its points read from the
+  // reader as they come (line_form.h decides the geometry of a segment of
+  // one point or of none). Not ok when they cannot all be read.
+  ReadStatus readFeature(const SegmentEntry& entry, OGRFeature*& feature);
   // A segment the stream cannot read: a warning naming file and record,
   // up to a limit per pass.
   void warnUnreadable(const ReadStatus& status);
@@ -70,9 +76,6 @@ class SegdbLayer final : public OGRLayer, public OGRGetNextFeatureThroughRaw<Seg
   OGRFeatureDefn* definition_;
   OGRSpatialReference* spatialReference_;
   std::unique_ptr<SegmentReader> reader_;
-  Segment streamed_;                 // reused for every segment of the stream
-  Segment fetched_;                  // for GetFeature
-  std::vector<OGRRawPoint> points_;  // longitude, latitude of one segment
   int warningsThisPass_ = 0;
   bool streamFailed_ = false;  // a refused read ended the stream
 

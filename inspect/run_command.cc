@@ -119,7 +119,11 @@ int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams,
         progress.clear();
         say(streams.err, problem.message() + " (segment left out)");
       },
-      [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
+      [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
+      [&](const std::string& notice) {
+        progress.clear();
+        say(streams.err, notice + "; it has no line");
+      });
   progress.clear();
   if (const int refused = outputStatus(target, targetName, streams.err)) return refused;
   if (!outcome.refusal.ok()) {

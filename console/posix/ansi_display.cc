@@ -24,7 +24,7 @@ void appendPosition(std::string& out, int row, int column) {
 }  // namespace
 
 AnsiDisplay::AnsiDisplay(int fd, GlyphStyle style, int terminalRows)
-    : fd_(fd), style_(style), terminalRows_(std::min(terminalRows, 25)), frame_(kSetModes) {
+    : out_(fd), style_(style), terminalRows_(std::min(terminalRows, 25)), frame_(kSetModes) {
   termRow_ = 1;  // setting the scroll region homes the cursor
   termColumn_ = 1;
   seenLosses_ = screenLossCount();
@@ -75,7 +75,7 @@ bool AnsiDisplay::beginRepaint() {
   seenLosses_ = losses;
   frame_.clear();
   cursorMoved_ = true;
-  const std::optional<TerminalSize> size = terminalSize(fd_);
+  const std::optional<TerminalSize> size = terminalSize(out_.fd());
   if (size && terminalTooSmall(*size)) {
     // Whole scroll region, autowrap on, so that the message wraps at the
     // terminal's own width.
@@ -101,7 +101,7 @@ void AnsiDisplay::flush() {
     cursorMoved_ = false;
     termRow_ = 0;
     termColumn_ = 0;
-    if (!notice_.empty()) writeAll(fd_, notice_);
+    if (!notice_.empty()) out_.write(notice_);
     notice_.clear();
     return;
   }
@@ -114,7 +114,7 @@ void AnsiDisplay::flush() {
   termColumn_ = cursorColumn_;
   frame_.clear();
   cursorMoved_ = false;
-  writeAll(fd_, out);
+  out_.write(out);
 }
 
 }  // namespace talvik

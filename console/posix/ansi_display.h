@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "console/display.h"
+#include "console/posix/fd_io.h"
 #include "console/posix/glyph_encoder.h"
 
 namespace talvik {
@@ -55,10 +56,13 @@ class AnsiDisplay : public Display {
   void flush() override;
   bool beginRepaint() override;
 
+  // The errno of the first write the terminal refused; 0 while none was.
+  int outputError() const { return out_.error(); }
+
  private:
   void moveTo(int row, int column);
 
-  int fd_;
+  OutputDescriptor out_;
   GlyphStyle style_;
   int terminalRows_;
   std::string frame_;

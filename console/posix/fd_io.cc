@@ -24,4 +24,10 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+void OutputDescriptor::write(std::string_view bytes) {
+  if (error_ != 0) return;
+  errno = 0;
+  if (!writeAll(fd_, bytes)) error_ = errno != 0 ? errno : EIO;
+}
+
 }  // namespace talvik

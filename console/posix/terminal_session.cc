@@ -53,7 +53,9 @@ std::unique_ptr<TerminalSession> TerminalSession::start(std::string& refusal, in
   }
   if (outTerminal) {
     session->guard_.noteOutputModes(outFd, AnsiDisplay::kUndoModes);
-    session->display_ = std::make_unique<AnsiDisplay>(outFd, style, rows);
+    auto terminal = std::make_unique<AnsiDisplay>(outFd, style, rows);
+    session->terminal_ = terminal.get();
+    session->display_ = std::move(terminal);
   } else {
     auto transcript = std::make_unique<TranscriptDisplay>(outFd, style);
     session->transcript_ = transcript.get();
@@ -67,6 +69,11 @@ TerminalSession::~TerminalSession() { finish(); }
 
 ConsoleDevices TerminalSession::devices() {
   return ConsoleDevices{*display_, *keyboard_, answers_.get(), interactive_};
+}
+
+int TerminalSession::outputError() const {
+  if (transcript_ != nullptr) return transcript_->outputError();
+  return terminal_ != nullptr ? terminal_->outputError() : 0;
 }
 
 void TerminalSession::finish() {

@@ -31,6 +31,7 @@
 
 namespace talvik {
 
+class AnsiDisplay;
 class TranscriptDisplay;
 
 class TerminalSession {
@@ -58,12 +59,17 @@ class TerminalSession {
   // the terminal back. Idempotent; call it before the process ends.
   void finish();
 
+  // The errno of the first write to standard output the system refused; 0
+  // while none was. Meant for after finish(), which writes the last of it.
+  int outputError() const;
+
  private:
   TerminalSession() = default;
 
   TerminalGuard guard_;
   std::unique_ptr<Display> display_;
   TranscriptDisplay* transcript_ = nullptr;  // display_ when it is a transcript
+  AnsiDisplay* terminal_ = nullptr;          // display_ when it is the terminal
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<LineInput> answers_;
   bool interactive_ = false;

@@ -4,7 +4,7 @@
 
 namespace talvik {
 
-TranscriptDisplay::TranscriptDisplay(int fd, GlyphStyle style) : fd_(fd), style_(style) {}
+TranscriptDisplay::TranscriptDisplay(int fd, GlyphStyle style) : out_(fd), style_(style) {}
 
 void TranscriptDisplay::endLine() {
   pending_ += '\n';
@@ -51,7 +51,7 @@ void TranscriptDisplay::bell() {}
 
 void TranscriptDisplay::flush() {
   if (pending_.empty()) return;
-  writeAll(fd_, pending_);
+  out_.write(pending_);
   pending_.clear();
 }
 

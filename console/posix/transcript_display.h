@@ -27,6 +27,7 @@
 #include <string>
 
 #include "console/display.h"
+#include "console/posix/fd_io.h"
 #include "console/posix/glyph_encoder.h"
 
 namespace talvik {
@@ -47,10 +48,14 @@ class TranscriptDisplay : public Display {
   // Ends the last line when characters stand on it, and flushes.
   void finish();
 
+  // The errno of the first write the system refused (a full disk,
+  // /dev/full); 0 while none was. The transcript then ends there.
+  int outputError() const { return out_.error(); }
+
  private:
   void endLine();
 
-  int fd_;
+  OutputDescriptor out_;
   GlyphStyle style_;
   std::string pending_;
   bool wroteAnything_ = false;

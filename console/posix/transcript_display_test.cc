@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <string>
 #include <string_view>
 
@@ -94,6 +99,17 @@ TEST(Transcript, AsciiLocaleShowsControlBytesAsQuestionMarks) {
   for (unsigned char c : bytes) display.drawCell(1, column++, c);
   display.finish();
   EXPECT_EQ(pipe.take(), "a?? b\n");
+}
+
+TEST(TranscriptRefusalTest, TheFirstRefusedWriteIsKept) {
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  TranscriptDisplay display(full, GlyphStyle::kUtf8);
+  EXPECT_EQ(display.outputError(), 0);
+  display.drawCell(1, 1, 'A');
+  display.finish();
+  EXPECT_EQ(display.outputError(), ENOSPC);
+  ::close(full);
 }
 
 }  // namespace

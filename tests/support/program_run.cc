@@ -62,27 +62,42 @@ ChildEnd waitForChild(int pid, std::chrono::milliseconds deadline) {
 
 namespace {
 
-// Starts the program, or `launcher` with the program as its last argument,
-// in `dir` with its standard input from `inputPath` and its output to
-// `outputPath`. Returns the child's process id.
-pid_t launch(const TempDir& dir, const std::string& inputPath, const std::string& outputPath,
-             long fileSizeLimit, std::vector<std::string> launcher) {
-  launcher.push_back(TALVIK_PROGRAM);
+// How one child is started: the program, or `launcher` with the program
+// (and its arguments) after it, in a directory with its standard input from
+// `inputPath` and its output to `outputPath`; standard output goes to
+// `standardOutputPath` instead when that is given.
+struct Launch {
+  std::string inputPath;
+  std::string outputPath;
+  std::string standardOutputPath;
+  long fileSizeLimit = -1;
+  std::vector<std::string> launcher;
+  std::vector<std::string> arguments;
+};
+
+// Returns the child's process id.
+pid_t launch(const TempDir& dir, Launch how) {
+  std::vector<std::string> words = std::move(how.launcher);
+  words.push_back(TALVIK_PROGRAM);
+  words.insert(words.end(), how.arguments.begin(), how.arguments.end());
   std::vector<char*> arguments;
-  for (std::string& argument : launcher) arguments.push_back(argument.data());
+  for (std::string& argument : words) arguments.push_back(argument.data());
   arguments.push_back(nullptr);
 
   const pid_t child = fork();
   if (child == 0) {
-    const int in = open(inputPath.c_str(), O_RDONLY);
-    const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || chdir(dir.path().c_str()) != 0) _exit(125);
-    if (fileSizeLimit >= 0) {
-      const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+    const int in = open(how.inputPath.c_str(), O_RDONLY);
+    const int out = open(how.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int standardOut =
+        how.standardOutputPath.empty() ? out : open(how.standardOutputPath.c_str(), O_WRONLY);
+    if (in < 0 || out < 0 || standardOut < 0 || chdir(dir.path().c_str()) != 0) _exit(125);
+    if (how.fileSizeLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(how.fileSizeLimit),
+                         static_cast<rlim_t>(how.fileSizeLimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
     }
     dup2(in, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
+    dup2(standardOut, STDOUT_FILENO);
     dup2(out, STDERR_FILENO);
     execv(arguments[0], arguments.data());
     _exit(126);
@@ -90,22 +105,21 @@ pid_t launch(const TempDir& dir, const std::string& inputPath, const std::string
   return child;
 }
 
-// Runs the program, or `launcher` with the program as its last argument.
+// Runs the child and captures its output.
 ProgramRun runLaunched(const TempDir& dir, const std::string& input,
-                       std::chrono::milliseconds deadline, long fileSizeLimit,
-                       std::vector<std::string> launcher) {
+                       std::chrono::milliseconds deadline, Launch how) {
   // Kept outside the working directory, so the program sees only its own files.
   TempDir io;
   io.write("input", input);
-  const std::string outputPath = io.file("output");
-  const pid_t child =
-      launch(dir, io.file("input"), outputPath, fileSizeLimit, std::move(launcher));
+  how.inputPath = io.file("input");
+  how.outputPath = io.file("output");
+  const pid_t child = launch(dir, how);
 
   ProgramRun run;
   const ChildEnd end = waitForChild(child, deadline);
   run.timedOut = end.timedOut;
   if (!run.timedOut && WIFEXITED(end.status)) run.exitStatus = WEXITSTATUS(end.status);
-  run.output = readText(outputPath);
+  run.output = readText(io.file("output"));
   return run;
 }
 
@@ -113,7 +127,10 @@ ProgramRun runLaunched(const TempDir& dir, const std::string& input,
 
 StartedRun::StartedRun(const TempDir& dir, const std::string& input) {
   io_.write("input", input);
-  pid_ = launch(dir, io_.file("input"), io_.file("output"), -1, {});
+  Launch how;
+  how.inputPath = io_.file("input");
+  how.outputPath = io_.file("output");
+  pid_ = launch(dir, std::move(how));
 }
 
 StartedRun::~StartedRun() {
@@ -138,15 +155,33 @@ bool StartedRun::stop() {
 
 ProgramRun runProgram(const TempDir& dir, const std::string& input,
                       std::chrono::milliseconds deadline, long fileSizeLimit) {
-  return runLaunched(dir, input, deadline, fileSizeLimit, {});
+  Launch how;
+  how.fileSizeLimit = fileSizeLimit;
+  return runLaunched(dir, input, deadline, std::move(how));
+}
+
+ProgramRun runProgramWithArguments(const TempDir& dir, const std::string& input,
+                                   std::vector<std::string> arguments,
+                                   std::chrono::milliseconds deadline) {
+  Launch how;
+  how.arguments = std::move(arguments);
+  return runLaunched(dir, input, deadline, std::move(how));
+}
+
+ProgramRun runProgramWithOutputTo(const TempDir& dir, const std::string& input,
+                                  const std::string& standardOutput,
+                                  std::chrono::milliseconds deadline) {
+  Launch how;
+  how.standardOutputPath = standardOutput;
+  return runLaunched(dir, input, deadline, std::move(how));
 }
 
 ProgramRun runProgramAsUser(const TempDir& dir, const std::string& input, unsigned id,
                             std::chrono::milliseconds deadline) {
   const std::string user = std::to_string(id);
-  return runLaunched(dir, input, deadline, -1,
-                     {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups",
-                      "--"});
+  Launch how;
+  how.launcher = {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", "--"};
+  return runLaunched(dir, input, deadline, std::move(how));
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

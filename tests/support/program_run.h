@@ -43,6 +43,17 @@ ProgramRun runProgram(const TempDir& dir, const std::string& input,
                       std::chrono::milliseconds deadline = std::chrono::seconds(20),
                       long fileSizeLimit = -1);
 
+// The same, with arguments for the program.
+ProgramRun runProgramWithArguments(const TempDir& dir, const std::string& input,
+                                   std::vector<std::string> arguments,
+                                   std::chrono::milliseconds deadline = std::chrono::seconds(20));
+
+// The same, with standard output opened on the file `standardOutput` (e.g.
+// /dev/full); `output` then holds standard error alone.
+ProgramRun runProgramWithOutputTo(const TempDir& dir, const std::string& input,
+                                  const std::string& standardOutput,
+                                  std::chrono::milliseconds deadline = std::chrono::seconds(20));
+
 // The same, with the program started by setpriv as the user and group
 // `id` without supplementary groups: a user for whom file permissions count,
 // since the tests run as root. The directory must let that user in.

@@ -108,6 +108,33 @@ TEST(RedirectedRunTest, FileSizeLimitIsDiskFull) {
               ElementsAreArray({0, 0, 0, 0, 0, 0, 0x20, 0x83, 0, 0, 0x20, 0x83}));
 }
 
+// A transcript that cannot be written is said once on standard error; an
+// otherwise normal end is then status 1, a failure keeps its number, and the
+// data base is written as ever.
+TEST(RedirectedRunTest, RefusedStandardOutputIsSaidOnceAndNeverASuccess) {
+  struct Case {
+    const char* name;
+    std::string input;
+    int status;
+    bool writesTheExample;
+  } const cases[] = {
+      {"data base written", readText(TALVIK_EXAMPLES_DIR "/grid1.txt"), 1, true},
+      {"empty name", "\n", 1, false},
+      {"input ends early", "GRID1\nT\n", 62, false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const ProgramRun run = runProgramWithOutputTo(dir, c.input, "/dev/full");
+    ASSERT_FALSE(run.timedOut) << c.name;
+    EXPECT_EQ(run.exitStatus, c.status) << c.name;
+    EXPECT_EQ(run.output, "talvik: standard output: No space left on device\n") << c.name;
+    if (c.writesTheExample) {
+      EXPECT_THAT(dir.contents("GRID1.NDX"), ElementsAreArray(example::indexFile())) << c.name;
+      EXPECT_EQ(dir.contents("GRID1.LSF").size(), example::kCoordinateFileLength) << c.name;
+    }
+  }
+}
+
 TEST(RedirectedRunTest, InputEndingEarlyIsFailure62) {
   TempDir dir;
   const ProgramRun run = runProgram(dir, answers({"GRID1", "T"}));
