@@ -169,6 +169,9 @@ struct BadCase {
   int exitStatus;
   std::vector<std::string> lines;  // lines of the output, in any order
   std::size_t features;
+  // The feature count ogrinfo prints: what it lists, unless the files are
+  // as long as the header says (the count is then the header's).
+  long count = -1;
 };
 
 // Every bad data base ends ogrinfo by itself (a sanitizer build checks the
@@ -204,7 +207,7 @@ TEST(OgrToolsTest, BadDataBasesEndWithAnErrorOrWarningsAndNoCrash) {
            b.index[i] = static_cast<std::uint8_t>(state >> 16);
          }
        },
-       0, {"Warning 1: GRID1.NDX: 2 more segments could not be read"}, 0},
+       0, {"Warning 1: GRID1.NDX: 2 more segments could not be read"}, 0, 12},
       {"segment count 4.5", [](DatabaseBytes& b) { putSingle(b.index, 0, 4.5F); }, 1,
        {"ERROR 1: GRID1.NDX record 1: segment count 4.5 is not a whole number from 0 up"}, 0},
       {"garbage header", [](DatabaseBytes& b) { b.index.assign(260, 0xA5); }, 1,
@@ -227,6 +230,11 @@ TEST(OgrToolsTest, BadDataBasesEndWithAnErrorOrWarningsAndNoCrash) {
     EXPECT_EQ(info.exitStatus, c.exitStatus) << info.output;
     EXPECT_THAT(linesOf(info.output), IsSupersetOf(c.lines)) << info.output;
     EXPECT_EQ(listedSegments(info.output).size(), c.features) << info.output;
+    if (c.exitStatus == 0) {
+      EXPECT_EQ(lineStartingWith(info.output, "Feature Count:"),
+                "Feature Count: " + std::to_string(c.count < 0 ? static_cast<long>(c.features)
+                                                               : c.count));
+    }
   }
 }
 
