@@ -17,7 +17,7 @@
 #include <span>
 #include <string_view>
 
-#include "console/failure_code.h"
+#include "base/failure_code.h"
 #include "database/segment_database.h"
 
 namespace talvik {

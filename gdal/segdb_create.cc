@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "console/failure_table.h"
+#include "base/failure_table.h"
 #include "database/segment_writing.h"
 #include "gdal/exception_barrier.h"
 #include "gdal/segdb_names.h"

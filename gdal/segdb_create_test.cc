@@ -17,7 +17,7 @@
 #include "database/mbf.h"
 #include "gdal/segdb_create.h"
 #include "gdal/segdb_driver.h"
-#include "gdal/segdb_test_support.h"
+#include "tests/support/segdb_test_support.h"
 #include "tests/support/memory_file_system.h"
 
 namespace talvik {
@@ -27,7 +27,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::CollectedErrors;
+using test_support::CollectedErrors;
 
 struct DatasetCloser {
   void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
@@ -326,7 +326,7 @@ TEST_F(SegdbCreateTest, CreateRefusesBadNamesTitlesAndExistingDataBases) {
   CollectedErrors errors;
   EXPECT_EQ(create({}, std::string(kDirectory) + "/COAST.SHP"), nullptr);
   EXPECT_EQ(create({"TITLE=5 €"}), nullptr);
-  testing::putFile(std::string(kDirectory) + "/COAST.LSF", {1, 2, 3});
+  test_support::putFile(std::string(kDirectory) + "/COAST.LSF", {1, 2, 3});
   EXPECT_EQ(create(), nullptr);
   EXPECT_THAT(errors.texts(CE_Failure),
               ::testing::IsSupersetOf(

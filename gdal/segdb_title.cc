@@ -2,7 +2,7 @@
 
 #include <cpl_string.h>
 
-#include "console/posix/glyph_encoder.h"
+#include "base/code_page_437.h"
 #include "database/records.h"
 
 namespace talvik {

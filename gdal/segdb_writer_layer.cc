@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-#include "console/failure_table.h"
+#include "base/failure_table.h"
 #include "database/mbf.h"
 #include "database/records.h"
 #include "gdal/exception_barrier.h"

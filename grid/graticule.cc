@@ -15,11 +15,11 @@ namespace {
 // so a point shared by several segments has bit-identical degrees in each.
 double degrees(ArcSeconds seconds) { return static_cast<double>(seconds) / 3600.0; }
 
-// Writes segments one after the other: the points of the segment in the
+// Writes the grid's pieces one after the other: the points of the piece in the
 // buffer, then its index entry, behind the segments before it.
-class SegmentWriter {
+class PieceWriter {
  public:
-  SegmentWriter(SegmentDatabase& database, float segmentCode)
+  PieceWriter(SegmentDatabase& database, float segmentCode)
       : appender_(database), segmentCode_(segmentCode) {}
 
   // The points of the segment being built; a meridian piece uses two.
@@ -41,7 +41,7 @@ class SegmentWriter {
 
 // Meridians from west to east, each from south to north in pieces of one
 // latStep; a piece's top latitude comes from the 32-bit sum y + latStep.
-FailureCode writeMeridianPass(const GridSpec& spec, SegmentWriter& writer) {
+FailureCode writeMeridianPass(const GridSpec& spec, PieceWriter& writer) {
   const ArcSeconds xLimit = spec.east;
   const ArcSeconds xStep = spec.lonStep;
   for (ArcSeconds x = spec.west; passRuns(x, xLimit, xStep); x = wrappingAdd(x, xStep)) {
@@ -59,7 +59,7 @@ FailureCode writeMeridianPass(const GridSpec& spec, SegmentWriter& writer) {
 
 // Parallels from south to north, each from west to east in pieces of one
 // lonStep; a piece's points lie pointStep apart from x to at most x + lonStep.
-FailureCode writeParallelPass(const GridSpec& spec, SegmentWriter& writer) {
+FailureCode writeParallelPass(const GridSpec& spec, PieceWriter& writer) {
   const ArcSeconds pointStep = pointStepFor(spec.lonStep);
   const ArcSeconds yLimit = spec.north;
   const ArcSeconds yStep = spec.latStep;
@@ -95,7 +95,7 @@ CornerTable cornersOfBox(const GridSpec& spec) {
 FailureCode generateGraticule(SegmentDatabase& database, std::string_view name,
                               const GridSpec& spec) {
   const CornerTable corners = cornersOfBox(spec);
-  SegmentWriter writer(database, spec.segmentCode);
+  PieceWriter writer(database, spec.segmentCode);
   if (FailureCode f = database.openDatabase(name); f.failed()) return f;
   if (FailureCode f = writeProvisionalHeader(database, spec.title, corners); f.failed()) return f;
   if (FailureCode f = writeMeridianPass(spec, writer); f.failed()) return f;
