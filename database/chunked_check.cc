@@ -36,33 +36,38 @@ struct ChunkResult {
 // `first` to `last`, with the entry before them for where they should start.
 void checkChunk(CheckState& chunk, SegmentReader& reader, std::uint64_t first, std::uint64_t last,
                 ChunkResult& result) {
-  Segment segment;
+  SegmentEntry entry;
   if (first > 1) {
-    const ReadStatus status = reader.readSegment(first - 1, segment);
+    const ReadStatus status = reader.readEntry(first - 1, entry);
     if (status.kind == ReadStatus::Kind::kSystem) {
       result.refused = true;
       return;
     }
-    checkEntry(chunk, segment.entry);
+    checkEntry(chunk, entry);
     chunk.counts.errors = 0;  // that entry's errors belong to the chunk before
   }
   for (std::uint64_t k = first; k <= last; ++k) {
-    const ReadStatus status = reader.readSegment(k, segment);
+    ReadStatus status = reader.readEntry(k, entry);
     if (status.kind == ReadStatus::Kind::kSystem) {
       result.refused = true;
       return;
     }
-    checkEntry(chunk, segment.entry);
+    checkEntry(chunk, entry);
     if (!status.ok()) continue;
-    checkPoints(chunk, segment);
-    if (segment.points.empty()) continue;
-    const auto from = static_cast<std::uint64_t>(segment.entry.firstPointRecord);
+    status = checkPoints(chunk, entry, reader);
+    if (status.kind == ReadStatus::Kind::kSystem) {
+      result.refused = true;
+      return;
+    }
+    const std::uint64_t points = pointCount(entry);
+    if (!status.ok() || points == 0) continue;
+    const auto from = static_cast<std::uint64_t>(entry.firstPointRecord);
     if (result.firstPoint == 0) {
       result.firstPoint = from;
     } else if (from <= result.lastPoint) {
       result.rising = false;
     }
-    result.lastPoint = from + segment.points.size() - 1;
+    result.lastPoint = from + points - 1;
   }
   result.errors = chunk.counts.errors != 0;
   result.expectedNext = chunk.expectedNext;
@@ -90,12 +95,13 @@ class ChunkedCheck {
   // Segments `first` to `last`, one after the other: their entries, and
   // their points unless `entriesOnly` (the points of a chunk checked before).
   ReadStatus checkInOrder(std::uint64_t first, std::uint64_t last, bool entriesOnly = false) {
-    Segment segment;
+    SegmentEntry entry;
     for (std::uint64_t k = first; k <= last; ++k) {
-      const ReadStatus status = reader_.readSegment(k, segment);
+      ReadStatus status = reader_.readEntry(k, entry);
       if (status.kind == ReadStatus::Kind::kSystem) return status;
-      checkEntry(state_, segment.entry);
-      if (status.ok() && !entriesOnly) checkPoints(state_, segment);
+      checkEntry(state_, entry);
+      if (status.ok() && !entriesOnly) status = checkPoints(state_, entry, reader_);
+      if (status.kind == ReadStatus::Kind::kSystem) return status;
       if (progress_ && k % kProgressEvery == 0) progress_(k, reader_.segmentCount());
     }
     return {};

@@ -1,5 +1,6 @@
 #include "database/entry_check.h"
 
+#include <span>
 #include <string>
 #include <utility>
 
@@ -20,11 +21,8 @@ void checkEntry(CheckState& state, const SegmentEntry& entry) {
     const auto name = [&, which = which, value = value] {
       return std::string(which) + " point record " + shortestText(value);
     };
-    if (!isWhole(value)) {
-      state.indexError(record, name() + " is not a whole number");
-      sound = false;
-    } else if (value < 1) {
-      state.indexError(record, name() + " is below 1");
+    if (const char* problem = recordNumberProblem(value)) {
+      state.indexError(record, name() + problem);
       sound = false;
     }
   }
@@ -60,16 +58,21 @@ void checkEntry(CheckState& state, const SegmentEntry& entry) {
   state.expectedNext = last + 1;
 }
 
-void checkPoints(CheckState& state, const Segment& segment) {
-  const auto first = static_cast<std::uint64_t>(segment.entry.firstPointRecord);
-  if (segment.points.size() == 1) {
-    state.warnings.add(WarningKind::kSinglePoint, state.files.indexName, segment.entry.segment + 1);
+ReadStatus checkPoints(CheckState& state, const SegmentEntry& entry, SegmentReader& reader) {
+  if (pointCount(entry) == 1) {
+    state.warnings.add(WarningKind::kSinglePoint, state.files.indexName, entry.segment + 1);
   }
-  for (std::size_t p = 0; p < segment.points.size(); ++p) {
-    const GeoPoint& point = segment.points[p];
-    state.rangeWarnings(point, first + p);
-    if (!state.facts.box.holds(point)) state.warn(WarningKind::kOutsideBox, first + p);
+  std::uint64_t record = static_cast<std::uint64_t>(entry.firstPointRecord);
+  std::span<const GeoPoint> block;
+  ReadStatus status;
+  while ((status = reader.readPoints(block)).ok() && !block.empty()) {
+    for (const GeoPoint& point : block) {
+      state.rangeWarnings(point, record);
+      if (!state.facts.box.holds(point)) state.warn(WarningKind::kOutsideBox, record);
+      ++record;
+    }
   }
+  return status;
 }
 
 }  // namespace talvik

@@ -7,7 +7,7 @@
 
 namespace talvik {
 
-// Point records that are not whole numbers from 1, an empty or reversed
+// Point records that are not whole numbers from 1 to 2^24, an empty or reversed
 // range, one outside 6 to the header's last point record or past the end
 // of the coordinate file, an overlap with the segment before or a gap after
 // it: errors. Sets state.expectedNext to where the next segment should
@@ -16,9 +16,12 @@ namespace talvik {
 void checkEntry(CheckState& state, const SegmentEntry& entry);
 
 // A segment of a single point, points out of range or outside the box:
-// warnings.
-// REQUIRES: checkCorners(state) has run; the segment was read whole.
-void checkPoints(CheckState& state, const Segment& segment);
+// warnings. The points are read from `reader` a block at a time, so memory
+// stays the same however many an entry names. Returns the status of the
+// reads: not ok when the segment could not be read to its end.
+// REQUIRES: checkCorners(state) has run; reader.readEntry gave `entry` with
+// status ok, and nothing was read from `reader` since.
+ReadStatus checkPoints(CheckState& state, const SegmentEntry& entry, SegmentReader& reader);
 
 }  // namespace talvik
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "database/file_name.h"
+#include "database/header_class.h"
 #include "database/mbf.h"
 #include "database/records.h"
 #include "database/shortest_number.h"
@@ -170,13 +171,7 @@ ReadStatus SegmentReader::readHeader() {
     header_.corners[corner] = pointAt(read.bytes);
   }
 
-  const float count = header_.segmentCount;
-  const std::uint64_t entries = indexBlocks_.records() - 1;
-  if (count >= 0 && isWhole(count)) {
-    segmentCount_ = static_cast<double>(count) >= static_cast<double>(entries)
-                        ? entries
-                        : static_cast<std::uint64_t>(count);
-  }
+  segmentCount_ = classifyHeader(header_, files_).readableSegments();
   return {};
 }
 
@@ -186,23 +181,23 @@ std::uint64_t SegmentReader::segmentCount() const { return segmentCount_; }
 
 void SegmentReader::rewind() { nextSegment_ = 1; }
 
-bool SegmentReader::next(Segment& segment, ReadStatus& status) {
+bool SegmentReader::nextEntry(SegmentEntry& entry, ReadStatus& status) {
   if (nextSegment_ > segmentCount_) {
+    pointsLeft_ = 0;
     status = {};
     return false;
   }
-  status = readSegment(nextSegment_++, segment);
+  status = readEntry(nextSegment_++, entry);
   return true;
 }
 
-ReadStatus SegmentReader::readSegment(std::uint64_t k, Segment& segment) {
-  segment.entry = {};
-  segment.entry.segment = k;
-  segment.points.clear();
+ReadStatus SegmentReader::readEntry(std::uint64_t k, SegmentEntry& entry) {
+  pointsLeft_ = 0;
+  entry = {};
+  entry.segment = k;
   const std::uint64_t record = k + 1;
   const RecordRead index = indexBlocks_.read(record);
   if (index.bytes == nullptr) return refused(files_.indexName, record, index);
-  SegmentEntry& entry = segment.entry;
   entry.firstPointRecord = singleAt(index.bytes, IndexEntryRecord::firstPointRecord);
   entry.lastPointRecord = singleAt(index.bytes, IndexEntryRecord::lastPointRecord);
   entry.segmentCode = singleAt(index.bytes, IndexEntryRecord::segmentCode);
@@ -217,8 +212,9 @@ ReadStatus SegmentReader::readSegment(std::uint64_t k, Segment& segment) {
     const auto name = [&, which = which, value = value] {
       return std::string(which) + " point record " + shortestText(value);
     };
-    if (!isWhole(value)) return corrupt(files_.indexName, record, name() + " is not a whole number");
-    if (value < 1) return corrupt(files_.indexName, record, name() + " is below 1");
+    if (const char* problem = recordNumberProblem(value)) {
+      return corrupt(files_.indexName, record, name() + problem);
+    }
     if (static_cast<double>(value) > static_cast<double>(records)) {
       return corrupt(files_.indexName, record,
                      name() + " lies beyond the end of " + files_.coordinateName + " (" +
@@ -232,20 +228,71 @@ ReadStatus SegmentReader::readSegment(std::uint64_t k, Segment& segment) {
                    "point records " + std::to_string(first) + " to " + std::to_string(last) +
                        " are reversed");
   }
-  if (last >= first) segment.points.resize(last - first + 1);
-  GeoPoint* into = segment.points.data();
-  for (std::uint64_t r = first; r <= last;) {
-    const RecordRead point = coordinateBlocks_.read(r);
-    if (point.bytes == nullptr) {
-      segment.points.clear();
-      return refused(files_.coordinateName, r, point);
-    }
-    // Every record of the segment that the block holds, without a call each.
-    const std::uint64_t n = std::min(last - r + 1, coordinateBlocks_.heldFrom(r));
-    for (std::uint64_t i = 0; i < n; ++i) *into++ = pointAt(point.bytes + i * kCoordinateRecordLength);
-    r += n;
-  }
+  nextPoint_ = first;
+  pointsLeft_ = last + 1 - first;
   return {};
+}
+
+ReadStatus SegmentReader::readPoints(std::span<const GeoPoint>& block) {
+  block = {};
+  if (pointsLeft_ == 0) return {};
+  const std::uint64_t r = nextPoint_;
+  const RecordRead point = coordinateBlocks_.read(r);
+  if (point.bytes == nullptr) {
+    pointsLeft_ = 0;
+    return refused(files_.coordinateName, r, point);
+  }
+  // Every record of the segment that the block holds, up to a block of
+  // points, without a call each.
+  const auto n = static_cast<std::size_t>(
+      std::min({pointsLeft_, coordinateBlocks_.heldFrom(r), std::uint64_t{kPointsPerBlock}}));
+  block_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) block_[i] = pointAt(point.bytes + i * kCoordinateRecordLength);
+  nextPoint_ += n;
+  pointsLeft_ -= n;
+  block = block_;
+  return {};
+}
+
+bool SegmentReader::next(Segment& segment, ReadStatus& status) {
+  if (nextSegment_ > segmentCount_) {
+    status = {};
+    return false;
+  }
+  status = readSegment(nextSegment_++, segment);
+  return true;
+}
+
+ReadStatus SegmentReader::readSegment(std::uint64_t k, Segment& segment) {
+  segment.points.clear();
+  ReadStatus status = readEntry(k, segment.entry);
+  std::span<const GeoPoint> block;
+  while (status.ok() && (status = readPoints(block)).ok() && !block.empty()) {
+    segment.points.insert(segment.points.end(), block.begin(), block.end());
+  }
+  if (!status.ok()) segment.points.clear();
+  return status;
+}
+
+static_assert(kMaxRecordNumber == 16'777'216, "the text below names it");
+
+const char* recordNumberProblem(float value) {
+  switch (recordNumberFault(value)) {
+    case NumberFault::kNotWhole:
+      return " is not a whole number";
+    case NumberFault::kNegative:
+      return " is below 1";
+    case NumberFault::kBeyondExact:
+      return " is beyond 16777216, the last whole number a single holds exactly";
+    case NumberFault::kNone:
+      break;
+  }
+  return value < 1 ? " is below 1" : nullptr;
+}
+
+std::uint64_t pointCount(const SegmentEntry& entry) {
+  return static_cast<std::uint64_t>(entry.lastPointRecord) + 1 -
+         static_cast<std::uint64_t>(entry.firstPointRecord);
 }
 
 }  // namespace talvik

@@ -4,21 +4,26 @@
 //
 // The reader trusts nothing in the files. Header counts and record numbers
 // are decoded as they are stored; a number that cannot be a record number
-// (not whole, negative, beyond the file) makes the segment that holds it
-// unreadable with a kCorrupt status naming the file and record, and the
-// stream goes on with the next segment. Records behind the header's counts
-// (left by an older, longer data base) are ignored here and reported by the
-// checker.
+// (not whole, below 1, beyond 2^24 or beyond the file) makes the segment that
+// holds it unreadable with a kCorrupt status naming the file and record, and
+// the stream goes on with the next segment. Records behind the header's
+// counts (left by an older, longer data base) are ignored here and reported
+// by the checker.
 //
-// Memory does not grow with the data base: the reader holds one block of each
-// file and the points of one segment. The files are read in large blocks,
-// never one system call per record.
+// Memory does not grow with the data base nor with what an entry claims: the
+// reader holds one block of each file, and a segment's points are given a
+// block at a time as they are read (readEntry, then readPoints until it gives
+// an empty block). The files are read in large blocks, never one system call
+// per record. readSegment and next gather a whole segment into a vector that
+// grows only with the points read, for callers that know their segments to
+// be small.
 #ifndef TALVIK_DATABASE_SEGMENT_READER_H_
 #define TALVIK_DATABASE_SEGMENT_READER_H_
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +84,16 @@ struct SegmentEntry {
   float auxValue2 = 0;
 };
 
+// What keeps a point record number of an entry from naming a record (see
+// recordNumberFault): " is not a whole number", " is below 1" or " is beyond
+// 16777216, ..."; null for a record number. Whether the record exists is the
+// file's matter.
+const char* recordNumberProblem(float value);
+
+// The number of points of an entry whose record numbers the reader accepted
+// (readEntry gave ok): 0 for an empty range (first = last + 1).
+std::uint64_t pointCount(const SegmentEntry& entry);
+
 struct Segment {
   SegmentEntry entry;
   std::vector<GeoPoint> points;  // records firstPointRecord to lastPointRecord, in order
@@ -113,20 +128,43 @@ class SegmentReader {
 
   // The number of segments the stream gives: the header's segmentCount when
   // it is a whole number from 0 up, cut to the index records the file holds;
-  // 0 otherwise.
+  // 0 otherwise (HeaderClass::readableSegments).
   std::uint64_t segmentCount() const;
 
   // Back to segment 1.
   void rewind();
 
-  // The next segment in index order. Returns false at the end (status ok).
-  // A segment that cannot be read gives true with a kCorrupt or kSystem
-  // status and an empty point list, and the stream goes on. Its entry is
-  // still decoded as stored when the index record itself could be read
-  // (every kCorrupt status), so a checker can name what is wrong with it.
+  // The most points readPoints gives at once.
+  static constexpr std::size_t kPointsPerBlock = 4096;
+
+  // Index entry k (from 1) directly, without disturbing the stream: decoded
+  // as stored, its record numbers checked against the coordinate file. When
+  // they name records of it (status ok), readPoints then gives its points.
+  // Otherwise kCorrupt (the entry is still decoded as stored, so that a
+  // checker can name what is wrong with it) or kSystem, and no points.
+  // REQUIRES: 1 <= k <= segmentCount().
+  ReadStatus readEntry(std::uint64_t k, SegmentEntry& entry);
+
+  // The next entry in index order, as readEntry. Returns false at the end
+  // (status ok); an entry that cannot be read gives true with its status,
+  // and the stream goes on.
+  bool nextEntry(SegmentEntry& entry, ReadStatus& status);
+
+  // The next points, in record order, of the entry read last: at most
+  // kPointsPerBlock, valid until the next call on this reader. An empty
+  // block once every point has been given (or when the last entry read has
+  // none to give). A failure (kSystem: a refused read; kCorrupt: the file
+  // was shortened while it was read) ends the segment: the points given
+  // before it are not the whole segment.
+  ReadStatus readPoints(std::span<const GeoPoint>& block);
+
+  // The next segment in index order, entry and every point, as nextEntry
+  // and readPoints. A segment that cannot be read gives true with its
+  // status and an empty point list, and the stream goes on.
   bool next(Segment& segment, ReadStatus& status);
 
-  // Segment k (from 1) directly, without disturbing the stream.
+  // Segment k (from 1) directly, entry and every point, as readEntry and
+  // readPoints (an empty point list when it cannot be read).
   // REQUIRES: 1 <= k <= segmentCount().
   ReadStatus readSegment(std::uint64_t k, Segment& segment);
 
@@ -157,6 +195,9 @@ class SegmentReader {
   DatabaseFiles files_;
   std::uint64_t segmentCount_ = 0;
   std::uint64_t nextSegment_ = 1;
+  std::uint64_t nextPoint_ = 0;   // the next point record readPoints reads
+  std::uint64_t pointsLeft_ = 0;  // records of the last entry read that readPoints has yet to give
+  std::vector<GeoPoint> block_;   // the points readPoints gave last
 };
 
 }  // namespace talvik

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -168,7 +169,8 @@ TEST(SegmentReaderTest, NamesTheRecordOfAnUnreadableSegment) {
       {2 * 20 + 4, 84.0F,
        "GRID1.NDX record 3: last point record 84 lies beyond the end of GRID1.LSF (83 records)"},
       {2 * 20 + 4, 1e30F,
-       "GRID1.NDX record 3: last point record 1e+30 lies beyond the end of GRID1.LSF (83 records)"},
+       "GRID1.NDX record 3: last point record 1e+30 is beyond 16777216, the last whole number a "
+       "single holds exactly"},
       {2 * 20 + 4, 6.0F, "GRID1.NDX record 3: point records 8 to 6 are reversed"},
   };
   for (const auto& c : cases) {
@@ -186,6 +188,10 @@ TEST(SegmentReaderTest, NamesTheRecordOfAnUnreadableSegment) {
     EXPECT_EQ(status.message(), c.message);
     EXPECT_EQ(segment.entry.segment, 2U);
     EXPECT_TRUE(segment.points.empty());
+    // The entry alone is refused for the same reason.
+    SegmentEntry entry;
+    EXPECT_EQ(reader->readEntry(2, entry).message(), c.message);
+    EXPECT_EQ(entry.segment, 2U);
     ASSERT_TRUE(reader->next(segment, status));
     EXPECT_TRUE(status.ok()) << status.message();
     EXPECT_EQ(segment.points.size(), 2U);
@@ -239,6 +245,52 @@ Example manySegments(std::uint64_t segments) {
     putSingle(index, k * 20 + 4, static_cast<float>(5 + 2 * k));
   }
   return Example(index, coordinates);
+}
+
+// One segment over a coordinate file far longer than the bytes anyone gave
+// it: a sparse file of zeros, or a length only claimed. Points come a block
+// at a time, only as they are read; a record number a single cannot hold
+// exactly names no record, however long the file.
+TEST(SegmentReaderTest, GivesTheRecordsAHugeEntryNamesOnlyAsTheyAreRead) {
+  const struct {
+    const char* label;
+    float last;                    // the segment's last point record
+    std::uint64_t fileRecords;     // the coordinate file's length
+    bool zeros;                    // whether those records read as zeros
+    std::uint64_t points;          // points given before the end or failure
+    const char* message;           // of the entry or of the read that failed
+  } cases[] = {
+      {"every record a single names", 16777216.0F, 16777216, true, 16777211, ""},
+      {"beyond 2^24", 4294967296.0F, std::uint64_t{1} << 32, true, 0,
+       "GRID1.NDX record 2: last point record 4294967296 is beyond 16777216, the last whole number "
+       "a single holds exactly"},
+      {"claimed, not delivered", 16777216.0F, 16777216, false, 0,
+       "GRID1.LSF record 6: the file ends before this record: it was shortened while it was read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Bytes index(40, 0);
+    putSingle(index, 0, 1);
+    putSingle(index, 4, 5);
+    putSingle(index, 8, c.last);
+    putSingle(index, 20, 6);
+    putSingle(index, 24, c.last);
+    Example example(index, Bytes(80, 0));
+    example.files.lengthen("GRID1.LSF", c.fileRecords * 16, c.zeros);
+    auto reader = example.open();
+    ASSERT_NE(reader, nullptr);
+    SegmentEntry entry;
+    ReadStatus status = reader->readEntry(1, entry);
+    std::span<const GeoPoint> block;
+    std::uint64_t points = 0;
+    while (status.ok() && (status = reader->readPoints(block)).ok() && !block.empty()) {
+      ASSERT_LE(block.size(), SegmentReader::kPointsPerBlock);
+      points += block.size();
+    }
+    EXPECT_EQ(points, c.points);
+    EXPECT_EQ(status.ok() ? "" : status.message(), c.message);
+    EXPECT_TRUE(reader->readPoints(block).ok() && block.empty());
+  }
 }
 
 // 100,000 segments are read in a few dozen reads of each file.

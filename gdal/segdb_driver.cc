@@ -2,7 +2,9 @@
 
 #include <span>
 
+#include "gdal/exception_barrier.h"
 #include "gdal/segdb_dataset.h"
+#include "gdal/segdb_metadata.h"
 #include "gdal/segdb_names.h"
 
 namespace talvik {
@@ -11,8 +13,14 @@ namespace {
 constexpr const char* kDriverName = "SEGDB";
 
 GDALDataset* openSegdb(GDALOpenInfo* openInfo) {
-  if (identifySegdb(openInfo) != TRUE) return nullptr;
-  return SegdbDataset::open(openInfo);
+  return guarded("SEGDB: opening a data base", static_cast<GDALDataset*>(nullptr), [&] {
+    if (identifySegdb(openInfo) != TRUE) return static_cast<GDALDataset*>(nullptr);
+    return SegdbDataset::open(openInfo);
+  });
+}
+
+int identifySegdbGuarded(GDALOpenInfo* openInfo) {
+  return guarded("SEGDB: recognising a data base", FALSE, [&] { return identifySegdb(openInfo); });
 }
 
 }  // namespace
@@ -45,19 +53,27 @@ int identifySegdb(GDALOpenInfo* openInfo) {
   return startsWithIndexHeader(header) ? TRUE : FALSE;
 }
 
-void registerSegdbDriver() {
+namespace {
+
+void registerDriver() {
   if (!GDAL_CHECK_VERSION("SEGDB driver")) return;
   if (GDALGetDriverByName(kDriverName) != nullptr) return;
 
   auto* driver = new GDALDriver();
   driver->SetDescription(kDriverName);
-  driver->SetMetadataItem(GDAL_DCAP_VECTOR, "YES");
-  driver->SetMetadataItem(GDAL_DMD_LONGNAME, "Segment data base (NDX/LSF)");
-  driver->SetMetadataItem(GDAL_DMD_EXTENSION, "ndx");
-  driver->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
-  driver->pfnIdentify = identifySegdb;
+  describeSegdbDriver(*driver);
+  driver->pfnIdentify = identifySegdbGuarded;
   driver->pfnOpen = openSegdb;
   GetGDALDriverManager()->RegisterDriver(driver);
+}
+
+}  // namespace
+
+void registerSegdbDriver() {
+  guarded("SEGDB: registering the driver", 0, [] {
+    registerDriver();
+    return 0;
+  });
 }
 
 }  // namespace talvik

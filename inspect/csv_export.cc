@@ -8,18 +8,22 @@ void CsvExport::begin(const DatabaseHeader&) {
   out_.write("segment,point,latitude,longitude,code\n");
 }
 
-void CsvExport::segment(const Segment& segment) {
+void CsvExport::beginSegment(const SegmentEntry& entry) {
+  lead_ = std::to_string(entry.segment) + ',';
+  code_ = ',' + shortestText(entry.segmentCode) + '\n';
+  point_ = 0;
+}
+
+void CsvExport::points(std::span<const GeoPoint> block) {
   text_.clear();
-  const std::string lead = std::to_string(segment.entry.segment) + ',';
-  std::string code = ',' + shortestText(segment.entry.segmentCode) + '\n';
-  for (std::size_t i = 0; i < segment.points.size(); ++i) {
-    text_ += lead;
-    appendShortest(text_, i + 1);
+  for (const GeoPoint& point : block) {
+    text_ += lead_;
+    appendShortest(text_, ++point_);
     text_ += ',';
-    appendShortest(text_, segment.points[i].latitude);
+    appendShortest(text_, point.latitude);
     text_ += ',';
-    appendShortest(text_, segment.points[i].longitude);
-    text_ += code;
+    appendShortest(text_, point.longitude);
+    text_ += code_;
   }
   out_.write(text_);
 }

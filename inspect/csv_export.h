@@ -4,6 +4,7 @@
 #ifndef TALVIK_INSPECT_CSV_EXPORT_H_
 #define TALVIK_INSPECT_CSV_EXPORT_H_
 
+#include <cstdint>
 #include <string>
 
 #include "inspect/segment_writer.h"
@@ -14,12 +15,17 @@ class CsvExport : public SegmentWriter {
  public:
   explicit CsvExport(OutputSink& out) : out_(out) {}
   void begin(const DatabaseHeader& header) override;
-  void segment(const Segment& segment) override;
+  void beginSegment(const SegmentEntry& entry) override;
+  void points(std::span<const GeoPoint> block) override;
+  void endSegment() override {}
   void end() override {}
 
  private:
   OutputSink& out_;
-  std::string text_;  // the rows of the segment being formed
+  std::string text_;  // the rows of the block being formed
+  std::string lead_;  // "segment,"
+  std::string code_;  // ",code\n"
+  std::uint64_t point_ = 0;  // the number of the point last written
 };
 
 }  // namespace talvik

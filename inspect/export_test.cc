@@ -84,6 +84,29 @@ TEST(GeoJsonExportTest, StoredValuesAsTheyAreAndSegmentsThatCannotBeReadLeftOut)
   EXPECT_THAT(problems, ::testing::ElementsAre(HasSubstr("GRID1.NDX record 5")));
 }
 
+// Segment 2 (records 8 and 9) cut to no point: a feature without geometry
+// and a notice naming it; in CSV, no row.
+TEST(GeoJsonExportTest, ASegmentOfNoPointHasANullGeometryAndANotice) {
+  auto index = testing::exampleIndex();
+  putSingle(index, indexField(3, IndexEntryRecord::lastPointRecord), 7);
+  ExampleFiles example(index);
+  auto reader = example.open();
+  StringSink out;
+  GeoJsonExport writer(out);
+  std::vector<std::string> notices;
+  const StreamOutcome outcome = streamSegments(
+      *reader, writer, out, {}, {}, [&](const std::string& notice) { notices.push_back(notice); });
+  EXPECT_EQ(outcome.written, 12U);
+  const auto text = lines(out.text);
+  EXPECT_EQ(text[2], R"({"type":"Feature","id":2,"geometry":null,"properties":{"segment":2,)"
+                     R"("code":5,"first_record":8,"last_record":7,"aux1":0,"aux2":0}},)");
+  EXPECT_THAT(notices, ::testing::ElementsAre(
+                           "GRID1.NDX record 3: segment 2 holds no point (point records 8 to 7)"));
+  const auto rows = lines(exported<CsvExport>(example));
+  EXPECT_EQ(rows.size(), 83U - 5 - 2 + 1);
+  EXPECT_EQ(rows[3], "3,1,40,-105.5,5");
+}
+
 TEST(GeoJsonExportTest, RecordNumbersAreIntegersWhereASinglesShortestFormWouldNotBe) {
   auto index = testing::exampleIndex();
   putSingle(index, indexField(13, IndexEntryRecord::firstPointRecord), 100000);  // "1e+05"
@@ -115,7 +138,7 @@ TEST(SegmentStreamTest, StopsAtTheFirstRefusedWrite) {
     out.refusal = EPIPE;
     GeoJsonExport writer(out);
     const StreamOutcome outcome = streamSegments(*reader, writer, out, {});
-    EXPECT_EQ(outcome.written, 2U);  // the second is the one refused
+    EXPECT_EQ(outcome.written, 1U);  // the second is the one refused, midway
     EXPECT_EQ(out.text.find("\n]}"), std::string::npos);
     EXPECT_EQ(out.error(), EPIPE);
   }

@@ -40,33 +40,50 @@ void GeoJsonExport::begin(const DatabaseHeader& header) {
   first_ = true;
 }
 
-void GeoJsonExport::segment(const Segment& segment) {
+void GeoJsonExport::beginSegment(const SegmentEntry& entry) {
+  entry_ = entry;
+  form_ = lineFormOf(entry);
+  firstPoint_ = true;
   text_.clear();
   text_ += first_ ? "\n" : ",\n";
   first_ = false;
   text_ += "{\"type\":\"Feature\",\"id\":";
-  appendShortest(text_, segment.entry.segment);
-  text_ += ",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
-  for (std::size_t i = 0; i < segment.points.size(); ++i) {
-    if (i > 0) text_ += ',';
-    appendPosition(text_, segment.points[i]);
+  appendShortest(text_, entry.segment);
+  text_ += form_ == LineForm::kNoGeometry ? ",\"geometry\":null"
+                                         : ",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
+  out_.write(text_);
+}
+
+void GeoJsonExport::points(std::span<const GeoPoint> block) {
+  text_.clear();
+  for (const GeoPoint& point : block) {
+    if (!firstPoint_) text_ += ',';
+    if (firstPoint_) onlyPoint_ = point;
+    firstPoint_ = false;
+    appendPosition(text_, point);
   }
-  if (segment.points.size() == 1) {
+  out_.write(text_);
+}
+
+void GeoJsonExport::endSegment() {
+  text_.clear();
+  if (form_ == LineForm::kPointTwice) {
     text_ += ',';
-    appendPosition(text_, segment.points[0]);
+    appendPosition(text_, onlyPoint_);
   }
-  text_ += "]},\"properties\":{\"segment\":";
-  appendShortest(text_, segment.entry.segment);
+  if (form_ != LineForm::kNoGeometry) text_ += "]}";
+  text_ += ",\"properties\":{\"segment\":";
+  appendShortest(text_, entry_.segment);
   text_ += ",\"code\":";
-  appendShortest(text_, segment.entry.segmentCode);
+  appendShortest(text_, entry_.segmentCode);
   // A readable segment's record numbers are whole numbers from 1, written as
   // integers: 10000000, not the shorter 1e+07 of a single.
   text_ += ",\"first_record\":";
-  appendShortest(text_, static_cast<std::uint64_t>(segment.entry.firstPointRecord));
+  appendShortest(text_, static_cast<std::uint64_t>(entry_.firstPointRecord));
   text_ += ",\"last_record\":";
-  appendShortest(text_, static_cast<std::uint64_t>(segment.entry.lastPointRecord));
-  appendProperty(text_, "aux1", segment.entry.auxValue1);
-  appendProperty(text_, "aux2", segment.entry.auxValue2);
+  appendShortest(text_, static_cast<std::uint64_t>(entry_.lastPointRecord));
+  appendProperty(text_, "aux1", entry_.auxValue1);
+  appendProperty(text_, "aux2", entry_.auxValue2);
   text_ += "}}";
   out_.write(text_);
 }

@@ -5,14 +5,15 @@
 // first_record, last_record, aux1, aux2. Segment and record numbers are
 // integers; every other number is written in its shortest form that reads
 // back as the same value (the stored double of a coordinate, the stored
-// single of the code and the aux values). A segment of one
-// point, which no LineString can be, is written with that point twice.
-// One feature per line.
+// single of the code and the aux values). A segment of one point or of
+// none is written as line_form.h decides: the point twice, or the geometry
+// null. One feature per line.
 #ifndef TALVIK_INSPECT_GEOJSON_EXPORT_H_
 #define TALVIK_INSPECT_GEOJSON_EXPORT_H_
 
 #include <string>
 
+#include "database/line_form.h"
 #include "inspect/segment_writer.h"
 
 namespace talvik {
@@ -21,13 +22,19 @@ class GeoJsonExport : public SegmentWriter {
  public:
   explicit GeoJsonExport(OutputSink& out) : out_(out) {}
   void begin(const DatabaseHeader& header) override;
-  void segment(const Segment& segment) override;
+  void beginSegment(const SegmentEntry& entry) override;
+  void points(std::span<const GeoPoint> block) override;
+  void endSegment() override;
   void end() override;
 
  private:
   OutputSink& out_;
-  std::string text_;  // the feature being formed
+  std::string text_;  // the part of the feature being formed
   bool first_ = true;
+  SegmentEntry entry_;
+  LineForm form_ = LineForm::kAsStored;
+  bool firstPoint_ = true;
+  GeoPoint onlyPoint_;  // of a kPointTwice segment
 };
 
 }  // namespace talvik

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "console/posix/glyph_encoder.h"
@@ -39,32 +40,55 @@ std::string recordRun(const std::string& file, std::uint64_t first, std::uint64_
 
 enum class PieceKind { kMeridian, kParallel, kOther, kUnreadable };
 
-PieceKind kindOf(SegmentReader& reader, std::uint64_t k, Segment& segment) {
-  if (!reader.readSegment(k, segment).ok()) return PieceKind::kUnreadable;
-  const auto& points = segment.points;
-  if (points.size() < 2) return PieceKind::kOther;
-  const GeoPoint &first = points.front(), &last = points.back();
-  if (points.size() == 2 && first.longitude == last.longitude && first.latitude != last.latitude) {
-    return PieceKind::kMeridian;
+// A segment as a graticule piece: its kind and its two ends.
+struct Piece {
+  PieceKind kind = PieceKind::kOther;
+  GeoPoint first, last;
+};
+
+// Read a block at a time, and only until it is plain that the segment is
+// no graticule piece.
+Piece pieceOf(SegmentReader& reader, std::uint64_t k) {
+  Piece piece;
+  SegmentEntry entry;
+  if (!reader.readEntry(k, entry).ok()) return {PieceKind::kUnreadable, {}, {}};
+  const std::uint64_t count = pointCount(entry);
+  if (count < 2) return piece;
+  std::span<const GeoPoint> block;
+  bool started = false, oneLatitude = true;
+  ReadStatus status;
+  while ((status = reader.readPoints(block)).ok() && !block.empty()) {
+    if (!started) piece.first = block.front();
+    started = true;
+    piece.last = block.back();
+    for (const GeoPoint& point : block) {
+      oneLatitude = oneLatitude && point.latitude == piece.first.latitude;
+    }
+    if (!oneLatitude && count > 2) return piece;
   }
-  for (const GeoPoint& point : points) {
-    if (point.latitude != first.latitude) return PieceKind::kOther;
+  if (!status.ok()) return {PieceKind::kUnreadable, {}, {}};
+  const GeoPoint &first = piece.first, &last = piece.last;
+  if (count == 2 && first.longitude == last.longitude && first.latitude != last.latitude) {
+    piece.kind = PieceKind::kMeridian;
+  } else if (oneLatitude && first.longitude != last.longitude) {
+    piece.kind = PieceKind::kParallel;
   }
-  return first.longitude != last.longitude ? PieceKind::kParallel : PieceKind::kOther;
+  return piece;
 }
 
 // A graticule is meridian pieces followed by parallel pieces.
 std::optional<Spacings> graticuleSpacings(SegmentReader& reader) {
   const std::uint64_t count = reader.segmentCount();
-  Segment meridian, parallel, probe;
-  if (count < 2 || kindOf(reader, 1, meridian) != PieceKind::kMeridian ||
-      kindOf(reader, count, parallel) != PieceKind::kParallel) {
+  if (count < 2) return std::nullopt;
+  const Piece meridian = pieceOf(reader, 1);
+  Piece parallel = pieceOf(reader, count);
+  if (meridian.kind != PieceKind::kMeridian || parallel.kind != PieceKind::kParallel) {
     return std::nullopt;
   }
   std::uint64_t low = 1, high = count;  // low a meridian piece, high a parallel piece
   while (high - low > 1) {
     const std::uint64_t middle = low + (high - low) / 2;
-    const PieceKind kind = kindOf(reader, middle, probe);
+    const PieceKind kind = pieceOf(reader, middle).kind;
     if (kind == PieceKind::kMeridian) {
       low = middle;
     } else if (kind == PieceKind::kParallel) {
@@ -73,9 +97,12 @@ std::optional<Spacings> graticuleSpacings(SegmentReader& reader) {
       return std::nullopt;
     }
   }
-  if (high != count && kindOf(reader, high, parallel) != PieceKind::kParallel) return std::nullopt;
-  return Spacings{meridian.points[1].latitude - meridian.points[0].latitude,
-                  parallel.points.back().longitude - parallel.points.front().longitude};
+  if (high != count) {
+    parallel = pieceOf(reader, high);
+    if (parallel.kind != PieceKind::kParallel) return std::nullopt;
+  }
+  return Spacings{meridian.last.latitude - meridian.first.latitude,
+                  parallel.last.longitude - parallel.first.longitude};
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "inspect/segment_writer.h"
 
+#include "database/line_form.h"
+
 namespace talvik {
 
 namespace {
@@ -7,27 +9,47 @@ constexpr std::uint64_t kProgressEvery = 4096;  // segments between two progress
 }
 
 StreamOutcome streamSegments(SegmentReader& reader, SegmentWriter& writer, const OutputSink& out,
-                             const ProblemSink& problems, const StreamProgress& progress) {
+                             const ProblemSink& problems, const StreamProgress& progress,
+                             const NoticeSink& notices, const SegmentAdmission& admit) {
   StreamOutcome outcome;
   const std::uint64_t total = reader.segmentCount();
   reader.rewind();
   writer.begin(reader.header());
-  Segment segment;
+  SegmentEntry entry;
   ReadStatus status;
   std::uint64_t done = 0;
-  while (out.error() == 0 && reader.next(segment, status)) {
+  while (out.error() == 0 && reader.nextEntry(entry, status)) {
     ++done;
     if (progress && done % kProgressEvery == 0) progress(done, total);
     if (status.kind == ReadStatus::Kind::kSystem) {
       outcome.refusal = status;
       return outcome;
     }
-    if (!status.ok() || segment.points.empty()) {
+    ++outcome.streamed;
+    const bool admitted = !admit || admit(entry, status);
+    if (!status.ok()) {
       ++outcome.unreadable;
       if (problems) problems(status);
       continue;
     }
-    writer.segment(segment);
+    if (!admitted) {
+      ++outcome.refused;
+      continue;
+    }
+    if (notices && lineFormOf(entry) == LineForm::kNoGeometry) {
+      notices(noLineReason(reader.files(), entry));
+    }
+    writer.beginSegment(entry);
+    std::span<const GeoPoint> block;
+    while (out.error() == 0 && (status = reader.readPoints(block)).ok() && !block.empty()) {
+      writer.points(block);
+    }
+    if (!status.ok()) {
+      outcome.refusal = status;
+      return outcome;
+    }
+    if (out.error() != 0) return outcome;
+    writer.endSegment();
     ++outcome.written;
   }
   if (out.error() != 0) return outcome;

@@ -108,31 +108,39 @@ void SvgPicture::begin(const DatabaseHeader& header) {
   inPath_ = 0;
 }
 
-void SvgPicture::segment(const Segment& segment) {
+void SvgPicture::beginSegment(const SegmentEntry&) {
   text_.clear();
-  std::int64_t lastX = 0, lastY = 0;
-  std::size_t drawn = 0;
-  for (const GeoPoint& point : segment.points) {
+  drawn_ = 0;
+}
+
+void SvgPicture::points(std::span<const GeoPoint> block) {
+  for (const GeoPoint& point : block) {
     const std::int64_t x = tenths(frame_.x(point.longitude));
     const std::int64_t y = tenths(frame_.y(point.latitude));
-    if (drawn > 0 && x == lastX && y == lastY) continue;
-    text_ += drawn == 0 ? 'M' : (drawn == 1 ? 'L' : ' ');
+    if (drawn_ > 0 && x == lastX_ && y == lastY_) continue;
+    text_ += drawn_ == 0 ? 'M' : (drawn_ == 1 ? 'L' : ' ');
     appendTenths(text_, x);
     text_ += ' ';
     appendTenths(text_, y);
-    lastX = x;
-    lastY = y;
-    ++drawn;
+    lastX_ = x;
+    lastY_ = y;
+    if (++drawn_ == 2) {
+      // Longer than a tenth of a pixel: the subpath is drawn.
+      if (inPath_ == kSegmentsPerPath) {
+        out_.write("\"/>\n");
+        inPath_ = 0;
+      }
+      if (inPath_ == 0) out_.write(kPathStart);
+      ++inPath_;
+    }
   }
-  if (drawn < 2) return;  // nothing longer than a tenth of a pixel
-  if (inPath_ == kSegmentsPerPath) {
-    out_.write("\"/>\n");
-    inPath_ = 0;
+  if (drawn_ >= 2) {
+    out_.write(text_);
+    text_.clear();
   }
-  if (inPath_ == 0) out_.write(kPathStart);
-  out_.write(text_);
-  ++inPath_;
 }
+
+void SvgPicture::endSegment() {}
 
 void SvgPicture::end() {
   if (inPath_ > 0) out_.write("\"/>\n");

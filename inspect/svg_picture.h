@@ -37,14 +37,19 @@ class SvgPicture : public SegmentWriter {
 
   explicit SvgPicture(OutputSink& out) : out_(out) {}
   void begin(const DatabaseHeader& header) override;
-  void segment(const Segment& segment) override;
+  void beginSegment(const SegmentEntry& entry) override;
+  void points(std::span<const GeoPoint> block) override;
+  void endSegment() override;
   void end() override;
 
  private:
   OutputSink& out_;
   PictureFrame frame_;
-  std::string text_;
+  std::string text_;          // the subpath being formed, not yet written
   std::uint64_t inPath_ = 0;  // subpaths in the open <path>
+  // Of the segment being drawn: the points kept so far and the last of them.
+  std::uint64_t drawn_ = 0;
+  std::int64_t lastX_ = 0, lastY_ = 0;
 };
 
 }  // namespace talvik

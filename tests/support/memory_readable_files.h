@@ -26,6 +26,8 @@ class MemoryReadableFiles : public ReadableFiles {
   struct Stored {
     std::vector<std::uint8_t> bytes;
     int openRefusal = 0;
+    std::uint64_t claimedBytes = 0;  // a length beyond the bytes (lengthen)
+    bool zerosBeyond = false;        // whether that length reads as zero bytes
     std::uint64_t refuseReadsFrom = UINT64_MAX;  // a read reaching this offset fails
     int readRefusal = EIO;
     std::atomic<std::size_t> reads = 0;
@@ -51,6 +53,15 @@ class MemoryReadableFiles : public ReadableFiles {
     auto& stored = files_.at(path)->bytes;
     stored.resize(std::min(stored.size(), bytes));
   }
+  // Gives the file a length of `bytes` behind which its stored bytes lie:
+  // read as zero bytes (a sparse file) when `zeros`, else only claimed (an
+  // archive whose directory names a length that its data do not hold), so
+  // that reads end where the stored bytes do. A file opened before keeps the
+  // size() it had.
+  void lengthen(const std::string& path, std::uint64_t bytes, bool zeros) {
+    files_.at(path)->claimedBytes = bytes;
+    files_.at(path)->zerosBeyond = zeros;
+  }
   std::size_t reads(const std::string& path) const { return files_.at(path)->reads; }
   const std::vector<std::size_t>& readLengths(const std::string& path) const {
     return files_.at(path)->readLengths;
@@ -69,7 +80,8 @@ class MemoryReadableFiles : public ReadableFiles {
   class File : public ReadableFile {
    public:
     explicit File(std::shared_ptr<Stored> stored)
-        : stored_(std::move(stored)), size_(stored_->bytes.size()) {}
+        : stored_(std::move(stored)),
+          size_(std::max<std::uint64_t>(stored_->bytes.size(), stored_->claimedBytes)) {}
     std::uint64_t size() const override { return size_; }
     bool readsConcurrently() const override { return true; }
     ReadResult readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
@@ -80,7 +92,12 @@ class MemoryReadableFiles : public ReadableFiles {
       }
       if (offset + into.size() > stored_->refuseReadsFrom) return {0, stored_->readRefusal};
       const auto& bytes = stored_->bytes;
-      if (offset >= bytes.size()) return {0, 0};
+      if (offset >= bytes.size()) {
+        if (!stored_->zerosBeyond || offset >= size_) return {0, 0};
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), size_ - offset));
+        std::fill_n(into.begin(), n, std::uint8_t{0});
+        return {n, 0};
+      }
       const std::size_t n = std::min<std::size_t>(into.size(), bytes.size() - offset);
       std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), n, into.begin());
       return {n, 0};
