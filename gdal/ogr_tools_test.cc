@@ -169,6 +169,9 @@ struct BadCase {
   int exitStatus;
   std::vector<std::string> lines;  // lines of the output, in any order
   std::size_t features;
+  // The feature count ogrinfo prints: what it lists, unless the files are
+  // as long as the header says (the count is then the header's).
+  long count = -1;
 };
 
 // Every bad data base ends ogrinfo by itself (a sanitizer build checks the
@@ -204,7 +207,7 @@ TEST(OgrToolsTest, BadDataBasesEndWithAnErrorOrWarningsAndNoCrash) {
            b.index[i] = static_cast<std::uint8_t>(state >> 16);
          }
        },
-       0, {"Warning 1: GRID1.NDX: 2 more segments could not be read"}, 0},
+       0, {"Warning 1: GRID1.NDX: 2 more segments could not be read"}, 0, 12},
       {"segment count 4.5", [](DatabaseBytes& b) { putSingle(b.index, 0, 4.5F); }, 1,
        {"ERROR 1: GRID1.NDX record 1: segment count 4.5 is not a whole number from 0 up"}, 0},
       {"garbage header", [](DatabaseBytes& b) { b.index.assign(260, 0xA5); }, 1,
@@ -227,6 +230,11 @@ TEST(OgrToolsTest, BadDataBasesEndWithAnErrorOrWarningsAndNoCrash) {
     EXPECT_EQ(info.exitStatus, c.exitStatus) << info.output;
     EXPECT_THAT(linesOf(info.output), IsSupersetOf(c.lines)) << info.output;
     EXPECT_EQ(listedSegments(info.output).size(), c.features) << info.output;
+    if (c.exitStatus == 0) {
+      EXPECT_EQ(lineStartingWith(info.output, "Feature Count:"),
+                "Feature Count: " + std::to_string(c.count < 0 ? static_cast<long>(c.features)
+                                                               : c.count));
+    }
   }
 }
 
@@ -259,6 +267,38 @@ TEST(OgrToolsTest, NamedPipeAsCoordinateFileIsRefusedAtOnce) {
               HasSubstr("GRID1.NDX: its coordinate file GRID1.LSF cannot be opened: No such "
                         "device or address"))
       << info.output;
+}
+
+// What ogrinfo tells of the driver: its help topic is a manual page that
+// exists, GDAL's SQL dialects, and the open option SRS, which GDAL takes
+// without a word and which gives the layer its system (an unknown option
+// gets GDAL's warning).
+TEST(OgrToolsTest, DriverNamesItsManualPageDialectsAndOpenOption) {
+  TempDir dir;
+  writeDatabase(dir, generated({talvik::testing::workedExample()}));
+  const ToolRun format = run(dir, {"ogrinfo", "--format", "SEGDB"});
+  EXPECT_EQ(format.exitStatus, 0) << format.output;
+  const std::string topic = lineStartingWith(format.output, "  Help Topic: ");
+  std::smatch page;
+  ASSERT_TRUE(std::regex_match(topic, page, std::regex(R"(  Help Topic: (\w+)\((\d)\))")))
+      << format.output;
+  EXPECT_TRUE(std::ifstream(std::string(TALVIK_MANUAL_DIR) + "/" + page[1].str() + "." +
+                            page[2].str())
+                  .good())
+      << topic;
+  EXPECT_THAT(linesOf(format.output), Contains("  Supported SQL dialects: OGRSQL SQLITE"));
+  EXPECT_THAT(format.output, HasSubstr("<Option name=\"SRS\""));
+
+  const ToolRun nad27 = run(dir, {"ogrinfo", "-ro", "-so", "-oo", "SRS=EPSG:4267", "GRID1.NDX",
+                                  "GRID1"});
+  EXPECT_EQ(nad27.exitStatus, 0) << nad27.output;
+  EXPECT_THAT(linesOf(nad27.output), IsSupersetOf({"    ID[\"EPSG\",4267]]",
+                                                  "Data axis to CRS axis mapping: 2,1",
+                                                  "  TITLE=GRID1", "  COMPLETE=YES"}))
+      << nad27.output;
+  EXPECT_THAT(nad27.output, Not(HasSubstr("Warning"))) << nad27.output;
+  const ToolRun unknown = run(dir, {"ogrinfo", "-ro", "-so", "-oo", "SPEED=11", "GRID1.NDX"});
+  EXPECT_THAT(unknown.output, HasSubstr("driver SEGDB does not support open option SPEED"));
 }
 
 }  // namespace
