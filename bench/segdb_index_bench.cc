@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "database/posix_readable_files.h"
+#include "database/posix_file_system.h"
 #include "database/segment_reader.h"
 #include "gdal/segdb_spatial_index.h"
 
@@ -91,7 +91,7 @@ Figures measure(const SegmentRunIndex& index, const std::vector<SegmentBox>& box
 }
 
 int run(const std::string& name, int queryCount) {
-  PosixReadableFiles files;
+  PosixFileSystem files;
   std::unique_ptr<SegmentReader> reader;
   const ReadStatus opened = SegmentReader::openByName(files, name, reader);
   if (!opened.ok()) {

@@ -21,7 +21,7 @@
 #include <set>
 #include <string>
 
-#include "inspect/segment_writer.h"
+#include "inspect/export_writer.h"
 
 namespace talvik {
 
@@ -40,7 +40,7 @@ struct PictureFrame {
   double y(double latitude) const { return kMargin + (north - latitude) * yScale; }
 };
 
-class SvgPicture : public SegmentWriter {
+class SvgPicture : public ExportWriter {
  public:
   static constexpr std::uint64_t kSegmentsPerPath = 1000;
   static constexpr double kLineGap = 5;  // pixels
