@@ -29,7 +29,9 @@ HeaderCount countOf(float stored, std::uint64_t least) {
 }  // namespace
 
 std::uint64_t HeaderClass::readableSegments() const {
-  if (!segments.sound() || indexRecords == 0) return 0;
+  if (indexRecords == 0) return 0;
+  if (segments.fault == CountFault::kBeyondExact) return indexRecords - 1;
+  if (!segments.sound()) return 0;
   return std::min(segments.value, indexRecords - 1);
 }
 

@@ -69,7 +69,8 @@ struct HeaderClass {
   // The header's counts agree with the files (kEmpty included).
   bool complete() const { return kind == HeaderKind::kComplete || kind == HeaderKind::kEmpty; }
   // The index entries there are to read: the segment count cut to the
-  // entries the index holds; 0 when the count is not sound.
+  // entries the index holds (a whole count beyond 2^24 is beyond any index,
+  // so every entry there is); 0 for a count not whole or negative.
   std::uint64_t readableSegments() const;
 };
 

@@ -81,8 +81,14 @@ TEST(HeaderClassTest, WhatIsShortAndWhatIsStale) {
   EXPECT_EQ(found.segments.value, 12U);
   EXPECT_EQ(found.lastPoint.value, 83U);
 
+  // A count not whole or negative names no entries; one beyond 2^24 is
+  // beyond any index, so it names every entry there is.
   header.segmentCount = 1.5F;
   EXPECT_EQ(classifyHeader(header, files).readableSegments(), 0U);
+  header.segmentCount = -3;
+  EXPECT_EQ(classifyHeader(header, files).readableSegments(), 0U);
+  header.segmentCount = 1e30F;
+  EXPECT_EQ(classifyHeader(header, files).readableSegments(), 6U);
 }
 
 TEST(HeaderClassTest, RecordNumbersAreWholeFromZeroUpToTwoToThe24) {

@@ -1,5 +1,6 @@
 #include "database/segment_check.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/error_check.h"
 #include "tests/support/example_files.h"
 #include "tests/support/memory_readable_files.h"
 
@@ -46,6 +48,30 @@ Checked check(const Bytes& index, const Bytes& coordinates) {
       *reader, [&](const Finding& f) { checked.lines.push_back(f.line()); }, checked.counts);
   EXPECT_TRUE(status.ok()) << status.message();
   return checked;
+}
+
+// What a program that streams the segments once names (ErrorCheck): the
+// errors handed on, and how many it counted.
+Checked streamedErrors(const Bytes& index, const Bytes& coordinates) {
+  testing::MemoryReadableFiles files;
+  files.add("GRID1.NDX", index);
+  files.add("GRID1.LSF", coordinates);
+  std::unique_ptr<SegmentReader> reader;
+  Checked streamed;
+  if (!SegmentReader::openByName(files, "GRID1", reader).ok()) return streamed;
+  streamed.opened = true;
+  ErrorCheck errors(*reader, [&](const Finding& f, bool) { streamed.lines.push_back(f.line()); });
+  errors.checkHeader();
+  Segment segment;
+  ReadStatus status;
+  std::uint64_t k = 0;
+  while (reader->next(segment, status)) {
+    errors.checkEntry(segment.entry, status);
+    ++k;
+  }
+  errors.finish(k);
+  streamed.counts.errors = errors.errors();
+  return streamed;
 }
 
 // Byte offsets of fields in the example's files.
@@ -237,6 +263,15 @@ TEST(SegmentCheckTest, NamesEveryInconsistencyOfAnEditedExample) {
     }
     EXPECT_EQ(checked.counts.errors, errors);
     EXPECT_EQ(checked.counts.warnings, checked.lines.size() - errors);
+    // A streaming program (talvik-db export) counts the same errors and
+    // names each in the same words.
+    if (!checked.opened) continue;
+    const Checked streamed = streamedErrors(index, coordinates);
+    EXPECT_EQ(streamed.counts.errors, checked.counts.errors);
+    for (const std::string& line : streamed.lines) {
+      EXPECT_NE(std::find(checked.lines.begin(), checked.lines.end(), line), checked.lines.end())
+          << line;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "database/file_name.h"
+#include "database/header_class.h"
 #include "database/mbf.h"
 #include "database/records.h"
 #include "database/shortest_number.h"
@@ -170,13 +171,7 @@ ReadStatus SegmentReader::readHeader() {
     header_.corners[corner] = pointAt(read.bytes);
   }
 
-  const float count = header_.segmentCount;
-  const std::uint64_t entries = indexBlocks_.records() - 1;
-  if (count >= 0 && isWhole(count)) {
-    segmentCount_ = static_cast<double>(count) >= static_cast<double>(entries)
-                        ? entries
-                        : static_cast<std::uint64_t>(count);
-  }
+  segmentCount_ = classifyHeader(header_, files_).readableSegments();
   return {};
 }
 

@@ -128,7 +128,7 @@ class SegmentReader {
 
   // The number of segments the stream gives: the header's segmentCount when
   // it is a whole number from 0 up, cut to the index records the file holds;
-  // 0 otherwise.
+  // 0 otherwise (HeaderClass::readableSegments).
   std::uint64_t segmentCount() const;
 
   // Back to segment 1.

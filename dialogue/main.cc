@@ -1,10 +1,13 @@
 // The program's entry point: the only place that creates the real devices.
-// It takes no arguments (any given are ignored) and reads no environment.
+// The dialogue takes no arguments (--help and --version print and end; any
+// other argument is refused) and reads no environment.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 
 #include "console/console.h"
@@ -13,6 +16,7 @@
 #include "database/posix_file_system.h"
 #include "database/segment_database.h"
 #include "dialogue/driver.h"
+#include "dialogue/program_arguments.h"
 #include "dialogue/report_sites.h"
 
 namespace {
@@ -31,10 +35,22 @@ talvik::RunOutcome guardedDialogue(talvik::Console& console, talvik::FileSystem&
   }
 }
 
-int run() {
+int run(int argc, char** argv) {
   // Before anything is opened: a closed standard input, output or error
   // must not lend its number to a pipe or a data base file.
   if (!talvik::openClosedStandardDescriptors()) return 1;
+
+  const talvik::ProgramArguments arguments = talvik::parseProgramArguments(
+      std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)),
+      "talvik " TALVIK_VERSION);
+  if (!arguments.runDialogue) {
+    std::fputs(arguments.error.c_str(), stderr);
+    if (std::fputs(arguments.output.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "talvik: standard output: %s\n", std::strerror(errno));
+      return arguments.exitStatus == 0 ? talvik::kExitOutputRefused : arguments.exitStatus;
+    }
+    return arguments.exitStatus;
+  }
 
   // A data base file that reaches the process's file size limit is a full
   // medium: the write comes back short and the run ends with "Disk full",
@@ -72,9 +88,9 @@ int run() {
 
 // The last resort, where the fatal report cannot be reached: said on
 // standard error, with the failure's number as the status.
-int main() {
+int main(int argc, char** argv) {
   try {
-    return run();
+    return run(argc, argv);
   } catch (const std::bad_alloc&) {
     std::fputs("talvik: Out of memory\n", stderr);
     return talvik::failures::kOutOfMemory.number();

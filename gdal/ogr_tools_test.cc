@@ -261,5 +261,37 @@ TEST(OgrToolsTest, NamedPipeAsCoordinateFileIsRefusedAtOnce) {
       << info.output;
 }
 
+// What ogrinfo tells of the driver: its help topic is a manual page that
+// exists, GDAL's SQL dialects, and the open option SRS, which GDAL takes
+// without a word and which gives the layer its system (an unknown option
+// gets GDAL's warning).
+TEST(OgrToolsTest, DriverNamesItsManualPageDialectsAndOpenOption) {
+  TempDir dir;
+  writeDatabase(dir, generated({talvik::testing::workedExample()}));
+  const ToolRun format = run(dir, {"ogrinfo", "--format", "SEGDB"});
+  EXPECT_EQ(format.exitStatus, 0) << format.output;
+  const std::string topic = lineStartingWith(format.output, "  Help Topic: ");
+  std::smatch page;
+  ASSERT_TRUE(std::regex_match(topic, page, std::regex(R"(  Help Topic: (\w+)\((\d)\))")))
+      << format.output;
+  EXPECT_TRUE(std::ifstream(std::string(TALVIK_MANUAL_DIR) + "/" + page[1].str() + "." +
+                            page[2].str())
+                  .good())
+      << topic;
+  EXPECT_THAT(linesOf(format.output), Contains("  Supported SQL dialects: OGRSQL SQLITE"));
+  EXPECT_THAT(format.output, HasSubstr("<Option name=\"SRS\""));
+
+  const ToolRun nad27 = run(dir, {"ogrinfo", "-ro", "-so", "-oo", "SRS=EPSG:4267", "GRID1.NDX",
+                                  "GRID1"});
+  EXPECT_EQ(nad27.exitStatus, 0) << nad27.output;
+  EXPECT_THAT(linesOf(nad27.output), IsSupersetOf({"    ID[\"EPSG\",4267]]",
+                                                  "Data axis to CRS axis mapping: 2,1",
+                                                  "  TITLE=GRID1", "  COMPLETE=YES"}))
+      << nad27.output;
+  EXPECT_THAT(nad27.output, Not(HasSubstr("Warning"))) << nad27.output;
+  const ToolRun unknown = run(dir, {"ogrinfo", "-ro", "-so", "-oo", "SPEED=11", "GRID1.NDX"});
+  EXPECT_THAT(unknown.output, HasSubstr("driver SEGDB does not support open option SPEED"));
+}
+
 }  // namespace
 }  // namespace talvik::e2e

@@ -1,10 +1,12 @@
 #include "gdal/segdb_dataset.h"
 
+#include <optional>
 #include <string>
 
 #include "console/posix/glyph_encoder.h"
 #include "database/header_class.h"
 #include "gdal/segdb_driver.h"
+#include "gdal/segdb_metadata.h"
 #include "gdal/segdb_names.h"
 #include "gdal/vsi_file_system.h"
 
@@ -109,6 +111,13 @@ bool checkCounts(const SegmentReader& reader, bool& complete) {
   return true;
 }
 
+// TITLE and COMPLETE, on the data set and on its layer (where clients such
+// as QGIS show a layer's metadata).
+void describe(GDALMajorObject& object, const std::string& title, bool complete) {
+  object.SetMetadataItem("TITLE", title.c_str());
+  object.SetMetadataItem("COMPLETE", complete ? "YES" : "NO");
+}
+
 }  // namespace
 
 GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
@@ -118,6 +127,8 @@ GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
              openInfo->pszFilename);
     return nullptr;
   }
+  std::optional<OGRSpatialReference> srs;
+  if (!openOptionSrs(openInfo->papszOpenOptions, srs)) return nullptr;
   std::unique_ptr<SegmentReader> reader;
   bool complete = false;
   if (!openReader(openInfo, reader) || !checkCounts(*reader, complete)) return nullptr;
@@ -125,11 +136,12 @@ GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
   const std::string title = fieldTextAsUtf8(reader->header().title);
   std::string coordinatePath = reader->files().coordinateName;
   auto layer = std::make_unique<SegdbLayer>(CPLGetBasename(openInfo->pszFilename), std::move(reader));
+  if (srs) layer->assumeSpatialReference(*srs);
+  describe(*layer, title, complete);
   std::unique_ptr<SegdbDataset> dataset(
       new SegdbDataset(std::move(layer), std::move(coordinatePath)));
   dataset->SetDescription(openInfo->pszFilename);
-  dataset->SetMetadataItem("TITLE", title.c_str());
-  dataset->SetMetadataItem("COMPLETE", complete ? "YES" : "NO");
+  describe(*dataset, title, complete);
   return dataset.release();
 }
 

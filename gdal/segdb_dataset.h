@@ -1,5 +1,5 @@
 // A segment data base opened through GDAL: one layer, named after the data
-// base, and the metadata TITLE and COMPLETE.
+// base, and the metadata TITLE and COMPLETE on both.
 #ifndef TALVIK_GDAL_SEGDB_DATASET_H_
 #define TALVIK_GDAL_SEGDB_DATASET_H_
 
@@ -20,7 +20,8 @@ class SegdbDataset final : public GDALDataset {
   // file (and record) when the data base cannot be read, or when update
   // access is asked for. Warns (and sets COMPLETE to NO) when the header is
   // provisional in front of further records or the files are too short for
-  // the header's counts.
+  // the header's counts. The open option SRS (segdb_metadata.h) gives the
+  // layer another geographic coordinate system; a refused one fails the open.
   // REQUIRES: identifySegdb(openInfo) is TRUE.
   static GDALDataset* open(GDALOpenInfo* openInfo);
 

@@ -4,6 +4,7 @@
 
 #include "gdal/exception_barrier.h"
 #include "gdal/segdb_dataset.h"
+#include "gdal/segdb_metadata.h"
 #include "gdal/segdb_names.h"
 
 namespace talvik {
@@ -60,10 +61,7 @@ void registerDriver() {
 
   auto* driver = new GDALDriver();
   driver->SetDescription(kDriverName);
-  driver->SetMetadataItem(GDAL_DCAP_VECTOR, "YES");
-  driver->SetMetadataItem(GDAL_DMD_LONGNAME, "Segment data base (NDX/LSF)");
-  driver->SetMetadataItem(GDAL_DMD_EXTENSION, "ndx");
-  driver->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
+  describeSegdbDriver(*driver);
   driver->pfnIdentify = identifySegdbGuarded;
   driver->pfnOpen = openSegdb;
   GetGDALDriverManager()->RegisterDriver(driver);

@@ -26,6 +26,7 @@ namespace talvik {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -569,5 +570,82 @@ TEST_F(SegdbDriverTest, FileListNamesBothFilesAndDeleteRemovesThem) {
     VSIRmdirRecursive(kDirectory);
   }
 }
+// TITLE and COMPLETE on the layer as on the data set, whole or not.
+TEST_F(SegdbDriverTest, LayerCarriesTitleAndCompleteAsTheDataSetDoes) {
+  DatabaseBytes cut = generated({testing::workedExample()});
+  cut.index.resize(20 * 7);
+  for (const auto& [bytes, complete] :
+       {std::pair{generated({testing::workedExample()}), "YES"}, std::pair{cut, "NO"}}) {
+    SCOPED_TRACE(complete);
+    put(bytes);
+    CollectedErrors errors;
+    const Dataset dataset = open();
+    ASSERT_NE(dataset, nullptr);
+    OGRLayer& layer = *dataset->GetLayer(0);
+    EXPECT_STREQ(layer.GetMetadataItem("TITLE"), "GRID1");
+    EXPECT_STREQ(layer.GetMetadataItem("COMPLETE"), complete);
+    EXPECT_STREQ(dataset->GetMetadataItem("COMPLETE"), complete);
+  }
+}
+
+// GDAL's two SQL dialects run over the layer.
+TEST_F(SegdbDriverTest, AnswersSqlInBothOfGdalsDialects) {
+  put(generated({testing::workedExample()}));
+  const Dataset dataset = open();
+  ASSERT_NE(dataset, nullptr);
+  for (const char* dialect : {"OGRSQL", "SQLITE"}) {
+    SCOPED_TRACE(dialect);
+    OGRLayer* result = dataset->ExecuteSQL(
+        "SELECT COUNT(*) AS n, MAX(last_record) AS last FROM GRID1 WHERE segment > 6", nullptr,
+        dialect);
+    ASSERT_NE(result, nullptr);
+    const Feature row(result->GetNextFeature());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetFieldAsInteger("n"), 6);
+    EXPECT_EQ(row->GetFieldAsInteger("last"), 83);
+    dataset->ReleaseResultSet(result);
+  }
+}
+
+// The open option SRS: another geographic system for the layer and its
+// features, longitude first; anything else refused, naming the option.
+TEST_F(SegdbDriverTest, OpenOptionSrsSetsAGeographicCoordinateSystem) {
+  put(generated({testing::workedExample()}));
+  struct Case {
+    const char* value;
+    const char* authorityCode;  // nullptr: refused
+    const char* error;
+  };
+  const Case cases[] = {
+      {"EPSG:4267", "4267", ""},
+      {"NAD83", "4269", ""},
+      {"EPSG:32613", nullptr, "open option SRS=EPSG:32613: not a geographic coordinate system"},
+      {"no such system", nullptr, "open option SRS=no such system: not a coordinate system"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string option = std::string("SRS=") + c.value;
+    const char* const options[] = {option.c_str(), nullptr};
+    const char* const drivers[] = {"SEGDB", nullptr};
+    CollectedErrors errors;
+    const Dataset dataset(GDALDataset::Open(kIndexPath.c_str(), GDAL_OF_VECTOR, drivers, options));
+    if (c.authorityCode == nullptr) {
+      EXPECT_EQ(dataset, nullptr);
+      EXPECT_THAT(errors.texts(CE_Failure), Contains(HasSubstr(c.error)));
+      continue;
+    }
+    ASSERT_NE(dataset, nullptr);
+    EXPECT_THAT(errors.messages(), IsEmpty());
+    OGRLayer& layer = *dataset->GetLayer(0);
+    ASSERT_NE(layer.GetSpatialRef(), nullptr);
+    EXPECT_STREQ(layer.GetSpatialRef()->GetAuthorityCode(nullptr), c.authorityCode);
+    EXPECT_THAT(layer.GetSpatialRef()->GetDataAxisToSRSAxisMapping(), ElementsAre(2, 1));
+    const Feature first(layer.GetNextFeature());
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->GetGeometryRef()->getSpatialReference()->IsSame(layer.GetSpatialRef()));
+    EXPECT_EQ(first->GetGeometryRef()->toLineString()->getX(0), -106.0);
+  }
+}
+
 }  // namespace
 }  // namespace talvik

@@ -56,6 +56,9 @@ class SegdbLayer final : public OGRLayer, public OGRGetNextFeatureThroughRaw<Seg
   // OLCFastGetExtent once the points have been checked and all lie within
   // the corners (the extent is then the corners').
   int TestCapability(const char* capability) override;
+  // Another coordinate system for the layer and every feature from now on
+  // (an open option); its axis mapping is taken as it is.
+  void assumeSpatialReference(const OGRSpatialReference& srs) { *spatialReference_ = srs; }
 
  private:
   OGRFeature* GetNextRawFeature();

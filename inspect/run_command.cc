@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "database/error_check.h"
 #include "database/segment_check.h"
 #include "database/segment_reader.h"
 #include "inspect/info_report.h"
@@ -113,6 +114,13 @@ int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams,
   const std::unique_ptr<SegmentWriter> writer = makeWriter(target);
   ProgressLine progress(streams.err, std::string(command.subcommand->name) + " " + command.name,
                         streams.errIsTerminal, recordsOf(reader));
+  // What the check calls an error in the header or an entry is named as it
+  // is met, and makes the status 3 once what can be read is written.
+  ErrorCheck errors(reader, [&](const Finding& error, bool leftOut) {
+    progress.clear();
+    say(streams.err, error.line() + (leftOut ? " (segment left out)" : ""));
+  });
+  errors.checkHeader();
   const StreamOutcome outcome = streamSegments(
       reader, *writer, target,
       [&](const ReadStatus& problem) {
@@ -123,6 +131,9 @@ int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams,
       [&](const std::string& notice) {
         progress.clear();
         say(streams.err, notice + "; it has no line");
+      },
+      [&](const SegmentEntry& entry, const ReadStatus& status) {
+        return errors.checkEntry(entry, status);
       });
   progress.clear();
   if (const int refused = outputStatus(target, targetName, streams.err)) return refused;
@@ -130,11 +141,18 @@ int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams,
     say(streams.err, outcome.refusal.message());
     return kExitUnreadable;
   }
+  errors.finish(outcome.streamed);
   if (outcome.unreadable > 0) {
     say(streams.err, std::to_string(outcome.unreadable) + " of " +
                          std::to_string(reader.segmentCount()) +
                          " segments could not be read; talvik-db check " + command.name +
                          " names what is wrong");
+    return kExitUnreadable;
+  }
+  if (errors.errors() > 0) {
+    say(streams.err, std::to_string(outcome.written) +
+                         " segments written from a data base with errors; talvik-db check " +
+                         command.name + " names what is wrong");
     return kExitUnreadable;
   }
   return 0;

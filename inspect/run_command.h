@@ -7,7 +7,9 @@
 // system's reason), or -o or standard output is a file of the data base
 // itself; 3 the data base cannot be read (the message names the
 // file and the reason), or some of its segments could not be read and were
-// left out of an export or picture (each named). Usage errors (2) are the
+// left out of an export or picture (each named), or an export or picture
+// met what check calls an error in the header or an index entry (each
+// named, after what can be read is written). Usage errors (2) are the
 // command line's.
 #ifndef TALVIK_INSPECT_RUN_COMMAND_H_
 #define TALVIK_INSPECT_RUN_COMMAND_H_

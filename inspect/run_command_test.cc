@@ -173,5 +173,80 @@ TEST(RunCommandTest, SegmentsThatCannotBeReadAreNamedLeftOutAndMakeStatusThree) 
   EXPECT_THAT(run.out.text, HasSubstr("\"id\":12,"));
 }
 
+// Whatever the check calls an error in the header or an entry: named on
+// standard error, status 3, after what can be read is written.
+TEST(RunCommandTest, ErrorsOfTheHeaderAndTheEntriesMakeExportAndSvgStatusThree) {
+  const std::string tail = " from a data base with errors; talvik-db check grid1 names what is "
+                           "wrong\n";
+  struct Case {
+    const char* label;
+    void (*edit)(Bytes& index);
+    std::string messages;
+    std::vector<int> ids;  // the features written, by id
+  } const cases[] = {
+      {"index of 6 of its 12 entries", [](Bytes& i) { i.resize(140); },
+       "talvik-db: GRID1.NDX: error: 7 records are too few for the header's 12 segments\n"
+       "talvik-db: 6 segments written" + tail,
+       {1, 2, 3, 4, 5, 6}},
+      {"segment count -3", [](Bytes& i) { putSingle(i, 0, -3); },
+       "talvik-db: GRID1.NDX record 1: error: segment count -3 is negative\n"
+       "talvik-db: 0 segments written" + tail,
+       {}},
+      {"segment count 1.5", [](Bytes& i) { putSingle(i, 0, 1.5F); },
+       "talvik-db: GRID1.NDX record 1: error: segment count 1.5 is not a whole number\n"
+       "talvik-db: 0 segments written" + tail,
+       {}},
+      {"segment count 2^24 + 2", [](Bytes& i) { putSingle(i, 0, 16'777'218.0F); },
+       "talvik-db: GRID1.NDX record 1: error: segment count 16777218 is beyond 16777216, the "
+       "last whole number a single holds exactly\n"
+       "talvik-db: 12 segments written" + tail,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {"provisional header",
+       [](Bytes& i) {
+         putSingle(i, 0, 0);
+         putSingle(i, 8, 5);
+       },
+       "talvik-db: GRID1.NDX record 1: error: provisional header (0 segments, last point record "
+       "5) in front of further records: incomplete: the run that wrote it did not finish, or an "
+       "empty data base was written over an older one\n"
+       "talvik-db: 0 segments written" + tail,
+       {}},
+      {"segment 1 from the title record",
+       [](Bytes& i) { putSingle(i, indexField(2, IndexEntryRecord::firstPointRecord), 1); },
+       "talvik-db: GRID1.NDX record 2: error: point records 1 to 7 lie outside 6 to 83 (segment "
+       "left out)\n"
+       "talvik-db: 11 segments written" + tail,
+       {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {"a gap before segment 3",
+       [](Bytes& i) { putSingle(i, indexField(4, IndexEntryRecord::firstPointRecord), 11); },
+       "talvik-db: GRID1.NDX record 4: error: record 10 before this segment's points belongs to "
+       "no segment\n"
+       "talvik-db: 12 segments written" + tail,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+  };
+  for (const Case& c : cases) {
+    for (const char* kind : {"export", "svg"}) {
+      SCOPED_TRACE(std::string(c.label) + ", " + kind);
+      Bytes index = testing::exampleIndex();
+      c.edit(index);
+      Session run;
+      run.example = ExampleFiles(index);
+      EXPECT_EQ(run.run(kind, "", false), kExitUnreadable);
+      EXPECT_EQ(run.err.text, c.messages);
+      if (std::string(kind) == "svg") {
+        EXPECT_THAT(run.out.text, HasSubstr("</svg>"));
+        continue;
+      }
+      std::vector<int> ids;
+      for (std::size_t at = run.out.text.find("\"id\":"); at != std::string::npos;
+           at = run.out.text.find("\"id\":", at + 1)) {
+        ids.push_back(std::stoi(run.out.text.substr(at + 5)));
+      }
+      EXPECT_EQ(ids, c.ids);
+      EXPECT_THAT(run.out.text, HasSubstr("]}"));  // the collection is closed
+    }
+  }
+}
+
 }  // namespace
 }  // namespace talvik

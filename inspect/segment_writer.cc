@@ -10,7 +10,7 @@ constexpr std::uint64_t kProgressEvery = 4096;  // segments between two progress
 
 StreamOutcome streamSegments(SegmentReader& reader, SegmentWriter& writer, const OutputSink& out,
                              const ProblemSink& problems, const StreamProgress& progress,
-                             const NoticeSink& notices) {
+                             const NoticeSink& notices, const SegmentAdmission& admit) {
   StreamOutcome outcome;
   const std::uint64_t total = reader.segmentCount();
   reader.rewind();
@@ -25,9 +25,15 @@ StreamOutcome streamSegments(SegmentReader& reader, SegmentWriter& writer, const
       outcome.refusal = status;
       return outcome;
     }
+    ++outcome.streamed;
+    const bool admitted = !admit || admit(entry, status);
     if (!status.ok()) {
       ++outcome.unreadable;
       if (problems) problems(status);
+      continue;
+    }
+    if (!admitted) {
+      ++outcome.refused;
       continue;
     }
     if (notices && lineFormOf(entry) == LineForm::kNoGeometry) {

@@ -32,6 +32,8 @@ class SegmentWriter {
 struct StreamOutcome {
   std::uint64_t written = 0;     // segments handed to the writer
   std::uint64_t unreadable = 0;  // segments left out, each reported
+  std::uint64_t refused = 0;     // readable segments the admission left out
+  std::uint64_t streamed = 0;    // segments read, from the first on
   ReadStatus refusal;            // a read that failed midway: the stream stopped there
 };
 
@@ -43,6 +45,10 @@ using NoticeSink = std::function<void(const std::string&)>;
 // Called now and then with the segments done so far and their total.
 using StreamProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
+// Called with every segment's entry as it is read, in index order, readable
+// or not; false leaves a readable one out.
+using SegmentAdmission = std::function<bool(const SegmentEntry&, const ReadStatus&)>;
+
 // Streams every segment from the first through the writer, begin to end.
 // Stops early (without end()) when the system refuses a read, when a
 // segment's points end before its entry's last record (the file was
@@ -51,7 +57,8 @@ using StreamProgress = std::function<void(std::uint64_t done, std::uint64_t tota
 // refusal says which read it was.
 StreamOutcome streamSegments(SegmentReader& reader, SegmentWriter& writer, const OutputSink& out,
                              const ProblemSink& problems, const StreamProgress& progress = {},
-                             const NoticeSink& notices = {});
+                             const NoticeSink& notices = {},
+                             const SegmentAdmission& admit = {});
 
 }  // namespace talvik
 

@@ -65,6 +65,16 @@ def mbf(data):
     return float(sign * Fraction((1 << bits) + fraction, 1 << bits) * Fraction(2) ** (exponent - 129))
 
 
+def mbf_single(value):
+    """The 4 MBF bytes of a single (below 2^127 in magnitude)."""
+    bits = struct.unpack("<I", struct.pack("<f", value))[0]
+    sign, exponent, fraction = bits >> 31, (bits >> 23) & 0xFF, bits & 0x7FFFFF
+    if exponent == 0:
+        return bytes(4)
+    return bytes([fraction & 0xFF, (fraction >> 8) & 0xFF, (sign << 7) | (fraction >> 16),
+                  exponent + 2])
+
+
 def decode(folder, name):
     """The segments of NAME.NDX and NAME.LSF: (entry, points) pairs."""
     with open(os.path.join(folder, name + ".NDX"), "rb") as index_file:
@@ -206,6 +216,91 @@ class TalvikDbTest(unittest.TestCase):
                 self.assertTrue(result.stderr.startswith(err), result.stderr)
                 self.assertLessEqual(result.stderr.count("\n"), 1)
         self.assertEqual(os.path.getsize(os.path.join(self.folder, "GRID1.LSF")), 1328)
+
+    def test_export_and_svg_name_what_check_calls_an_error_and_end_with_three(self):
+        # Each case edits a copy of GRID1: (offset, single) pairs in the index,
+        # or a shorter index; the features the export still holds; the message.
+        write_grid(self.folder, "GRID1", GRIDS["example"])
+        with open(os.path.join(self.folder, "GRID1.NDX"), "rb") as index_file:
+            index = index_file.read()
+        with open(os.path.join(self.folder, "GRID1.LSF"), "rb") as coordinate_file:
+            coordinates = coordinate_file.read()
+        cases = [
+            ("index of 6 of its 12 entries", index[:140], list(range(1, 7)),
+             "GRID1.NDX: error: 7 records are too few for the header's 12 segments"),
+            ("segment count -3", [(0, -3.0)], [],
+             "GRID1.NDX record 1: error: segment count -3 is negative"),
+            ("segment count 1.5", [(0, 1.5)], [],
+             "GRID1.NDX record 1: error: segment count 1.5 is not a whole number"),
+            ("segment count 2^24 + 2", [(0, 16777218.0)], list(range(1, 13)),
+             "GRID1.NDX record 1: error: segment count 16777218 is beyond 16777216"),
+            ("provisional header", [(0, 0.0), (8, 5.0)], [],
+             "GRID1.NDX record 1: error: provisional header (0 segments, last point record 5)"),
+            ("entry naming the header's records", [(20, 1.0)], list(range(2, 13)),
+             "GRID1.NDX record 2: error: point records 1 to 7 lie outside 6 to 83 "
+             "(segment left out)"),
+        ]
+        for label, edit, ids, message in cases:
+            with self.subTest(label):
+                edited = bytearray(index)
+                if isinstance(edit, bytes):
+                    edited = bytearray(edit)
+                else:
+                    for offset, value in edit:
+                        edited[offset:offset + 4] = mbf_single(value)
+                with open(os.path.join(self.folder, "BAD.NDX"), "wb") as bad:
+                    bad.write(edited)
+                with open(os.path.join(self.folder, "BAD.LSF"), "wb") as bad:
+                    bad.write(coordinates)
+                check = run([TALVIK_DB, "check", "BAD"], self.folder)
+                self.assertEqual(check.returncode, 1)
+                self.assertIn(message.replace("GRID1", "BAD").replace(" (segment left out)", ""),
+                              check.stdout)
+                for command in (["export", "BAD"], ["svg", "BAD", "-o", "bad.svg"]):
+                    result = run([TALVIK_DB] + command, self.folder)
+                    self.assertEqual(result.returncode, 3, result.stderr)
+                    lines = result.stderr.splitlines()
+                    self.assertTrue(lines[0].startswith("talvik-db: " + message.replace("GRID1", "BAD")),
+                                    result.stderr)
+                    self.assertEqual(lines[-1], "talvik-db: %d segments written from a data base with "
+                                     "errors; talvik-db check BAD names what is wrong" % len(ids))
+                    if command[0] == "export":
+                        features = json.loads(result.stdout)["features"]
+                        self.assertEqual([f["id"] for f in features], ids)
+                    else:
+                        ElementTree.parse(os.path.join(self.folder, "bad.svg"))
+                # info calls no header complete whose counts disagree with the files.
+                info = run([TALVIK_DB, "info", "BAD"], self.folder)
+                self.assertEqual(info.returncode, 0)
+                header_fault = message.startswith(("GRID1.NDX:", "GRID1.NDX record 1:"))
+                self.assertEqual("header:     complete" in info.stdout, not header_fault)
+        self.assertIn("header:     complete\n", run([TALVIK_DB, "info", "GRID1"], self.folder).stdout)
+        with open(os.path.join(self.folder, "BAD.NDX"), "wb") as bad:
+            bad.write(index[:140])
+        info = run([TALVIK_DB, "info", "BAD"], self.folder).stdout
+        self.assertIn("segments:   12 in the header, 6 in BAD.NDX\n", info)
+        self.assertIn("header:     incomplete: BAD.NDX holds 6 of the header's 12 segments: see "
+                      "talvik-db check\n", info)
+
+    def test_no_segments_is_warned_of_as_an_empty_grid_or_an_interrupted_run(self):
+        # An empty grid, and a run stopped by the file size limit before its
+        # first segment (61): the same bytes, the same warning, status 0.
+        write_grid(self.folder, "EMPTY", GRIDS["no segments"])
+        write_grid(self.folder, "CUT", GRIDS["example"], file_size_limit=80, status=61)
+        for name in ("EMPTY", "CUT"):
+            with self.subTest(name):
+                check = run([TALVIK_DB, "check", name], self.folder)
+                self.assertEqual((check.returncode, check.stdout),
+                                 (0, name + ".NDX record 1: warning: no segments: an empty grid, or a "
+                                  "run that stopped before its first segment (the files cannot tell "
+                                  "them apart)\n"))
+                info = run([TALVIK_DB, "info", name], self.folder)
+                self.assertIn("header:     complete, with no segments: an empty grid, or a run that "
+                              "stopped before its first segment (the files cannot tell them apart)\n",
+                              info.stdout)
+                exported = run([TALVIK_DB, "export", name], self.folder)
+                self.assertEqual((exported.returncode, exported.stderr), (0, ""))
+                self.assertEqual(json.loads(exported.stdout)["features"], [])
 
     def test_refused_output_is_never_a_silent_success(self):
         write_grid(self.folder, "GRID1", GRIDS["example"])

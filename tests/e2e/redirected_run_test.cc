@@ -135,6 +135,32 @@ TEST(RedirectedRunTest, RefusedStandardOutputIsSaidOnceAndNeverASuccess) {
   }
 }
 
+// Arguments never start the dialogue: the answers given are left unread
+// and no file is written.
+TEST(RedirectedRunTest, HelpAndVersionEndAtOnceAndOtherArgumentsAreRefused) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* output;
+  } const cases[] = {
+      {{"--help"}, 0, "Usage: talvik [--help | --version]\n"},
+      {{"-h"}, 0, "Usage: talvik [--help | --version]\n"},
+      {{"--version"}, 0, "talvik 1.0\n"},
+      {{"GRID1"}, 2, "talvik: unexpected argument GRID1 (the dialogue takes no arguments; "},
+      {{"--version", "-x"}, 2, "talvik: unexpected argument -x "},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const ProgramRun run =
+        runProgramWithArguments(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"), c.arguments);
+    ASSERT_FALSE(run.timedOut) << c.arguments[0];
+    EXPECT_EQ(run.exitStatus, c.status) << c.arguments[0];
+    EXPECT_THAT(run.output, ::testing::StartsWith(c.output));
+    EXPECT_EQ(run.output.find("ENTER"), std::string::npos) << run.output;
+    EXPECT_FALSE(dir.exists("GRID1.NDX"));
+  }
+}
+
 TEST(RedirectedRunTest, InputEndingEarlyIsFailure62) {
   TempDir dir;
   const ProgramRun run = runProgram(dir, answers({"GRID1", "T"}));
