@@ -15,10 +15,10 @@
 namespace talvik {
 namespace {
 
-using testing::Bytes;
-using testing::exampleCoordinates;
-using testing::MemoryReadableFiles;
-using testing::putSingle;
+using test_support::Bytes;
+using test_support::exampleCoordinates;
+using test_support::MemoryReadableFiles;
+using test_support::putSingle;
 
 struct Example {
   MemoryReadableFiles files;
@@ -188,6 +188,10 @@ TEST(SegmentReaderTest, NamesTheRecordOfAnUnreadableSegment) {
     EXPECT_EQ(status.message(), c.message);
     EXPECT_EQ(segment.entry.segment, 2U);
     EXPECT_TRUE(segment.points.empty());
+    // The entry alone is refused for the same reason.
+    SegmentEntry entry;
+    EXPECT_EQ(reader->readEntry(2, entry).message(), c.message);
+    EXPECT_EQ(entry.segment, 2U);
     ASSERT_TRUE(reader->next(segment, status));
     EXPECT_TRUE(status.ok()) << status.message();
     EXPECT_EQ(segment.points.size(), 2U);

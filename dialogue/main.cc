@@ -15,7 +15,7 @@
 #include "console/posix/terminal_session.h"
 #include "database/posix_file_system.h"
 #include "database/segment_database.h"
-#include "dialogue/driver.h"
+#include "dialogue/dialogue_flow.h"
 #include "dialogue/program_arguments.h"
 #include "dialogue/report_sites.h"
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "console/posix/glyph_encoder.h"
+#include "base/code_page_437.h"
 #include "database/header_class.h"
 #include "gdal/segdb_driver.h"
 #include "gdal/segdb_metadata.h"

@@ -6,8 +6,10 @@
 #include <memory>
 #include <span>
 
+#include "database/header_class.h"
 #include "database/line_form.h"
 #include "gdal/exception_barrier.h"
+#include "gdal/segdb_segment_filter.h"
 
 namespace talvik {
 namespace {
@@ -35,12 +37,21 @@ void setWhole(OGRFeature& feature, int field, double value) {
   }
 }
 
+// Whether the files are as long as the header's counts need.
+bool filesHoldTheCounts(const SegmentReader& reader) {
+  const HeaderClass header = classifyHeader(reader.header(), reader.files());
+  return header.segments.sound() && header.lastPoint.sound() && !header.indexShort &&
+         !header.coordinatesShort;
+}
+
 }  // namespace
 
 SegdbLayer::SegdbLayer(const std::string& name, std::unique_ptr<SegmentReader> reader)
     : definition_(new OGRFeatureDefn(name.c_str())),
       spatialReference_(new OGRSpatialReference()),
-      reader_(std::move(reader)) {
+      reader_(std::move(reader)),
+      countsHeld_(filesHoldTheCounts(*reader_)),
+      line_(std::make_unique<OGRLineString>()) {
   SetDescription(definition_->GetName());
   definition_->Reference();
   definition_->SetGeomType(wkbLineString);
@@ -63,23 +74,111 @@ SegdbLayer::~SegdbLayer() {
 }
 
 void SegdbLayer::ResetReading() {
-  reader_->rewind();
+  rangeAt_ = 0;
+  next_ = 1;
   warningsThisPass_ = 0;
   streamFailed_ = false;
 }
 
-OGRFeature* SegdbLayer::GetNextRawFeature() {
-  return guarded("SEGDB: reading the next feature", static_cast<OGRFeature*>(nullptr),
-                 [&] { return nextFeature(); });
+void SegdbLayer::SetSpatialFilter(OGRGeometry* filter) {
+  guarded("SEGDB: the spatial filter", 0, [&] {
+    OGRLayer::SetSpatialFilter(filter);
+    return 0;
+  });
+  planned_ = false;
+}
+
+void SegdbLayer::SetSpatialFilter(int geometryField, OGRGeometry* filter) {
+  guarded("SEGDB: the spatial filter", 0, [&] {
+    OGRLayer::SetSpatialFilter(geometryField, filter);
+    return 0;
+  });
+  planned_ = false;
+}
+
+OGRErr SegdbLayer::SetAttributeFilter(const char* query) {
+  planned_ = false;
+  return guarded("SEGDB: the attribute filter", OGRErr{OGRERR_FAILURE}, [&] {
+    const OGRErr result = OGRLayer::SetAttributeFilter(query);
+    namedSegment_.reset();
+    if (m_poAttrQuery != nullptr) {
+      namedSegment_ = segmentNamedBy(*m_poAttrQuery, *definition_, kSegmentField);
+    }
+    return result;
+  });
+}
+
+void SegdbLayer::planPass() {
+  planned_ = true;
+  ranges_.clear();
+  const std::uint64_t count = reader_->segmentCount();
+  if (count > 0) ranges_.push_back({1, count});
+  if (m_poFilterGeom != nullptr) {
+    checkPoints();
+    if (index_) ranges_ = index_->rangesMeeting(m_sFilterEnvelope);
+  }
+  if (namedSegment_) {
+    const GIntBig named = *namedSegment_;
+    const bool visited = named >= 1 && std::any_of(ranges_.begin(), ranges_.end(), [&](auto r) {
+      return static_cast<std::uint64_t>(named) >= r.first &&
+             static_cast<std::uint64_t>(named) <= r.last;
+    });
+    ranges_.clear();
+    if (visited) {
+      ranges_.push_back({static_cast<std::uint64_t>(named), static_cast<std::uint64_t>(named)});
+    }
+  }
+}
+
+OGRFeature* SegdbLayer::GetNextFeature() {
+  return guarded("SEGDB: reading the next feature", static_cast<OGRFeature*>(nullptr), [&] {
+    while (OGRFeature* feature = nextFeature()) {
+      if ((m_poFilterGeom == nullptr || FilterGeometry(feature->GetGeometryRef())) &&
+          (m_poAttrQuery == nullptr || m_poAttrQuery->Evaluate(feature))) {
+        // Read for the spatial filter alone.
+        if (definition_->IsGeometryIgnored()) feature->SetGeometryDirectly(nullptr);
+        return feature;
+      }
+      delete feature;
+    }
+    return static_cast<OGRFeature*>(nullptr);
+  });
+}
+
+OGRErr SegdbLayer::SetNextByIndex(GIntBig index) {
+  return guarded("SEGDB: moving to a feature", OGRErr{OGRERR_FAILURE}, [&] {
+    if (m_poFilterGeom != nullptr || m_poAttrQuery != nullptr) {
+      return OGRLayer::SetNextByIndex(index);
+    }
+    if (index < 0) return OGRErr{OGRERR_FAILURE};
+    ResetReading();
+    const std::uint64_t count = reader_->segmentCount();
+    if (static_cast<std::uint64_t>(index) > count) {
+      next_ = count + 1;
+      return OGRErr{OGRERR_FAILURE};
+    }
+    next_ = static_cast<std::uint64_t>(index) + 1;
+    return OGRErr{OGRERR_NONE};
+  });
 }
 
 OGRFeature* SegdbLayer::nextFeature() {
+  if (!planned_) planPass();
   SegmentEntry entry;
-  ReadStatus status;
-  while (!streamFailed_ && reader_->nextEntry(entry, status)) {
+  while (!streamFailed_ && rangeAt_ < ranges_.size()) {
+    const SegmentRange& range = ranges_[rangeAt_];
+    next_ = std::max(next_, range.first);
+    if (next_ > range.last) {
+      ++rangeAt_;
+      continue;
+    }
     OGRFeature* feature = nullptr;
-    if (status.ok()) status = readFeature(entry, feature);
-    if (status.ok()) return feature;
+    ReadStatus status = reader_->readEntry(next_++, entry);
+    if (status.ok()) status = readFeature(entry, true, feature);
+    if (status.ok()) {
+      if (feature == nullptr) continue;  // outside the spatial filter's box
+      return feature;
+    }
     if (status.kind == ReadStatus::Kind::kSystem) {
       // A refused read will be refused again: end the stream with an error.
       CPLError(CE_Failure, CPLE_FileIO, "%s", status.message().c_str());
@@ -109,7 +208,7 @@ OGRFeature* SegdbLayer::GetFeature(GIntBig fid) {
     if (fid < 1 || static_cast<std::uint64_t>(fid) > reader_->segmentCount()) return feature;
     SegmentEntry entry;
     ReadStatus status = reader_->readEntry(static_cast<std::uint64_t>(fid), entry);
-    if (status.ok()) status = readFeature(entry, feature);
+    if (status.ok()) status = readFeature(entry, false, feature);
     if (!status.ok()) {
       CPLError(CE_Failure,
                status.kind == ReadStatus::Kind::kSystem ? CPLE_FileIO : CPLE_AppDefined, "%s",
@@ -119,27 +218,56 @@ OGRFeature* SegdbLayer::GetFeature(GIntBig fid) {
   });
 }
 
-ReadStatus SegdbLayer::readFeature(const SegmentEntry& entry, OGRFeature*& feature) {
+ReadStatus SegdbLayer::readFeature(const SegmentEntry& entry, bool filtered,
+                                   OGRFeature*& feature) {
+  feature = nullptr;
+  // The points are read for the geometry or for the spatial filter; a
+  // segment that does not meet the filter's box is left here, before a
+  // feature is made, as GDAL's filter would leave it first thing.
+  const bool spatial = filtered && m_poFilterGeom != nullptr;
+  bool line = false;
+  if (!definition_->IsGeometryIgnored() || spatial) {
+    const ReadStatus status = readLine(entry, line);
+    if (!status.ok()) return status;
+    if (spatial) {
+      OGREnvelope box;
+      if (line) line_->getEnvelope(&box);
+      if (!line || !box.Intersects(m_sFilterEnvelope)) return {};
+    }
+  }
   auto made = std::make_unique<OGRFeature>(definition_);
   made->SetFID(static_cast<GIntBig>(entry.segment));
-  setWhole(*made, kSegmentField, static_cast<double>(entry.segment));
-  made->SetField(kCodeField, static_cast<double>(entry.segmentCode));
-  setWhole(*made, kFirstRecordField, entry.firstPointRecord);
-  setWhole(*made, kLastRecordField, entry.lastPointRecord);
-  made->SetField(kAux1Field, static_cast<double>(entry.auxValue1));
-  made->SetField(kAux2Field, static_cast<double>(entry.auxValue2));
+  const auto wanted = [&](int field) { return !definition_->GetFieldDefn(field)->IsIgnored(); };
+  if (wanted(kSegmentField)) setWhole(*made, kSegmentField, static_cast<double>(entry.segment));
+  if (wanted(kCodeField)) made->SetField(kCodeField, static_cast<double>(entry.segmentCode));
+  if (wanted(kFirstRecordField)) setWhole(*made, kFirstRecordField, entry.firstPointRecord);
+  if (wanted(kLastRecordField)) setWhole(*made, kLastRecordField, entry.lastPointRecord);
+  if (wanted(kAux1Field)) made->SetField(kAux1Field, static_cast<double>(entry.auxValue1));
+  if (wanted(kAux2Field)) made->SetField(kAux2Field, static_cast<double>(entry.auxValue2));
+  if (line) {
+    // The next segment's points go into a line of their own.
+    auto next = std::make_unique<OGRLineString>();
+    std::swap(next, line_);
+    next->assignSpatialReference(spatialReference_);
+    made->SetGeometryDirectly(next.release());
+  }
+  feature = made.release();
+  return {};
+}
 
+ReadStatus SegdbLayer::readLine(const SegmentEntry& entry, bool& made) {
+  made = false;
   const LineForm form = lineFormOf(entry);
   if (form == LineForm::kNoGeometry) {
     // Nothing to read.
     CPLError(CE_Warning, CPLE_AppDefined, "%s; the feature has no geometry",
              noLineReason(reader_->files(), entry).c_str());
-    feature = made.release();
     return {};
   }
   // The line grows as the points are read: room for twice the points read
   // so far at most, never for more than have come.
-  auto line = std::make_unique<OGRLineString>();
+  OGRLineString& line = *line_;
+  line.empty();
   const std::uint64_t expected = pointCount(entry);
   int count = 0, room = 0;
   std::span<const GeoPoint> block;
@@ -149,31 +277,45 @@ ReadStatus SegdbLayer::readFeature(const SegmentEntry& entry, OGRFeature*& featu
     if (needed > room) {
       room = static_cast<int>(std::min<std::uint64_t>(
           expected, std::max<std::uint64_t>(needed, 2 * static_cast<std::uint64_t>(room))));
-      line->setNumPoints(room, FALSE);
-      if (line->getNumPoints() != room) {
+      line.setNumPoints(room, FALSE);
+      if (line.getNumPoints() != room) {
         return {ReadStatus::Kind::kCorrupt, 0, reader_->files().coordinateName,
                 static_cast<std::uint64_t>(entry.firstPointRecord) + count,
                 "no memory for the points of segment " + std::to_string(entry.segment)};
       }
     }
-    for (const GeoPoint& point : block) line->setPoint(count++, point.longitude, point.latitude);
+    for (const GeoPoint& point : block) line.setPoint(count++, point.longitude, point.latitude);
   }
   if (!status.ok()) return status;
-  line->setNumPoints(count, FALSE);
-  if (form == LineForm::kPointTwice) line->addPoint(line->getX(0), line->getY(0));
-  line->assignSpatialReference(spatialReference_);
-  made->SetGeometryDirectly(line.release());
-  feature = made.release();
+  line.setNumPoints(count, FALSE);
+  if (form == LineForm::kPointTwice) line.addPoint(line.getX(0), line.getY(0));
+  made = true;
   return {};
 }
 
 GIntBig SegdbLayer::GetFeatureCount(int force) {
   return guarded("SEGDB: counting the features", GIntBig{-1}, [&] {
     if (m_poFilterGeom == nullptr && m_poAttrQuery == nullptr) {
-      return static_cast<GIntBig>(reader_->segmentCount());
+      return static_cast<GIntBig>(countsHeld_ ? reader_->segmentCount() : readableEntries());
     }
     return OGRLayer::GetFeatureCount(force);
   });
+}
+
+std::uint64_t SegdbLayer::readableEntries() {
+  if (!readableEntries_) {
+    std::uint64_t readable = 0;
+    SegmentEntry entry;
+    const std::uint64_t count = reader_->segmentCount();
+    for (std::uint64_t segment = 1; segment <= count; ++segment) {
+      const ReadStatus status = reader_->readEntry(segment, entry);
+      // A pass ends at a refused read.
+      if (status.kind == ReadStatus::Kind::kSystem) break;
+      if (status.ok()) ++readable;
+    }
+    readableEntries_ = readable;
+  }
+  return *readableEntries_;
 }
 
 bool SegdbLayer::cornersFormRectangle() const {
@@ -195,30 +337,42 @@ OGREnvelope SegdbLayer::cornerBox() const {
 }
 
 void SegdbLayer::checkPoints() {
-  const bool rectangle = cornersFormRectangle();
-  const OGREnvelope corners = cornerBox();
+  if (pointCheck_) return;
   PointCheck check;
-  check.withinCorners = rectangle;
-  reader_->rewind();
+  auto index = std::make_unique<SegmentRunIndex>();
+  bool refused = false;
   SegmentEntry entry;
-  ReadStatus status;
-  while (reader_->nextEntry(entry, status)) {
-    if (status.kind == ReadStatus::Kind::kSystem) break;
+  const std::uint64_t count = reader_->segmentCount();
+  for (std::uint64_t k = 1; k <= count && !refused; ++k) {
+    ReadStatus status = reader_->readEntry(k, entry);
+    std::uint64_t points = 0;
+    OGREnvelope box;
     std::span<const GeoPoint> block;
     while (status.ok() && (status = reader_->readPoints(block)).ok() && !block.empty()) {
-      for (const GeoPoint& p : block) {
-        check.box.Merge(p.longitude, p.latitude);
-        check.anyPoint = true;
-        if (!(p.longitude >= corners.MinX && p.longitude <= corners.MaxX &&
-              p.latitude >= corners.MinY && p.latitude <= corners.MaxY)) {
-          check.withinCorners = false;
-        }
-      }
+      for (const GeoPoint& p : block) box.Merge(p.longitude, p.latitude);
+      points += block.size();
     }
-    if (status.kind == ReadStatus::Kind::kSystem) break;
+    // A segment that cannot be read whole is no feature: its points count
+    // for the extent, not for the index.
+    if (points > 0) {
+      check.box.Merge(box);
+      check.anyPoint = true;
+    }
+    refused = status.kind == ReadStatus::Kind::kSystem ||
+              !index->add(status.ok() ? points : 0, box);
   }
-  ResetReading();
+  // Every point lies within the corners exactly when their box does.
+  const OGREnvelope corners = cornerBox();
+  check.withinCorners = cornersFormRectangle() &&
+                        (!check.anyPoint || (check.box.MinX >= corners.MinX &&
+                                             check.box.MaxX <= corners.MaxX &&
+                                             check.box.MinY >= corners.MinY &&
+                                             check.box.MaxY <= corners.MaxY));
   pointCheck_ = check;
+  if (!refused) {
+    index->finish();
+    index_ = std::move(index);
+  }
 }
 
 OGRErr SegdbLayer::GetExtent(OGREnvelope* extent, int force) {
@@ -247,8 +401,15 @@ OGRErr SegdbLayer::GetExtent(int geometryField, OGREnvelope* extent, int force) 
 }
 
 int SegdbLayer::TestCapability(const char* capability) {
-  if (EQUAL(capability, OLCRandomRead)) return TRUE;
+  if (EQUAL(capability, OLCRandomRead) || EQUAL(capability, OLCFastSpatialFilter) ||
+      EQUAL(capability, OLCIgnoreFields)) {
+    return TRUE;
+  }
   if (EQUAL(capability, OLCFastFeatureCount)) {
+    if (m_poFilterGeom != nullptr) return FALSE;
+    return m_poAttrQuery == nullptr ? countsHeld_ : namedSegment_.has_value();
+  }
+  if (EQUAL(capability, OLCFastSetNextByIndex)) {
     return m_poFilterGeom == nullptr && m_poAttrQuery == nullptr;
   }
   if (EQUAL(capability, OLCFastGetExtent)) return pointCheck_ && pointCheck_->withinCorners;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/segment_reader.h"
+#include "gdal/segdb_spatial_index.h"
 
 namespace talvik {
 
@@ -25,9 +26,7 @@ enum SegdbField : int {
   kAux2Field,         // "aux2", Real
 };
 
-class SegdbLayer final : public OGRLayer, public OGRGetNextFeatureThroughRaw<SegdbLayer> {
-  DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(SegdbLayer)
-
+class SegdbLayer final : public OGRLayer {
  public:
   // REQUIRES: reader != nullptr.
   SegdbLayer(const std::string& name, std::unique_ptr<SegmentReader> reader);
@@ -37,50 +36,91 @@ class SegdbLayer final : public OGRLayer, public OGRGetNextFeatureThroughRaw<Seg
 
   OGRFeatureDefn* GetLayerDefn() override { return definition_; }
   void ResetReading() override;
+  // The segments in index order that pass the filters; those that cannot be
+  // read are left out with a warning. Ignored fields are not set; with the
+  // geometry ignored no coordinate record is read, unless a spatial filter
+  // needs the points (the features then come without geometry).
+  OGRFeature* GetNextFeature() override;
+  // Without filters, straight to segment index + 1 (the segments that
+  // cannot be read keep their places); with filters, GDAL's walk through the
+  // features that pass them. OGRERR_FAILURE beyond the last segment.
+  OGRErr SetNextByIndex(GIntBig index) override;
+  // The first spatial filter builds the spatial index (one pass over the
+  // points, the one GetExtent with `force` makes); every pass under a
+  // spatial filter reads only the segments of the runs whose box meets the
+  // filter's.
+  void SetSpatialFilter(OGRGeometry* filter) override;
+  void SetSpatialFilter(int geometryField, OGRGeometry* filter) override;
+  // "FID = n" and "segment = n" read segment n alone.
+  OGRErr SetAttributeFilter(const char* query) override;
   // Segment fid straight from its index entry, whatever the stream does;
   // nullptr for a number outside 1 to the segment count, and with a
   // CE_Failure error for a segment that cannot be read. Like every entry
   // point here that can allocate, it lets no exception out into GDAL
   // (exception_barrier.h).
   OGRFeature* GetFeature(GIntBig fid) override;
-  // Without filters, the segment count from the header (cut to the index
-  // records the file holds).
+  // Without filters: the header's segment count where the files hold what
+  // the header counts, else the segments whose index entries can be read
+  // (counted once, from the index file alone). With filters, the features
+  // that pass them.
   GIntBig GetFeatureCount(int force) override;
   // The box of the corners when every point lies within it, else the box of
   // the points. Without `force` the corners are trusted when they form a
-  // rectangle; with it the points are checked once (one pass, which rewinds
-  // the stream).
+  // rectangle; with it the points are checked once (one pass, which builds
+  // the spatial index on the way).
   OGRErr GetExtent(OGREnvelope* extent, int force) override;
   OGRErr GetExtent(int geometryField, OGREnvelope* extent, int force) override;
-  // OLCRandomRead always; OLCFastFeatureCount without filters;
-  // OLCFastGetExtent once the points have been checked and all lie within
-  // the corners (the extent is then the corners').
+  // OLCRandomRead, OLCFastSpatialFilter and OLCIgnoreFields always;
+  // OLCFastFeatureCount without filters where the files hold what the header
+  // counts, and for a filter that names one segment; OLCFastSetNextByIndex
+  // without filters; OLCFastGetExtent once the points have been checked and
+  // all lie within the corners (the extent is then the corners').
   int TestCapability(const char* capability) override;
   // Another coordinate system for the layer and every feature from now on
   // (an open option); its axis mapping is taken as it is.
   void assumeSpatialReference(const OGRSpatialReference& srs) { *spatialReference_ = srs; }
 
  private:
-  OGRFeature* GetNextRawFeature();
   OGRFeature* nextFeature();
+  // The segments a pass visits under the current filters.
+  void planPass();
   // The feature of an entry the reader accepted, its points read from the
   // reader as they come (line_form.h decides the geometry of a segment of
-  // one point or of none). Not ok when they cannot all be read.
-  ReadStatus readFeature(const SegmentEntry& entry, OGRFeature*& feature);
+  // one point or of none) unless the geometry is ignored and no spatial
+  // filter needs them. Not ok when they cannot all be read; ok with no
+  // feature for a segment that the spatial filter's box does not meet, when
+  // `filtered`.
+  ReadStatus readFeature(const SegmentEntry& entry, bool filtered, OGRFeature*& feature);
+  // The line of the entry's points into line_, as they come; false in
+  // `made` for a segment without points (after a warning).
+  ReadStatus readLine(const SegmentEntry& entry, bool& made);
   // A segment the stream cannot read: a warning naming file and record,
   // up to a limit per pass.
   void warnUnreadable(const ReadStatus& status);
   bool cornersFormRectangle() const;
   OGREnvelope cornerBox() const;
-  // One pass over every point: whether all lie within the corners' box, and
-  // their box.
+  // One pass over every point, once: whether all lie within the corners'
+  // box, their box, and the spatial index (none when a read is refused).
   void checkPoints();
+  // Segments whose index entries can be read.
+  std::uint64_t readableEntries();
 
   OGRFeatureDefn* definition_;
   OGRSpatialReference* spatialReference_;
   std::unique_ptr<SegmentReader> reader_;
   int warningsThisPass_ = 0;
   bool streamFailed_ = false;  // a refused read ended the stream
+  bool countsHeld_;            // the files hold what the header counts
+  std::unique_ptr<OGRLineString> line_;  // the points of the segment being read
+
+  // The pass: segment next_ of ranges_[rangeAt_] comes next.
+  std::vector<SegmentRange> ranges_;
+  bool planned_ = false;  // ranges_ follows the current filters
+  std::size_t rangeAt_ = 0;
+  std::uint64_t next_ = 1;
+  std::optional<GIntBig> namedSegment_;  // by the attribute filter
+  std::unique_ptr<SegmentRunIndex> index_;
+  std::optional<std::uint64_t> readableEntries_;
 
   struct PointCheck {
     bool withinCorners = true;

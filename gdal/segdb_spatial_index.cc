@@ -1,0 +1,95 @@
+#include "gdal/segdb_spatial_index.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+namespace talvik {
+namespace {
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr std::size_t kRunsPerGroup = 64;
+
+// The largest single at or below `value`, and the smallest at or above it.
+float singleBelow(double value) {
+  if (value < -static_cast<double>(FLT_MAX)) return -kInfinity;
+  if (value > static_cast<double>(FLT_MAX)) return FLT_MAX;
+  const auto single = static_cast<float>(value);
+  return static_cast<double>(single) > value ? std::nextafter(single, -kInfinity) : single;
+}
+
+float singleAbove(double value) {
+  if (value > static_cast<double>(FLT_MAX)) return kInfinity;
+  if (value < -static_cast<double>(FLT_MAX)) return -FLT_MAX;
+  const auto single = static_cast<float>(value);
+  return static_cast<double>(single) < value ? std::nextafter(single, kInfinity) : single;
+}
+
+}  // namespace
+
+SegmentRunIndex::SegmentRunIndex(RunLimits limits) : limits_(limits) {}
+
+bool SegmentRunIndex::add(std::uint64_t points, const OGREnvelope& box) {
+  if (segments_ >= std::numeric_limits<std::uint32_t>::max()) return false;
+  ++segments_;
+  constexpr RunBox kEmpty{kInfinity, kInfinity, -kInfinity, -kInfinity};
+  if (firsts_.empty() || segmentsInRun_ >= limits_.segments || pointsInRun_ >= limits_.points) {
+    if (firsts_.size() % kRunsPerGroup == 0) groupBoxes_.push_back(kEmpty);
+    firsts_.push_back(static_cast<std::uint32_t>(segments_));
+    boxes_.push_back(kEmpty);
+    segmentsInRun_ = 0;
+    pointsInRun_ = 0;
+  }
+  ++segmentsInRun_;
+  pointsInRun_ += points;
+  if (points == 0) return true;
+  const RunBox own{singleBelow(box.MinX), singleBelow(box.MinY), singleAbove(box.MaxX),
+                   singleAbove(box.MaxY)};
+  for (RunBox* held : {&boxes_.back(), &groupBoxes_.back()}) {
+    held->minX = std::min(held->minX, own.minX);
+    held->minY = std::min(held->minY, own.minY);
+    held->maxX = std::max(held->maxX, own.maxX);
+    held->maxY = std::max(held->maxY, own.maxY);
+  }
+  return true;
+}
+
+void SegmentRunIndex::finish() {
+  firsts_.shrink_to_fit();
+  boxes_.shrink_to_fit();
+  groupBoxes_.shrink_to_fit();
+}
+
+bool SegmentRunIndex::meets(const RunBox& box, const OGREnvelope& query) {
+  // Written so that a comparison with a NaN keeps the box.
+  return !(box.minX > box.maxX || box.maxX < query.MinX || box.maxY < query.MinY ||
+           query.MaxX < box.minX || query.MaxY < box.minY);
+}
+
+std::vector<SegmentRange> SegmentRunIndex::rangesMeeting(const OGREnvelope& query) const {
+  std::vector<SegmentRange> ranges;
+  const std::size_t runs = boxes_.size();
+  for (std::size_t group = 0; group < groupBoxes_.size(); ++group) {
+    if (!meets(groupBoxes_[group], query)) continue;
+    const std::size_t end = std::min(runs, (group + 1) * kRunsPerGroup);
+    for (std::size_t run = group * kRunsPerGroup; run < end; ++run) {
+      if (!meets(boxes_[run], query)) continue;
+      const std::uint64_t first = firsts_[run];
+      const std::uint64_t last = run + 1 < runs ? firsts_[run + 1] - 1 : segments_;
+      if (!ranges.empty() && ranges.back().last + 1 == first) {
+        ranges.back().last = last;
+      } else {
+        ranges.push_back({first, last});
+      }
+    }
+  }
+  return ranges;
+}
+
+std::size_t SegmentRunIndex::memoryBytes() const {
+  return firsts_.capacity() * sizeof(std::uint32_t) +
+         (boxes_.capacity() + groupBoxes_.capacity()) * sizeof(RunBox);
+}
+
+}  // namespace talvik

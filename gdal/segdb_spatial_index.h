@@ -1,0 +1,89 @@
+// The spatial index the driver keeps for an open data base, since the files
+// carry none: a block-range index, the box of the points of every run of
+// consecutive segments. Segments written together usually lie together (a
+// graticule's pieces run meridian by meridian and parallel by parallel, a GIS
+// layer comes in feature order), so the runs that meet a query box are few
+// and a query reads only their segments.
+//
+// A run ends after RunLimits::segments segments or once its segments hold
+// RunLimits::points points, whichever comes first, so that a run that meets
+// a query is cheap to read even where segments are long. Each run costs 20
+// bytes (its first segment and a box of singles, rounded outwards so that it
+// holds every point of the run), and every 64 runs have a box of their own,
+// so that a query looks at the runs of the groups that meet it and not at
+// every run. With the default limits the index takes 0.3% of the largest
+// grid's files; it stays below 1% of any data base whose segments hold one
+// point or more on average (64 index records and 64 coordinate records,
+// 2,304 bytes, for a run's 20 bytes and a share of its group's box).
+//
+// The index only narrows the search: a run's box can meet a query box
+// without any of its segments doing so, and the caller still tests each
+// segment it reads.
+#ifndef TALVIK_GDAL_SEGDB_SPATIAL_INDEX_H_
+#define TALVIK_GDAL_SEGDB_SPATIAL_INDEX_H_
+
+#include <ogr_core.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace talvik {
+
+// Segments first to last (from 1), both included.
+struct SegmentRange {
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  bool operator==(const SegmentRange&) const = default;
+};
+
+struct RunLimits {
+  std::uint64_t segments = 64;
+  std::uint64_t points = 4096;
+};
+
+class SegmentRunIndex {
+ public:
+  // REQUIRES: limits.segments >= 1, limits.points >= 1.
+  explicit SegmentRunIndex(RunLimits limits = {});
+
+  // Adds the next segment (1, then 2, ...): the number of its points and
+  // their box, x the longitude and y the latitude (not looked at when it has
+  // no points; a segment without points meets no query). False, and nothing
+  // added, once the segment numbers no longer fit the index (beyond
+  // 4,294,967,295 segments).
+  bool add(std::uint64_t points, const OGREnvelope& box);
+
+  // Gives back what the arrays hold beyond the runs, once the last segment
+  // is added.
+  void finish();
+
+  std::uint64_t segments() const { return segments_; }
+  std::size_t runs() const { return firsts_.size(); }
+
+  // The segments of every run whose box meets `query` (a shared edge or
+  // corner counts), in segment order, runs that follow each other joined
+  // into one range.
+  std::vector<SegmentRange> rangesMeeting(const OGREnvelope& query) const;
+
+  // Bytes the index holds (its arrays' capacity).
+  std::size_t memoryBytes() const;
+
+ private:
+  struct RunBox {
+    float minX, minY, maxX, maxY;
+  };
+  static bool meets(const RunBox& box, const OGREnvelope& query);
+
+  RunLimits limits_;
+  std::vector<std::uint32_t> firsts_;  // first segment of each run
+  std::vector<RunBox> boxes_;          // of each run; minX > maxX when it has no points
+  std::vector<RunBox> groupBoxes_;     // of runs 64 g to 64 g + 63
+  std::uint64_t segments_ = 0;
+  std::uint64_t segmentsInRun_ = 0;
+  std::uint64_t pointsInRun_ = 0;
+};
+
+}  // namespace talvik
+
+#endif  // TALVIK_GDAL_SEGDB_SPATIAL_INDEX_H_
