@@ -401,7 +401,7 @@ TEST_F(SegdbDriverTest, GetFeatureOfAnUnreadableSegmentIsAnError) {
 // none: as talvik-db export writes them (line_form.h), through the stream
 // and GetFeature alike.
 TEST_F(SegdbDriverTest, ASegmentOfOnePointIsThatPointTwiceAndOneOfNoneHasNoGeometry) {
-  DatabaseBytes bytes = generated({testing::workedExample()});
+  DatabaseBytes bytes = generated({test_support::workedExample()});
   putSingle(bytes.index, 20 * 2 + 4, 8.0F);
   putSingle(bytes.index, 20 * 3 + 4, 9.0F);
   put(bytes);
@@ -437,7 +437,7 @@ TEST_F(SegdbDriverTest, ASegmentOfOnePointIsThatPointTwiceAndOneOfNoneHasNoGeome
 // 100,000 records gives them all.
 TEST_F(SegdbDriverTest, EntriesBeyondTwoToTheTwentyFourInAZipAreErrorsOfTheirFeatureAlone) {
   constexpr std::uint64_t kRecords = (std::uint64_t{1} << 24) + 16;
-  testing::Bytes entriesFile(20 * 4, 0);
+  test_support::Bytes entriesFile(20 * 4, 0);
   putSingle(entriesFile, 0, 3);
   putSingle(entriesFile, 4, 5);
   putSingle(entriesFile, 8, 16'777'216.0F);
