@@ -15,18 +15,6 @@ class BufferedFile final : public WritableFile {
   }
   ~BufferedFile() override { flush(); }
 
-  WriteResult writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    const bool continues = !buffer_.empty() && offset == start_ + buffer_.size();
-    if (!continues || buffer_.size() + bytes.size() > BufferedFileSystem::kBufferBytes) {
-      if (const WriteResult flushed = flush(); flushed.error != 0 || flushed.written == 0) {
-        return flushed;
-      }
-      if (bytes.size() > BufferedFileSystem::kBufferBytes) return below_->writeAt(offset, bytes);
-      start_ = offset;
-    }
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-    return {bytes.size(), 0};
-  }
 
   int sync() override {
     if (const int error = flushError(); error != 0) return error;
@@ -44,7 +32,29 @@ class BufferedFile final : public WritableFile {
     return flushed != 0 ? flushed : closed;
   }
 
+ protected:
+  std::int64_t store(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    const bool continues = !buffer_.empty() && offset == start_ + buffer_.size();
+    if (!continues || buffer_.size() + bytes.size() > BufferedFileSystem::kBufferBytes) {
+      if (const WriteResult flushed = flush(); flushed.error != 0 || flushed.written == 0) {
+        return stored(flushed);
+      }
+      if (bytes.size() > BufferedFileSystem::kBufferBytes) {
+        return stored(below_->writeAt(offset, bytes));
+      }
+      start_ = offset;
+    }
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    return static_cast<std::int64_t>(bytes.size());
+  }
+  int lastRefusal() const override { return lastRefusal_; }
+
  private:
+  std::int64_t stored(const WriteResult& result) {
+    lastRefusal_ = result.error;
+    return result.error != 0 ? -1 : static_cast<std::int64_t>(result.written);
+  }
+
   // Hands the buffer on; {1, 0} when there was nothing to do or all of it
   // was written, {0, 0} for a short write, {0, errno} for a refusal.
   WriteResult flush() {
@@ -72,6 +82,7 @@ class BufferedFile final : public WritableFile {
   std::unique_ptr<WritableFile> below_;
   std::vector<std::uint8_t> buffer_;
   std::uint64_t start_ = 0;  // file offset of buffer_[0]
+  int lastRefusal_ = 0;
 };
 
 OpenedWritable buffered(OpenedWritable opened) {
