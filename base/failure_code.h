@@ -58,6 +58,7 @@ inline constexpr FailureCode kOutOfStringSpace = failure(14);
 inline constexpr FailureCode kDeviceTimeout = failure(24);
 inline constexpr FailureCode kDeviceFault = failure(25);
 inline constexpr FailureCode kOutOfPaper = failure(27);
+inline constexpr FailureCode kInternalError = failure(51);
 inline constexpr FailureCode kBadFileNameOrNumber = failure(52);
 inline constexpr FailureCode kFileNotFound = failure(53);
 inline constexpr FailureCode kDeviceIoError = failure(57);

@@ -363,6 +363,8 @@ TEST_F(SegdbDriverTest, BadDataBasesGiveErrorsOrTheReadableFeaturesAndWarnings) 
               "single holds exactly"}},
       {"last point record 83.5", [](DatabaseBytes& b) { putSingle(b.index, 8, 83.5F); }, true, 12,
        "NO", {ndx + " record 1: last point record 83.5 is not a whole number"}},
+      {"0 segments before the points of 12", [](DatabaseBytes& b) { putSingle(b.index, 0, 0.0F); },
+       true, 0, "NO", {ndx + " record 1: the header counts 0 segments, yet names record 83 as the last"}},
       {"coordinate file of three records", [](DatabaseBytes& b) { b.coordinates.resize(48); },
        false, 0, "", {lsf + ": the file is 48 bytes long, shorter than its five header records"}},
   };
@@ -395,6 +397,90 @@ TEST_F(SegdbDriverTest, GetFeatureOfAnUnreadableSegmentIsAnError) {
   EXPECT_EQ(dataset->GetLayer(0)->GetFeature(2), nullptr);
   EXPECT_THAT(errors.texts(CE_Failure),
               ElementsAre(kIndexPath + " record 3: first point record 4.5 is not a whole number"));
+}
+
+// Segment 2 (records 8 and 9) cut to one point, segment 3 (10 and 11) to
+// none: as talvik-db export writes them (line_form.h), through the stream
+// and GetFeature alike.
+TEST_F(SegdbDriverTest, ASegmentOfOnePointIsThatPointTwiceAndOneOfNoneHasNoGeometry) {
+  DatabaseBytes bytes = generated({test_support::workedExample()});
+  putSingle(bytes.index, 20 * 2 + 4, 8.0F);
+  putSingle(bytes.index, 20 * 3 + 4, 9.0F);
+  put(bytes);
+  const Dataset dataset = open();
+  ASSERT_NE(dataset, nullptr);
+  OGRLayer& layer = *dataset->GetLayer(0);
+  const std::string warning = kIndexPath +
+                              " record 4: segment 3 holds no point (point records 10 to 9); the "
+                              "feature has no geometry";
+  for (const bool streamed : {true, false}) {
+    SCOPED_TRACE(streamed ? "stream" : "GetFeature");
+    CollectedErrors errors;
+    std::vector<Feature> all;
+    if (streamed) {
+      all = features(layer);
+    } else {
+      for (GIntBig fid = 1; fid <= 12; ++fid) all.emplace_back(layer.GetFeature(fid));
+    }
+    ASSERT_EQ(all.size(), 12U);
+    const auto* line = all[1]->GetGeometryRef()->toLineString();
+    ASSERT_EQ(line->getNumPoints(), 2);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(std::pair(line->getX(i), line->getY(i)), std::pair(-106.0, 40.5));
+    EXPECT_EQ(all[2]->GetGeometryRef(), nullptr);
+    EXPECT_EQ(all[2]->GetFieldAsInteger("last_record"), 9);
+    EXPECT_EQ(pointsOf(*all[3]).size(), 2U);
+    EXPECT_THAT(errors.texts(CE_Warning), ElementsAre(warning));
+  }
+}
+
+// A zip archive of a few hundred kilobytes whose coordinate file unpacks to
+// 2^24 + 16 records: an entry naming records beyond 2^24 is an error of its
+// feature alone, whatever the file holds; the one beside it that names
+// 100,000 records gives them all.
+TEST_F(SegdbDriverTest, EntriesBeyondTwoToTheTwentyFourInAZipAreErrorsOfTheirFeatureAlone) {
+  constexpr std::uint64_t kRecords = (std::uint64_t{1} << 24) + 16;
+  test_support::Bytes entriesFile(20 * 4, 0);
+  putSingle(entriesFile, 0, 3);
+  putSingle(entriesFile, 4, 5);
+  putSingle(entriesFile, 8, 16'777'216.0F);
+  const float entries[3][2] = {{6, 16'777'218.0F}, {6, 4'294'967'296.0F}, {6, 100'005}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    putSingle(entriesFile, 20 * (k + 1), entries[k][0]);
+    putSingle(entriesFile, 20 * (k + 1) + 4, entries[k][1]);
+  }
+  const std::string zip = std::string(kDirectory) + "/bomb.zip";
+  {
+    void* archive = CPLCreateZip(zip.c_str(), nullptr);
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(CPLCreateFileInZip(archive, "BOMB.NDX", nullptr), CE_None);
+    ASSERT_EQ(CPLWriteFileInZip(archive, entriesFile.data(), static_cast<int>(entriesFile.size())), CE_None);
+    CPLCloseFileInZip(archive);
+    ASSERT_EQ(CPLCreateFileInZip(archive, "BOMB.LSF", nullptr), CE_None);
+    const std::vector<std::uint8_t> zeros(1 << 20, 0);
+    for (std::uint64_t written = 0; written < kRecords * 16; written += zeros.size()) {
+      const auto n = static_cast<int>(std::min<std::uint64_t>(zeros.size(), kRecords * 16 - written));
+      ASSERT_EQ(CPLWriteFileInZip(archive, zeros.data(), n), CE_None);
+    }
+    CPLCloseFileInZip(archive);
+    CPLCloseZip(archive);
+  }
+  const std::string ndx = "/vsizip/" + zip + "/BOMB.NDX";
+  const Dataset dataset = open(ndx);
+  ASSERT_NE(dataset, nullptr);
+  OGRLayer& layer = *dataset->GetLayer(0);
+  CollectedErrors errors;
+  const auto all = features(layer);
+  ASSERT_EQ(all.size(), 1U);
+  EXPECT_EQ(all[0]->GetFID(), 3);
+  EXPECT_EQ(all[0]->GetGeometryRef()->toLineString()->getNumPoints(), 100'000);
+  const std::string beyond = " is beyond 16777216, the last whole number a single holds exactly";
+  EXPECT_THAT(errors.texts(CE_Warning),
+              ElementsAre(ndx + " record 2: last point record 16777218" + beyond +
+                              "; the segment is left out",
+                          ndx + " record 3: last point record 4294967296" + beyond +
+                              "; the segment is left out"));
+  EXPECT_EQ(Feature(layer.GetFeature(1)), nullptr);
+  EXPECT_THAT(errors.texts(CE_Failure), ElementsAre(ndx + " record 2: last point record 16777218" + beyond));
 }
 
 TEST_F(SegdbDriverTest, GarbageGivesAtMostElevenWarningsAPassAndNoCrash) {
