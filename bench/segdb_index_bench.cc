@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "database/posix_readable_files.h"
+#include "database/posix_file_system.h"
 #include "database/segment_reader.h"
 #include "gdal/segdb_spatial_index.h"
 
@@ -91,7 +91,7 @@ Figures measure(const SegmentRunIndex& index, const std::vector<SegmentBox>& box
 }
 
 int run(const std::string& name, int queryCount) {
-  PosixReadableFiles files;
+  PosixFileSystem files;
   std::unique_ptr<SegmentReader> reader;
   const ReadStatus opened = SegmentReader::openByName(files, name, reader);
   if (!opened.ok()) {
@@ -134,10 +134,14 @@ int run(const std::string& name, int queryCount) {
   for (std::uint64_t k = 0; k < count; ++k) scattered[k] = boxes[order[k]];
 
   std::printf("%d queries of 0.2 x 0.2 degrees; means per query\n", queryCount);
-  std::printf("%8s %6s %10s %9s | %9s %10s %9s %8s | %10s %8s\n", "run", "runs", "memory",
+  std::printf("%8s %5s %6s %10s %9s | %9s %10s %9s %8s | %10s %8s\n", "run", "jump", "runs", "memory",
               "of files", "find us", "segments", "read ms", "hits", "scattered", "find us");
-  for (const std::uint64_t length : {8, 16, 32, 64, 128, 256, 512, 1024}) {
-    const RunLimits limits{length, RunLimits{}.points};
+  const std::uint64_t never = UINT64_MAX;
+  const std::pair<std::uint64_t, std::uint64_t> settings[] = {
+      {8, never},  {16, never}, {32, never}, {64, never}, {128, never}, {256, never},
+      {1024, never}, {32, 8},   {64, 8},     {64, 16},    {64, 32},     {128, 16}, {256, 16}};
+  for (const auto& [length, beforeJump] : settings) {
+    const RunLimits limits{length, RunLimits{}.points, beforeJump};
     SegmentRunIndex index(limits);
     SegmentRunIndex scatteredIndex(limits);
     for (std::uint64_t k = 0; k < count; ++k) {
@@ -148,8 +152,10 @@ int run(const std::string& name, int queryCount) {
     scatteredIndex.finish();
     const Figures own = measure(index, boxes, queries, reader.get());
     const Figures shuffled = measure(scatteredIndex, scattered, queries, nullptr);
-    std::printf("%8llu %6zu %10zu %8.3f%% | %9.1f %10.0f %9.3f %8.1f | %10.0f %8.1f\n",
-                static_cast<unsigned long long>(length), index.runs(), index.memoryBytes(),
+    std::printf("%8llu %5s %6zu %10zu %8.3f%% | %9.1f %10.0f %9.3f %8.1f | %10.0f %8.1f\n",
+                static_cast<unsigned long long>(length),
+                beforeJump == never ? "-" : std::to_string(beforeJump).c_str(), index.runs(),
+                index.memoryBytes(),
                 100.0 * static_cast<double>(index.memoryBytes()) / static_cast<double>(fileBytes),
                 own.findMicroseconds, own.segmentsRead, own.readMilliseconds, own.hits,
                 shuffled.segmentsRead, shuffled.findMicroseconds);
