@@ -6,7 +6,9 @@
 // reads the data base NAME (NAME.NDX and NAME.LSF, e.g. the largest grid
 // that bench/segdb_spatial_query.sh writes) once, as the driver's first
 // spatial filter does, and keeps the box of every segment. Then, for runs of
-// 8 to 1024 segments, it builds the index from those boxes and prints its
+// 8 to 1024 segments (that end early where the segments jump away, or
+// not: column "jump", the segments a run holds before it may end so), it
+// builds the index from those boxes and prints its
 // memory and, for QUERIES (default 200) boxes of 0.2 by 0.2 degrees at
 // random places inside the data base's extent: the time to find the runs
 // that meet a box, the segments of those runs, and the time to read those
@@ -133,6 +135,13 @@ int run(const std::string& name, int queryCount) {
   std::vector<SegmentBox> scattered(count);
   for (std::uint64_t k = 0; k < count; ++k) scattered[k] = boxes[order[k]];
 
+  SegmentRunIndex driverIndex;
+  for (const SegmentBox& box : boxes) driverIndex.add(box.points, box.box);
+  driverIndex.finish();
+  std::printf("the driver's index (default limits): %zu runs, %zu bytes, %.3f%% of the files\n",
+              driverIndex.runs(), driverIndex.memoryBytes(),
+              100.0 * static_cast<double>(driverIndex.memoryBytes()) /
+                  static_cast<double>(fileBytes));
   std::printf("%d queries of 0.2 x 0.2 degrees; means per query\n", queryCount);
   std::printf("%8s %5s %6s %10s %9s | %9s %10s %9s %8s | %10s %8s\n", "run", "jump", "runs", "memory",
               "of files", "find us", "segments", "read ms", "hits", "scattered", "find us");
