@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure_code.h"
 #include "console/console.h"
-#include "console/failure_code.h"
 
 namespace talvik {
 

@@ -23,7 +23,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "console/failure_code.h"
+#include "base/failure_code.h"
 
 namespace talvik {
 

@@ -1,7 +1,7 @@
 #include "console/console.h"
 
+#include "base/failure_table.h"
 #include "console/answer_fields.h"
-#include "console/failure_table.h"
 #include "console/fatal_report.h"
 #include "console/key.h"
 #include "console/line_editor.h"

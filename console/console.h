@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure_code.h"
 #include "console/display.h"
-#include "console/failure_code.h"
 #include "console/keyboard.h"
 #include "console/line_input.h"
 #include "console/screen.h"

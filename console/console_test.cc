@@ -10,9 +10,9 @@
 namespace talvik {
 namespace {
 
-using testing::trimmedRow;
+using test_support::trimmedRow;
 
-class ConsoleTest : public ::testing::Test, protected testing::ConsoleRig {};
+class ConsoleTest : public ::testing::Test, protected test_support::ConsoleRig {};
 
 TEST_F(ConsoleTest, ZoneWorkedExample) {
   console.printItem("AN ERROR ", PrintSeparator::kZone);
@@ -151,7 +151,7 @@ TEST_F(ConsoleTest, PauseWaitsForANewKeyAndLeavesTypeAhead) {
 }
 
 TEST_F(ConsoleTest, ReadKeyGivesOneCharacterAndCode0ForKeysWithout) {
-  keyboard.typeAhead = {'A', kKeyUp, kKeyCtrlC, testing::ScriptedKeyboard::kBreakKey, kKeyEnter};
+  keyboard.typeAhead = {'A', kKeyUp, kKeyCtrlC, test_support::ScriptedKeyboard::kBreakKey, kKeyEnter};
   EXPECT_EQ(console.readKey(), "A");
   EXPECT_EQ(console.readKey(), std::string(1, '\0'));
   EXPECT_EQ(console.readKey(), "\x03");  // no break request here

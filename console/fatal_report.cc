@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "console/failure_table.h"
+#include "base/failure_table.h"
 
 namespace talvik {
 namespace {

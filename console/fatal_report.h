@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/failure_code.h"
 #include "console/console.h"
-#include "console/failure_code.h"
 
 namespace talvik {
 

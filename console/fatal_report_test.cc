@@ -11,7 +11,7 @@
 namespace talvik {
 namespace {
 
-using testing::trimmedRow;
+using test_support::trimmedRow;
 
 struct TextCase {
   int number;
@@ -125,7 +125,7 @@ TEST(FailureText, LooksUpTheExactNumberAndClass) {
   for (const Case& c : cases) EXPECT_EQ(failureText(c.code), c.text) << c.code.value();
 }
 
-class FatalReportTest : public ::testing::Test, protected testing::ConsoleRig {
+class FatalReportTest : public ::testing::Test, protected test_support::ConsoleRig {
  protected:
   explicit FatalReportTest(bool interactive = false) : ConsoleRig(interactive) {}
 };

@@ -12,8 +12,8 @@
 namespace talvik {
 namespace {
 
-using testing::ScriptedKeyboard;
-using testing::trimmedRow;
+using test_support::ScriptedKeyboard;
+using test_support::trimmedRow;
 
 constexpr std::array kOneText{FieldKind::kText};
 
@@ -32,7 +32,7 @@ class LineEditorTest : public ::testing::Test {
     }
   }
 
-  testing::RecordingDisplay display;
+  test_support::RecordingDisplay display;
   ScriptedKeyboard keyboard;
   Console console{ConsoleDevices{display, keyboard, nullptr, true}};
   std::vector<AnswerField> values;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "console/failure_code.h"
+#include "base/failure_code.h"
 
 namespace talvik {
 

@@ -10,9 +10,9 @@
 namespace talvik {
 namespace {
 
-using testing::trimmedRow;
+using test_support::trimmedRow;
 
-class PromptAndReadTest : public ::testing::Test, protected testing::ConsoleRig {};
+class PromptAndReadTest : public ::testing::Test, protected test_support::ConsoleRig {};
 
 constexpr std::array kOneDouble{FieldKind::kDouble};
 constexpr std::array kOneSingle{FieldKind::kSingle};

@@ -14,7 +14,7 @@ class ScreenTest : public ::testing::Test {
     for (int r = 1; r <= kScreenRows; ++r) EXPECT_EQ(display.row(r), screen.rowText(r)) << r;
   }
 
-  testing::RecordingDisplay display;
+  test_support::RecordingDisplay display;
   Screen screen{display};
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/failure_code.h"
+#include "base/failure_code.h"
 
 namespace talvik {
 

@@ -14,9 +14,9 @@ TEST(LineFormTest, NoPointHasNoGeometryAndOnePointIsTakenTwice) {
     LineForm form;
   } cases[] = {{9, LineForm::kAsStored}, {8, LineForm::kPointTwice}, {7, LineForm::kNoGeometry}};
   for (const auto& c : cases) {
-    testing::Bytes index = testing::exampleIndex();
-    testing::putSingle(index, testing::indexField(3, IndexEntryRecord::lastPointRecord), c.last);
-    testing::ExampleFiles example(index);
+    test_support::Bytes index = test_support::exampleIndex();
+    test_support::putSingle(index, test_support::indexField(3, IndexEntryRecord::lastPointRecord), c.last);
+    test_support::ExampleFiles example(index);
     auto reader = example.open();
     ASSERT_NE(reader, nullptr);
     SegmentEntry entry;

@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/failure_code.h"
+#include "base/failure_code.h"
 
 namespace talvik {
 

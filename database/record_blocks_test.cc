@@ -42,7 +42,7 @@ class RecordBlocksTest : public ::testing::Test {
     files.add("F", numberedRecords());
     file = std::move(files.openForReading("F").file);
   }
-  testing::MemoryReadableFiles files;
+  test_support::MemoryReadableFiles files;
   std::unique_ptr<ReadableFile> file;
 };
 

@@ -13,7 +13,7 @@
 #include <span>
 #include <string_view>
 
-#include "console/failure_code.h"
+#include "base/failure_code.h"
 #include "database/mbf.h"
 #include "database/records.h"
 

@@ -16,11 +16,11 @@
 namespace talvik {
 namespace {
 
-using testing::Bytes;
-using testing::exampleCoordinates;
-using testing::exampleIndex;
-using testing::putDouble;
-using testing::putSingle;
+using test_support::Bytes;
+using test_support::exampleCoordinates;
+using test_support::exampleIndex;
+using test_support::putDouble;
+using test_support::putSingle;
 
 struct Checked {
   std::vector<std::string> lines;
@@ -31,7 +31,7 @@ struct Checked {
 // Opens GRID1 over the bytes and checks it; a data base the reader refuses
 // as corrupt gives that one finding.
 Checked check(const Bytes& index, const Bytes& coordinates) {
-  testing::MemoryReadableFiles files;
+  test_support::MemoryReadableFiles files;
   files.add("GRID1.NDX", index);
   files.add("GRID1.LSF", coordinates);
   std::unique_ptr<SegmentReader> reader;
@@ -53,7 +53,7 @@ Checked check(const Bytes& index, const Bytes& coordinates) {
 // What a program that streams the segments once names (ErrorCheck): the
 // errors handed on, and how many it counted.
 Checked streamedErrors(const Bytes& index, const Bytes& coordinates) {
-  testing::MemoryReadableFiles files;
+  test_support::MemoryReadableFiles files;
   files.add("GRID1.NDX", index);
   files.add("GRID1.LSF", coordinates);
   std::unique_ptr<SegmentReader> reader;
@@ -338,7 +338,7 @@ Pair threePointSegments() {
 
 // Findings, counts and status of one check of the two files.
 std::string checkSplit(const Pair& files, std::uint64_t refuseFrom, const CheckSplit& split) {
-  testing::MemoryReadableFiles memory;
+  test_support::MemoryReadableFiles memory;
   memory.add("GRID1.NDX", files.index);
   memory.add("GRID1.LSF", files.coordinates);
   if (refuseFrom != 0) memory.refuseReadsFrom("GRID1.LSF", refuseFrom);

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/failure_code.h"
+#include "base/failure_code.h"
 #include "database/file_errors.h"
 #include "database/file_system.h"
 #include "database/record_buffer.h"

@@ -15,10 +15,10 @@
 namespace talvik {
 namespace {
 
-using testing::Bytes;
-using testing::exampleCoordinates;
-using testing::MemoryReadableFiles;
-using testing::putSingle;
+using test_support::Bytes;
+using test_support::exampleCoordinates;
+using test_support::MemoryReadableFiles;
+using test_support::putSingle;
 
 struct Example {
   MemoryReadableFiles files;

@@ -3,7 +3,7 @@
 #ifndef TALVIK_DIALOGUE_ARC_SECONDS_H_
 #define TALVIK_DIALOGUE_ARC_SECONDS_H_
 
-#include "console/failure_code.h"
+#include "base/failure_code.h"
 #include "grid/grid_spec.h"
 
 namespace talvik {

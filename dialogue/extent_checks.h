@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/failure_code.h"
+#include "base/failure_code.h"
 #include "grid/grid_spec.h"
 
 namespace talvik {

@@ -4,8 +4,8 @@
 #ifndef TALVIK_DIALOGUE_EXTENT_ENTRY_H_
 #define TALVIK_DIALOGUE_EXTENT_ENTRY_H_
 
+#include "base/failure_code.h"
 #include "console/console.h"
-#include "console/failure_code.h"
 #include "dialogue/report_sites.h"
 #include "grid/grid_spec.h"
 

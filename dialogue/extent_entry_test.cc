@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/dialogue_test_support.h"
+#include "tests/support/dialogue_consoles.h"
 
 namespace talvik {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
-using testing::AnsweringConsole;
+using test_support::AnsweringConsole;
 
 constexpr const char* kSouth = "ENTER SOUTHERN BOUNDARY(DD,MM,SS,C): ";
 constexpr const char* kNorth = "ENTER NORTHERN BOUNDARY(DD,MM,SS,C): ";
@@ -138,7 +138,7 @@ TEST_P(ContinueQuestionTest, OnlyNOrNothingFinishes) {
   const std::vector<std::string> lines = entry.rig.lines();
   ASSERT_EQ(lines.size(), 8U);
   EXPECT_EQ(lines[6], "WARNING - DELTA OF LATITUDE IS NOT MULTIPLE OF RANGE");
-  EXPECT_EQ(lines[7], testing::withoutTrailingBlanks(std::string(kContinue) + " " + c.answer));
+  EXPECT_EQ(lines[7], test_support::withoutTrailingBlanks(std::string(kContinue) + " " + c.answer));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ContinueQuestionTest,
@@ -234,7 +234,7 @@ TEST(ExtentEntryTest, ZeroLongitudeSpacingShowsTheLatitudeWarningFirst) {
 }
 
 TEST(ExtentEntryTest, BreakRequestTravelsAsAFailure) {
-  testing::TypingConsole rig;
+  test_support::TypingConsole rig;
   rig.keyboard.type("40,0,0,N\r");
   rig.keyboard.typeAhead.push_back(3);  // Ctrl-C inside the second answer
   GridSpec spec;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 
@@ -14,10 +15,27 @@
 #include "console/posix/terminal_session.h"
 #include "database/posix_file_system.h"
 #include "database/segment_database.h"
-#include "dialogue/driver.h"
+#include "dialogue/dialogue_flow.h"
 #include "dialogue/program_arguments.h"
+#include "dialogue/report_sites.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// The dialogue's outcome; an exception it lets out (it should let none)
+// becomes the failure it stands for: Out of memory, else Internal error.
+talvik::RunOutcome guardedDialogue(talvik::Console& console, talvik::FileSystem& files,
+                                   talvik::SegmentDatabase& database) {
+  const talvik::FailureLocation location = talvik::reportLocation(talvik::ReportSite::kUnforeseen);
+  try {
+    return talvik::runDialogue(console, files, database);
+  } catch (const std::bad_alloc&) {
+    return {talvik::failures::kOutOfMemory, location};
+  } catch (...) {
+    return {talvik::failures::kInternalError, location};
+  }
+}
+
+int run(int argc, char** argv) {
   // Before anything is opened: a closed standard input, output or error
   // must not lend its number to a pipe or a data base file.
   if (!talvik::openClosedStandardDescriptors()) return 1;
@@ -53,7 +71,7 @@ int main(int argc, char** argv) {
     talvik::PosixFileSystem files;
     talvik::SegmentDatabase database(files);
     talvik::Console console(session->devices());
-    const talvik::RunOutcome outcome = talvik::runDialogue(console, files, database);
+    const talvik::RunOutcome outcome = guardedDialogue(console, files, database);
     status = talvik::endRun(console, outcome);
   }
   session->finish();
@@ -64,4 +82,20 @@ int main(int argc, char** argv) {
     if (status == talvik::kExitNormal) status = talvik::kExitOutputRefused;
   }
   return status;
+}
+
+}  // namespace
+
+// The last resort, where the fatal report cannot be reached: said on
+// standard error, with the failure's number as the status.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("talvik: Out of memory\n", stderr);
+    return talvik::failures::kOutOfMemory.number();
+  } catch (...) {
+    std::fputs("talvik: Internal error\n", stderr);
+    return talvik::failures::kInternalError.number();
+  }
 }

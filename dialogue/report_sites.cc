@@ -26,6 +26,7 @@ constexpr std::array kSites = {
     SiteEntry{ReportSite::kContinueQuestion, {kStageGridEntry, 0x1F3A0474}},
     SiteEntry{ReportSite::kGeneration, {kStageWriter, 0x2B1C0D90}},
     SiteEntry{ReportSite::kFinalClose, {kStageWriter, 0x2B1C0F12}},
+    SiteEntry{ReportSite::kUnforeseen, {kStageProgramEnd, 0x1F3A0FF0}},
 };
 
 }  // namespace

@@ -27,6 +27,7 @@ enum class ReportSite {
   kContinueQuestion,   // answer to the continue question after a warning
   kGeneration,         // a writer operation during generation
   kFinalClose,         // the writer's close in the finish step
+  kUnforeseen,         // a failure no step foresees (memory exhausted): the program's end
 };
 
 FailureLocation reportLocation(ReportSite site);

@@ -3,8 +3,8 @@
 #ifndef TALVIK_DIALOGUE_START_UP_SCREEN_H_
 #define TALVIK_DIALOGUE_START_UP_SCREEN_H_
 
+#include "base/failure_code.h"
 #include "console/console.h"
-#include "console/failure_code.h"
 
 namespace talvik {
 

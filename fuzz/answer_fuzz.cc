@@ -11,9 +11,9 @@
 
 #include "console/answer_fields.h"
 #include "console/answer_number.h"
-#include "tests/support/console_fakes.h"
 #include "console/line_editor.h"
 #include "fuzz/fuzz_check.h"
+#include "tests/support/console_fakes.h"
 
 namespace talvik {
 namespace {
@@ -90,7 +90,7 @@ void checkSplit(std::string_view answer, const std::vector<FieldKind>& fields) {
 // editor's 255-character limit applies, and a rejected answer asks again,
 // which ends the input.
 void checkPromptedAnswer(std::string_view answer, const std::vector<FieldKind>& fields) {
-  testing::ConsoleRig rig;
+  test_support::ConsoleRig rig;
   rig.lines.lines = {std::string(answer)};
   std::vector<AnswerField> values;
   const FailureCode result = rig.console.promptAndRead("ANSWER", true, fields, values);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "tests/support/console_fakes.h"
 #include "console/screen.h"
+#include "tests/support/console_fakes.h"
 
 namespace talvik::fuzz {
 
@@ -42,7 +42,7 @@ inline void requireSoundScreen(const Screen& screen, bool row25Used) {
 }
 
 // The display shows exactly the logical screen.
-inline void requireDisplayMirrors(const Screen& screen, const testing::RecordingDisplay& display) {
+inline void requireDisplayMirrors(const Screen& screen, const test_support::RecordingDisplay& display) {
   for (int r = 1; r <= kScreenRows; ++r) require(display.row(r) == screen.rowText(r));
 }
 

@@ -11,13 +11,13 @@
 #include <limits>
 #include <utility>
 
-#include "tests/support/memory_file_system.h"
 #include "database/segment_database.h"
 #include "fuzz/fuzz_check.h"
-#include "grid/decoded_database.h"
 #include "grid/graticule.h"
 #include "grid/grid_check.h"
 #include "grid/stepping_rule.h"
+#include "tests/support/decoded_database.h"
+#include "tests/support/memory_file_system.h"
 
 namespace talvik {
 namespace {
@@ -135,11 +135,11 @@ void checkGenerated(const GridSpec& spec, const GridShape& shape) {
   SegmentDatabase database(files);
   require(generateGraticule(database, "GRID1", spec).ok());
   require(database.closeDatabase().ok());
-  const testing::Bytes index = files.contents("GRID1.NDX");
-  const testing::Bytes coordinates = files.contents("GRID1.LSF");
+  const test_support::Bytes index = files.contents("GRID1.NDX");
+  const test_support::Bytes coordinates = files.contents("GRID1.LSF");
   require(index.size() == static_cast<std::size_t>(shape.segmentCount + 1) * 20);
   require(coordinates.size() == static_cast<std::size_t>(shape.lastPointRecord) * 16);
-  const testing::DecodedDatabase db = testing::decodeDatabase(index, coordinates);
+  const test_support::DecodedDatabase db = test_support::decodeDatabase(index, coordinates);
   require(db.segmentCount == static_cast<double>(shape.segmentCount));
   require(db.lastPointRecord == static_cast<double>(shape.lastPointRecord));
 }

@@ -29,7 +29,7 @@ bool endsWith(const std::string& text, const std::string& end) {
 
 template <typename Writer>
 void checkWriter(SegmentReader& reader, const std::string& end) {
-  testing::StringSink out;
+  test_support::StringSink out;
   Writer writer(out);
   std::uint64_t problems = 0;
   const StreamOutcome outcome =
@@ -45,11 +45,11 @@ void checkWriter(SegmentReader& reader, const std::string& end) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace talvik;
   if (size < 2) return 0;
-  testing::MemoryReadableFiles files;
+  test_support::MemoryReadableFiles files;
   fuzz::putTwoFiles(data, size, files);
   std::unique_ptr<SegmentReader> reader;
   if (!SegmentReader::openByName(files, "f", reader).ok()) return 0;
-  testing::StringSink info;
+  test_support::StringSink info;
   writeInfoReport(*reader, info);
   require(endsWith(info.text, "\n"));
   checkWriter<GeoJsonExport>(*reader, "\n]}\n");

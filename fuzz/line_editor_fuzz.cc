@@ -13,17 +13,17 @@
 #include <vector>
 
 #include "console/console.h"
-#include "tests/support/console_fakes.h"
 #include "console/key.h"
 #include "console/line_editor.h"
 #include "fuzz/fuzz_check.h"
+#include "tests/support/console_fakes.h"
 
 namespace talvik {
 namespace {
 
 using fuzz::require;
-using testing::RecordingDisplay;
-using testing::ScriptedKeyboard;
+using test_support::RecordingDisplay;
+using test_support::ScriptedKeyboard;
 
 std::vector<int> keyScript(const std::uint8_t* data, std::size_t size) {
   std::vector<int> keys;

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "tests/support/console_fakes.h"
 #include "fuzz/fuzz_check.h"
+#include "tests/support/console_fakes.h"
 
 namespace talvik {
 namespace {
@@ -123,8 +123,8 @@ class ScreenRun {
     require(screen().rowText(row).substr(static_cast<std::size_t>(column - 1), text.size()) == text);
   }
 
-  testing::RecordingDisplay display_;
-  testing::ScriptedKeyboard keyboard_;
+  test_support::RecordingDisplay display_;
+  test_support::ScriptedKeyboard keyboard_;
   Console console_{ConsoleDevices{display_, keyboard_, nullptr, true}};
   bool row25Used_ = false;  // the cursor was moved to row 25 since the last clear
 };

@@ -49,7 +49,7 @@ void checkDecoders(const std::uint8_t* data, std::size_t size) {
 
 void checkReader(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return;
-  testing::MemoryReadableFiles files;
+  test_support::MemoryReadableFiles files;
   fuzz::putTwoFiles(data, size, files);
   std::unique_ptr<SegmentReader> reader;
   const ReadStatus opened = SegmentReader::openByName(files, "f", reader);

@@ -16,7 +16,7 @@ namespace talvik::fuzz {
 // Stores the two files of `data` as F.NDX and F.LSF in `files`.
 // REQUIRES: size >= 2.
 inline void putTwoFiles(const std::uint8_t* data, std::size_t size,
-                        testing::MemoryReadableFiles& files) {
+                        test_support::MemoryReadableFiles& files) {
   const std::size_t indexLength = std::min<std::size_t>(data[0] | data[1] << 8, size - 2);
   files.add("F.NDX", std::vector<std::uint8_t>(data + 2, data + 2 + indexLength));
   files.add("F.LSF", std::vector<std::uint8_t>(data + 2 + indexLength, data + size));

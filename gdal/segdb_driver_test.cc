@@ -18,9 +18,9 @@
 
 #include "database/mbf.h"
 #include "gdal/segdb_driver.h"
-#include "gdal/segdb_test_support.h"
-#include "grid/decoded_database.h"
-#include "grid/test_grids.h"
+#include "tests/support/decoded_database.h"
+#include "tests/support/segdb_test_support.h"
+#include "tests/support/test_grids.h"
 
 namespace talvik {
 namespace {
@@ -31,11 +31,11 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
-using testing::CollectedErrors;
-using testing::DatabaseBytes;
-using testing::generated;
-using testing::putFile;
-using testing::putSingle;
+using test_support::CollectedErrors;
+using test_support::DatabaseBytes;
+using test_support::generated;
+using test_support::putFile;
+using test_support::putSingle;
 
 struct DatasetCloser {
   void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
@@ -69,15 +69,15 @@ class SegdbDriverTest : public ::testing::Test {
 };
 
 // The points of a feature as (latitude, longitude) pairs.
-std::vector<testing::DecodedPoint> pointsOf(const OGRFeature& feature) {
-  std::vector<testing::DecodedPoint> points;
+std::vector<test_support::DecodedPoint> pointsOf(const OGRFeature& feature) {
+  std::vector<test_support::DecodedPoint> points;
   const auto* line = feature.GetGeometryRef()->toLineString();
   for (int i = 0; i < line->getNumPoints(); ++i) points.push_back({line->getY(i), line->getX(i)});
   return points;
 }
 
 TEST_F(SegdbDriverTest, ExampleDataBaseIsOneLayerOfTwelveLineStringsInWgs84) {
-  put(generated({testing::workedExample()}));
+  put(generated({test_support::workedExample()}));
   const Dataset dataset = open();
   ASSERT_NE(dataset, nullptr);
   EXPECT_STREQ(dataset->GetDriver()->GetDescription(), "SEGDB");
@@ -133,7 +133,7 @@ TEST_F(SegdbDriverTest, ExampleDataBaseIsOneLayerOfTwelveLineStringsInWgs84) {
 }
 
 TEST_F(SegdbDriverTest, GetFeatureLeavesTheStreamWhereItWas) {
-  put(generated({testing::workedExample()}));
+  put(generated({test_support::workedExample()}));
   const Dataset dataset = open();
   ASSERT_NE(dataset, nullptr);
   OGRLayer& layer = *dataset->GetLayer(0);
@@ -152,10 +152,10 @@ TEST_F(SegdbDriverTest, GetFeatureLeavesTheStreamWhereItWas) {
 // one feature per index entry, FID and fields from the entry, the points from
 // the coordinate records, decoded independently of the reader.
 TEST_F(SegdbDriverTest, FeaturesAreTheEntriesAndPointRecordsOfEveryGrid) {
-  for (const auto& [label, bytes] : testing::sampleDatabases()) {
+  for (const auto& [label, bytes] : test_support::sampleDatabases()) {
     SCOPED_TRACE(label);
     put(bytes);
-    const testing::DecodedDatabase decoded = testing::decodeDatabase(bytes.index, bytes.coordinates);
+    const test_support::DecodedDatabase decoded = test_support::decodeDatabase(bytes.index, bytes.coordinates);
     CollectedErrors errors;
     const Dataset dataset = open();
     ASSERT_NE(dataset, nullptr);
@@ -165,7 +165,7 @@ TEST_F(SegdbDriverTest, FeaturesAreTheEntriesAndPointRecordsOfEveryGrid) {
     EXPECT_EQ(layer.GetFeatureCount(TRUE), static_cast<GIntBig>(all.size()));
     for (std::size_t i = 0; i < all.size(); ++i) {
       const OGRFeature& f = *all[i];
-      const testing::DecodedEntry& entry = decoded.entries[i];
+      const test_support::DecodedEntry& entry = decoded.entries[i];
       ASSERT_EQ(f.GetFID(), static_cast<GIntBig>(i + 1));
       EXPECT_EQ(f.GetFieldAsInteger("segment"), static_cast<int>(i + 1));
       EXPECT_EQ(f.GetFieldAsDouble("code"), entry.segmentCode);
@@ -205,7 +205,7 @@ struct IdentifyCase {
 };
 
 TEST_F(SegdbDriverTest, RecognisesIndexFilesAndNothingElse) {
-  const DatabaseBytes good = generated({testing::workedExample()});
+  const DatabaseBytes good = generated({test_support::workedExample()});
   std::vector<std::uint8_t> fourHeaderRecords = good.index;
   MbfSingle four{};
   ASSERT_TRUE(toMbfSingle(4.0F, four).ok());
@@ -245,7 +245,7 @@ TEST_F(SegdbDriverTest, RecognisesIndexFilesAndNothingElse) {
 // refused with one error naming both files; another format's file named .ndx
 // is left alone, without a word.
 TEST_F(SegdbDriverTest, RefusesAnIndexFileWhoseCoordinateFileCannotBeOpenedNamingIt) {
-  const DatabaseBytes good = generated({testing::workedExample()});
+  const DatabaseBytes good = generated({test_support::workedExample()});
   const std::string dir = kDirectory;
   struct Case {
     const char* label;
@@ -282,7 +282,7 @@ TEST_F(SegdbDriverTest, RefusesAnIndexFileWhoseCoordinateFileCannotBeOpenedNamin
 }
 
 TEST_F(SegdbDriverTest, OpensThroughZipArchives) {
-  const DatabaseBytes bytes = generated({testing::workedExample()});
+  const DatabaseBytes bytes = generated({test_support::workedExample()});
   const std::string zip = std::string(kDirectory) + "/grid.zip";
   {
     void* archive = CPLCreateZip(zip.c_str(), nullptr);
@@ -304,7 +304,7 @@ TEST_F(SegdbDriverTest, OpensThroughZipArchives) {
 TEST_F(SegdbDriverTest, RefusesANamedPipeAsCoordinateFile) {
   std::string folder = (std::filesystem::temp_directory_path() / "segdb-fifo-XXXXXX").string();
   ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-  const DatabaseBytes good = generated({testing::workedExample()});
+  const DatabaseBytes good = generated({test_support::workedExample()});
   putFile(folder + "/GRID1.NDX", good.index);
   ASSERT_EQ(::mkfifo((folder + "/GRID1.LSF").c_str(), 0600), 0);
   {
@@ -317,7 +317,7 @@ TEST_F(SegdbDriverTest, RefusesANamedPipeAsCoordinateFile) {
 }
 
 TEST_F(SegdbDriverTest, RefusesUpdateAccess) {
-  put(generated({testing::workedExample()}));
+  put(generated({test_support::workedExample()}));
   CollectedErrors errors;
   EXPECT_EQ(open(kIndexPath, GDAL_OF_VECTOR | GDAL_OF_UPDATE), nullptr);
   EXPECT_THAT(errors.texts(CE_Failure), ElementsAre(HasSubstr("cannot update")));
@@ -363,12 +363,14 @@ TEST_F(SegdbDriverTest, BadDataBasesGiveErrorsOrTheReadableFeaturesAndWarnings) 
               "single holds exactly"}},
       {"last point record 83.5", [](DatabaseBytes& b) { putSingle(b.index, 8, 83.5F); }, true, 12,
        "NO", {ndx + " record 1: last point record 83.5 is not a whole number"}},
+      {"0 segments before the points of 12", [](DatabaseBytes& b) { putSingle(b.index, 0, 0.0F); },
+       true, 0, "NO", {ndx + " record 1: the header counts 0 segments, yet names record 83 as the last"}},
       {"coordinate file of three records", [](DatabaseBytes& b) { b.coordinates.resize(48); },
        false, 0, "", {lsf + ": the file is 48 bytes long, shorter than its five header records"}},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.label);
-    DatabaseBytes bytes = generated({testing::workedExample()});
+    DatabaseBytes bytes = generated({test_support::workedExample()});
     c.edit(bytes);
     put(bytes);
     CollectedErrors errors;
@@ -379,14 +381,14 @@ TEST_F(SegdbDriverTest, BadDataBasesGiveErrorsOrTheReadableFeaturesAndWarnings) 
       EXPECT_EQ(features(*dataset->GetLayer(0)).size(), c.features);
     }
     std::vector<std::string> texts;
-    for (const testing::GdalMessage& m : errors.messages()) texts.push_back(m.text);
+    for (const test_support::GdalMessage& m : errors.messages()) texts.push_back(m.text);
     ASSERT_EQ(texts.size(), c.messages.size()) << ::testing::PrintToString(texts);
     for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_THAT(texts[i], HasSubstr(c.messages[i]));
   }
 }
 
 TEST_F(SegdbDriverTest, GetFeatureOfAnUnreadableSegmentIsAnError) {
-  DatabaseBytes bytes = generated({testing::workedExample()});
+  DatabaseBytes bytes = generated({test_support::workedExample()});
   putSingle(bytes.index, 20 * 2, 4.5F);
   put(bytes);
   const Dataset dataset = open();
@@ -397,9 +399,93 @@ TEST_F(SegdbDriverTest, GetFeatureOfAnUnreadableSegmentIsAnError) {
               ElementsAre(kIndexPath + " record 3: first point record 4.5 is not a whole number"));
 }
 
+// Segment 2 (records 8 and 9) cut to one point, segment 3 (10 and 11) to
+// none: as talvik-db export writes them (line_form.h), through the stream
+// and GetFeature alike.
+TEST_F(SegdbDriverTest, ASegmentOfOnePointIsThatPointTwiceAndOneOfNoneHasNoGeometry) {
+  DatabaseBytes bytes = generated({test_support::workedExample()});
+  putSingle(bytes.index, 20 * 2 + 4, 8.0F);
+  putSingle(bytes.index, 20 * 3 + 4, 9.0F);
+  put(bytes);
+  const Dataset dataset = open();
+  ASSERT_NE(dataset, nullptr);
+  OGRLayer& layer = *dataset->GetLayer(0);
+  const std::string warning = kIndexPath +
+                              " record 4: segment 3 holds no point (point records 10 to 9); the "
+                              "feature has no geometry";
+  for (const bool streamed : {true, false}) {
+    SCOPED_TRACE(streamed ? "stream" : "GetFeature");
+    CollectedErrors errors;
+    std::vector<Feature> all;
+    if (streamed) {
+      all = features(layer);
+    } else {
+      for (GIntBig fid = 1; fid <= 12; ++fid) all.emplace_back(layer.GetFeature(fid));
+    }
+    ASSERT_EQ(all.size(), 12U);
+    const auto* line = all[1]->GetGeometryRef()->toLineString();
+    ASSERT_EQ(line->getNumPoints(), 2);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(std::pair(line->getX(i), line->getY(i)), std::pair(-106.0, 40.5));
+    EXPECT_EQ(all[2]->GetGeometryRef(), nullptr);
+    EXPECT_EQ(all[2]->GetFieldAsInteger("last_record"), 9);
+    EXPECT_EQ(pointsOf(*all[3]).size(), 2U);
+    EXPECT_THAT(errors.texts(CE_Warning), ElementsAre(warning));
+  }
+}
+
+// A zip archive of a few hundred kilobytes whose coordinate file unpacks to
+// 2^24 + 16 records: an entry naming records beyond 2^24 is an error of its
+// feature alone, whatever the file holds; the one beside it that names
+// 100,000 records gives them all.
+TEST_F(SegdbDriverTest, EntriesBeyondTwoToTheTwentyFourInAZipAreErrorsOfTheirFeatureAlone) {
+  constexpr std::uint64_t kRecords = (std::uint64_t{1} << 24) + 16;
+  test_support::Bytes entriesFile(20 * 4, 0);
+  putSingle(entriesFile, 0, 3);
+  putSingle(entriesFile, 4, 5);
+  putSingle(entriesFile, 8, 16'777'216.0F);
+  const float entries[3][2] = {{6, 16'777'218.0F}, {6, 4'294'967'296.0F}, {6, 100'005}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    putSingle(entriesFile, 20 * (k + 1), entries[k][0]);
+    putSingle(entriesFile, 20 * (k + 1) + 4, entries[k][1]);
+  }
+  const std::string zip = std::string(kDirectory) + "/bomb.zip";
+  {
+    void* archive = CPLCreateZip(zip.c_str(), nullptr);
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(CPLCreateFileInZip(archive, "BOMB.NDX", nullptr), CE_None);
+    ASSERT_EQ(CPLWriteFileInZip(archive, entriesFile.data(), static_cast<int>(entriesFile.size())), CE_None);
+    CPLCloseFileInZip(archive);
+    ASSERT_EQ(CPLCreateFileInZip(archive, "BOMB.LSF", nullptr), CE_None);
+    const std::vector<std::uint8_t> zeros(1 << 20, 0);
+    for (std::uint64_t written = 0; written < kRecords * 16; written += zeros.size()) {
+      const auto n = static_cast<int>(std::min<std::uint64_t>(zeros.size(), kRecords * 16 - written));
+      ASSERT_EQ(CPLWriteFileInZip(archive, zeros.data(), n), CE_None);
+    }
+    CPLCloseFileInZip(archive);
+    CPLCloseZip(archive);
+  }
+  const std::string ndx = "/vsizip/" + zip + "/BOMB.NDX";
+  const Dataset dataset = open(ndx);
+  ASSERT_NE(dataset, nullptr);
+  OGRLayer& layer = *dataset->GetLayer(0);
+  CollectedErrors errors;
+  const auto all = features(layer);
+  ASSERT_EQ(all.size(), 1U);
+  EXPECT_EQ(all[0]->GetFID(), 3);
+  EXPECT_EQ(all[0]->GetGeometryRef()->toLineString()->getNumPoints(), 100'000);
+  const std::string beyond = " is beyond 16777216, the last whole number a single holds exactly";
+  EXPECT_THAT(errors.texts(CE_Warning),
+              ElementsAre(ndx + " record 2: last point record 16777218" + beyond +
+                              "; the segment is left out",
+                          ndx + " record 3: last point record 4294967296" + beyond +
+                              "; the segment is left out"));
+  EXPECT_EQ(Feature(layer.GetFeature(1)), nullptr);
+  EXPECT_THAT(errors.texts(CE_Failure), ElementsAre(ndx + " record 2: last point record 16777218" + beyond));
+}
+
 TEST_F(SegdbDriverTest, GarbageGivesAtMostElevenWarningsAPassAndNoCrash) {
   // Entries whose record numbers are random: most segments cannot be read.
-  DatabaseBytes bytes = generated({testing::workedExample()});
+  DatabaseBytes bytes = generated({test_support::workedExample()});
   bytes.index.resize(20 * 401);
   std::uint32_t state = 12345;
   for (std::size_t i = 20; i < bytes.index.size(); ++i) {
@@ -420,7 +506,7 @@ TEST_F(SegdbDriverTest, GarbageGivesAtMostElevenWarningsAPassAndNoCrash) {
 }
 
 TEST_F(SegdbDriverTest, ExtentTakesInPointsOutsideTheCorners) {
-  DatabaseBytes bytes = generated({testing::workedExample()});
+  DatabaseBytes bytes = generated({test_support::workedExample()});
   // Record 20 (segment 7, point 3) moved to longitude -107.
   MbfDouble far{};
   ASSERT_TRUE(toMbfDouble(-107.0, far).ok());
@@ -443,7 +529,7 @@ TEST_F(SegdbDriverTest, ExtentTakesInPointsOutsideTheCorners) {
 }
 
 TEST_F(SegdbDriverTest, TitleShowsTheConsolesCharactersWithoutTrailingBlanks) {
-  DatabaseBytes bytes = generated({testing::workedExample()});
+  DatabaseBytes bytes = generated({test_support::workedExample()});
   const std::string title = "Caf\x82 \x01 GRID     ";
   std::copy(title.begin(), title.end(), bytes.coordinates.begin());
   put(bytes);
@@ -456,7 +542,7 @@ TEST_F(SegdbDriverTest, TitleShowsTheConsolesCharactersWithoutTrailingBlanks) {
 // set removes both (its copy and rename, which in GDAL 3.6 open raster data
 // sets only, go by the same list in later versions).
 TEST_F(SegdbDriverTest, FileListNamesBothFilesAndDeleteRemovesThem) {
-  const DatabaseBytes bytes = generated({testing::workedExample()});
+  const DatabaseBytes bytes = generated({test_support::workedExample()});
   const std::string dir = kDirectory;
   const std::pair<std::string, std::string> spellings[] = {
       {"GRID1.NDX", "GRID1.LSF"}, {"grid1.ndx", "grid1.lsf"},
@@ -488,10 +574,10 @@ TEST_F(SegdbDriverTest, FileListNamesBothFilesAndDeleteRemovesThem) {
 }
 // TITLE and COMPLETE on the layer as on the data set, whole or not.
 TEST_F(SegdbDriverTest, LayerCarriesTitleAndCompleteAsTheDataSetDoes) {
-  DatabaseBytes cut = generated({testing::workedExample()});
+  DatabaseBytes cut = generated({test_support::workedExample()});
   cut.index.resize(20 * 7);
   for (const auto& [bytes, complete] :
-       {std::pair{generated({testing::workedExample()}), "YES"}, std::pair{cut, "NO"}}) {
+       {std::pair{generated({test_support::workedExample()}), "YES"}, std::pair{cut, "NO"}}) {
     SCOPED_TRACE(complete);
     put(bytes);
     CollectedErrors errors;
@@ -506,7 +592,7 @@ TEST_F(SegdbDriverTest, LayerCarriesTitleAndCompleteAsTheDataSetDoes) {
 
 // GDAL's two SQL dialects run over the layer.
 TEST_F(SegdbDriverTest, AnswersSqlInBothOfGdalsDialects) {
-  put(generated({testing::workedExample()}));
+  put(generated({test_support::workedExample()}));
   const Dataset dataset = open();
   ASSERT_NE(dataset, nullptr);
   for (const char* dialect : {"OGRSQL", "SQLITE"}) {
@@ -526,7 +612,7 @@ TEST_F(SegdbDriverTest, AnswersSqlInBothOfGdalsDialects) {
 // The open option SRS: another geographic system for the layer and its
 // features, longitude first; anything else refused, naming the option.
 TEST_F(SegdbDriverTest, OpenOptionSrsSetsAGeographicCoordinateSystem) {
-  put(generated({testing::workedExample()}));
+  put(generated({test_support::workedExample()}));
   struct Case {
     const char* value;
     const char* authorityCode;  // nullptr: refused

@@ -17,8 +17,8 @@
 
 #include "gdal/segdb_driver.h"
 #include "gdal/segdb_layer.h"
-#include "gdal/segdb_test_support.h"
-#include "grid/test_grids.h"
+#include "tests/support/segdb_test_support.h"
+#include "tests/support/test_grids.h"
 #include "tests/support/generic_database.h"
 #include "tests/support/random_database.h"
 #include "tests/support/memory_readable_files.h"
@@ -29,11 +29,11 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
-using testing::CollectedErrors;
-using testing::DatabaseBytes;
-using testing::generated;
-using testing::putFile;
-using testing::putSingle;
+using test_support::CollectedErrors;
+using test_support::DatabaseBytes;
+using test_support::generated;
+using test_support::putFile;
+using test_support::putSingle;
 
 struct DatasetCloser {
   void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
@@ -180,16 +180,16 @@ std::vector<Geometry> filtersFor(const OGREnvelope& extent, unsigned seed) {
 // the features the brute-force filter gives, alone and with attribute
 // filters, after the index was built by the first filter.
 TEST_F(SegdbLayerPathsTest, SpatialFiltersGiveWhatTheBruteForceFilterGives) {
-  std::vector<std::pair<std::string, DatabaseBytes>> bases = testing::sampleDatabases();
+  std::vector<std::pair<std::string, DatabaseBytes>> bases = test_support::sampleDatabases();
   bases.emplace_back("1,000 segments",
-                     generated({testing::withBox(testing::arcMinutes(40), testing::arcMinutes(45),
-                                                 testing::arcMinutes(0, 12),
-                                                 -testing::arcMinutes(106),
-                                                 -testing::arcMinutes(101),
-                                                 testing::arcMinutes(0, 30))}));
-  bases.emplace_back("generic lines", testing::genericDatabase());
-  bases.emplace_back("clustered", testing::databaseOf(testing::randomSegments(3000, true, 5)));
-  bases.emplace_back("scattered", testing::databaseOf(testing::randomSegments(3000, false, 6)));
+                     generated({test_support::withBox(test_support::arcMinutes(40), test_support::arcMinutes(45),
+                                                 test_support::arcMinutes(0, 12),
+                                                 -test_support::arcMinutes(106),
+                                                 -test_support::arcMinutes(101),
+                                                 test_support::arcMinutes(0, 30))}));
+  bases.emplace_back("generic lines", test_support::genericDatabase());
+  bases.emplace_back("clustered", test_support::databaseOf(test_support::randomSegments(3000, true, 5)));
+  bases.emplace_back("scattered", test_support::databaseOf(test_support::randomSegments(3000, false, 6)));
   unsigned seed = 0;
   for (const auto& [label, bytes] : bases) {
     SCOPED_TRACE(label);
@@ -219,7 +219,7 @@ TEST_F(SegdbLayerPathsTest, SpatialFiltersGiveWhatTheBruteForceFilterGives) {
 // other filter is left to GDAL, and all give what the brute-force filter
 // gives.
 TEST_F(SegdbLayerPathsTest, FiltersThatNameOneSegmentGiveWhatGdalGives) {
-  const Dataset dataset = open(generated({testing::workedExample()}));
+  const Dataset dataset = open(generated({test_support::workedExample()}));
   ASSERT_NE(dataset, nullptr);
   OGRLayer& layer = *dataset->GetLayer(0);
   const Dataset copy = bruteForceCopy(layer);
@@ -250,7 +250,7 @@ TEST_F(SegdbLayerPathsTest, FiltersThatNameOneSegmentGiveWhatGdalGives) {
 }
 
 TEST_F(SegdbLayerPathsTest, SetNextByIndexGoesStraightToTheEntry) {
-  const Dataset dataset = open(generated({testing::workedExample()}));
+  const Dataset dataset = open(generated({test_support::workedExample()}));
   ASSERT_NE(dataset, nullptr);
   OGRLayer& layer = *dataset->GetLayer(0);
   EXPECT_TRUE(layer.TestCapability(OLCFastSetNextByIndex));
@@ -292,7 +292,7 @@ TEST_F(SegdbLayerPathsTest, SetNextByIndexGoesStraightToTheEntry) {
 
 // A layer over files in memory that count their reads.
 struct CountedLayer {
-  testing::MemoryReadableFiles files;
+  test_support::MemoryReadableFiles files;
   std::unique_ptr<SegdbLayer> layer;
 
   explicit CountedLayer(const DatabaseBytes& bytes) {
@@ -310,9 +310,9 @@ struct CountedLayer {
 // pass nor by GetFeature; ignored fields are left unset. A spatial filter
 // still gets its points, and the features it passes come without geometry.
 TEST_F(SegdbLayerPathsTest, IgnoredGeometryReadsNoCoordinateRecord) {
-  const DatabaseBytes bytes = generated({testing::withBox(
-      testing::arcMinutes(40), testing::arcMinutes(41), testing::arcMinutes(0, 15),
-      -testing::arcMinutes(106), -testing::arcMinutes(105), 10)});
+  const DatabaseBytes bytes = generated({test_support::withBox(
+      test_support::arcMinutes(40), test_support::arcMinutes(41), test_support::arcMinutes(0, 15),
+      -test_support::arcMinutes(106), -test_support::arcMinutes(105), 10)});
   ASSERT_GT(bytes.coordinates.size(), 256U * 1024U);
   CountedLayer counted(bytes);
   SegdbLayer& layer = *counted.layer;
@@ -381,7 +381,7 @@ TEST_F(SegdbLayerPathsTest, FeatureCountIsWhatAPassDelivers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    DatabaseBytes bytes = generated({testing::workedExample()});
+    DatabaseBytes bytes = generated({test_support::workedExample()});
     c.edit(bytes);
     CollectedErrors errors;
     const Dataset dataset = open(bytes);

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "database/segment_database.h"
-#include "gdal/segdb_test_support.h"
-#include "grid/generated_bytes.h"
 #include "grid/graticule.h"
-#include "grid/test_grids.h"
+#include "tests/support/generated_bytes.h"
+#include "tests/support/segdb_test_support.h"
+#include "tests/support/test_grids.h"
 
 namespace talvik {
 namespace {
@@ -92,7 +92,7 @@ TEST_F(VsiFileSystemTest, CreatesWritesInPlaceAndReadsBackVirtualFiles) {
 // Locks of virtual files exclude the other opens of the same path in this
 // process, as the platform's locks exclude other opens.
 TEST_F(VsiFileSystemTest, VirtualLocksAreExclusiveUntilTheClose) {
-  testing::putFile(path("A"), {});
+  test_support::putFile(path("A"), {});
   const auto first = files.open(path("A"), OpenAccess::kReadWrite).file;
   const auto second = files.open(path("A"), OpenAccess::kWriteOnly).file;
   const auto reader = files.open(path("A"), OpenAccess::kReadOnly).file;
@@ -111,10 +111,10 @@ TEST_F(VsiFileSystemTest, VirtualLocksAreExclusiveUntilTheClose) {
 // The writer through GDAL's virtual files writes the bytes it writes over
 // the in-memory test double, keeping a longer data base's tail.
 TEST_F(VsiFileSystemTest, WriterWritesTheSameDataBaseIntoVirtualFiles) {
-  GridSpec wide = testing::workedExample();
-  wide.east = -testing::arcMinutes(103);
-  const testing::DatabaseBytes expected = testing::generated({wide, testing::workedExample()});
-  for (const GridSpec& spec : {wide, testing::workedExample()}) {
+  GridSpec wide = test_support::workedExample();
+  wide.east = -test_support::arcMinutes(103);
+  const test_support::DatabaseBytes expected = test_support::generated({wide, test_support::workedExample()});
+  for (const GridSpec& spec : {wide, test_support::workedExample()}) {
     SegmentDatabase database(files);
     ASSERT_EQ(generateGraticule(database, path("grid1"), spec), kNoFailure);
     ASSERT_EQ(database.closeDatabase(), kNoFailure);
@@ -126,7 +126,7 @@ TEST_F(VsiFileSystemTest, WriterWritesTheSameDataBaseIntoVirtualFiles) {
   SegmentDatabase holder(files);
   ASSERT_EQ(holder.openDatabase(path("grid1")), kNoFailure);
   SegmentDatabase other(files);
-  EXPECT_EQ(generateGraticule(other, path("grid1"), testing::workedExample()),
+  EXPECT_EQ(generateGraticule(other, path("grid1"), test_support::workedExample()),
             failures::kPermissionDenied);
   EXPECT_EQ(contents(path("GRID1.NDX")), expected.index);
 }

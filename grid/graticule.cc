@@ -20,9 +20,9 @@ struct GridPoint {
 
 // Writes segments one after the other: the points of the segment in the
 // buffer, then its index entry, keeping the single-precision counters.
-class SegmentWriter {
+class SegmentAppender {
  public:
-  SegmentWriter(SegmentDatabase& database, float segmentCode)
+  SegmentAppender(SegmentDatabase& database, float segmentCode)
       : database_(database), segmentCode_(segmentCode) {}
 
   // The points of the segment being built; a meridian piece uses two.
@@ -63,7 +63,7 @@ class SegmentWriter {
 
 // Meridians from west to east, each from south to north in pieces of one
 // latStep; a piece's top latitude comes from the 32-bit sum y + latStep.
-FailureCode writeMeridianPass(const GridSpec& spec, SegmentWriter& writer) {
+FailureCode writeMeridianPass(const GridSpec& spec, SegmentAppender& writer) {
   const ArcSeconds xLimit = spec.east;
   const ArcSeconds xStep = spec.lonStep;
   for (ArcSeconds x = spec.west; passRuns(x, xLimit, xStep); x = wrappingAdd(x, xStep)) {
@@ -81,7 +81,7 @@ FailureCode writeMeridianPass(const GridSpec& spec, SegmentWriter& writer) {
 
 // Parallels from south to north, each from west to east in pieces of one
 // lonStep; a piece's points lie pointStep apart from x to at most x + lonStep.
-FailureCode writeParallelPass(const GridSpec& spec, SegmentWriter& writer) {
+FailureCode writeParallelPass(const GridSpec& spec, SegmentAppender& writer) {
   const ArcSeconds pointStep = pointStepFor(spec.lonStep);
   const ArcSeconds yLimit = spec.north;
   const ArcSeconds yStep = spec.latStep;
@@ -117,7 +117,7 @@ CornerTable cornersOfBox(const GridSpec& spec) {
 FailureCode generateGraticule(SegmentDatabase& database, std::string_view name,
                               const GridSpec& spec) {
   const CornerTable corners = cornersOfBox(spec);
-  SegmentWriter writer(database, spec.segmentCode);
+  SegmentAppender writer(database, spec.segmentCode);
   const float pointHeaderCount = 5.0F;
   auto writeHeaders = [&] {
     return database.writeHeaders(writer.segmentCount(), pointHeaderCount,

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "console/failure_code.h"
+#include "base/failure_code.h"
 #include "database/segment_database.h"
 #include "grid/grid_check.h"  // GridRefusal, checkGridSpec
 #include "grid/grid_spec.h"

@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/memory_file_system.h"
-#include "grid/decoded_database.h"
 #include "grid/graticule.h"
-#include "grid/test_grids.h"
+#include "tests/support/decoded_database.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/support/test_grids.h"
 
 namespace talvik {
 namespace {
 
-using testing::DecodedDatabase;
+using test_support::DecodedDatabase;
 using Point = std::pair<std::int64_t, std::int64_t>;  // latitude, longitude seconds
 using Segment = std::vector<Point>;
 
@@ -48,15 +48,15 @@ DecodedDatabase generateAndDecode(const GridSpec& spec, FailureCode& result, std
   SegmentDatabase database(files);
   result = generateGraticule(database, "GRID1", spec);
   database.closeDatabase();
-  const testing::Bytes index = files.contents("GRID1.NDX");
-  const testing::Bytes coordinates = files.contents("GRID1.LSF");
+  const test_support::Bytes index = files.contents("GRID1.NDX");
+  const test_support::Bytes coordinates = files.contents("GRID1.LSF");
   ndxSize = index.size();
   lsfSize = coordinates.size();
-  return testing::decodeDatabase(index, coordinates);
+  return test_support::decodeDatabase(index, coordinates);
 }
 
 TEST(GraticuleCountsTest, SampleGridsReadBackWithTheirShapes) {
-  for (const testing::SampleGrid& grid : testing::sampleGrids()) {
+  for (const test_support::SampleGrid& grid : test_support::sampleGrids()) {
     SCOPED_TRACE(grid.label);
     FailureCode result;
     std::size_t ndxSize = 0, lsfSize = 0;
@@ -83,7 +83,7 @@ TEST(GraticuleCountsTest, SampleGridsReadBackWithTheirShapes) {
         static_cast<std::size_t>(grid.meridians * grid.piecesPerMeridian);
     double nextRecord = 6.0;
     for (std::size_t n = 0; n < expected.size(); ++n) {
-      const testing::DecodedEntry& entry = db.entries[n];
+      const test_support::DecodedEntry& entry = db.entries[n];
       const std::size_t points = n < meridianPieces ? 2 : static_cast<std::size_t>(grid.pointsPerPiece);
       ASSERT_EQ(expected[n].size(), points) << "segment " << n + 1;
       EXPECT_EQ(entry.firstPointRecord, nextRecord) << "segment " << n + 1;
@@ -115,7 +115,7 @@ TEST(GraticuleCountsTest, ParallelPiecesEndAtTheirLastWholePointStep) {
     SCOPED_TRACE(c.lonStep);
     FailureCode result;
     std::size_t ndxSize = 0, lsfSize = 0;
-    const DecodedDatabase db = generateAndDecode(testing::twoPiecesOf(c.lonStep, c.points).spec,
+    const DecodedDatabase db = generateAndDecode(test_support::twoPiecesOf(c.lonStep, c.points).spec,
                                                  result, ndxSize, lsfSize);
     ASSERT_EQ(result, kNoFailure);
     ASSERT_EQ(db.entries.size(), 2U);

@@ -9,20 +9,20 @@
 #include <gtest/gtest.h>
 
 #include "database/segment_reader.h"
-#include "grid/decoded_database.h"
-#include "grid/generated_bytes.h"
-#include "grid/test_grids.h"
+#include "tests/support/decoded_database.h"
+#include "tests/support/generated_bytes.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/memory_readable_files.h"
+#include "tests/support/test_grids.h"
 
 namespace talvik {
 namespace {
 
-using testing::DatabaseBytes;
-using testing::decodeDatabase;
-using testing::DecodedDatabase;
-using testing::generated;
-using testing::MemoryReadableFiles;
+using test_support::DatabaseBytes;
+using test_support::decodeDatabase;
+using test_support::DecodedDatabase;
+using test_support::generated;
+using test_support::MemoryReadableFiles;
 
 // GRID1 as generated() leaves it, opened by the reader.
 std::unique_ptr<SegmentReader> generateAndOpen(
@@ -55,7 +55,7 @@ void expectSameAsDecoded(SegmentReader& reader, const DecodedDatabase& decoded,
   std::uint64_t k = 0;
   while (reader.next(segment, status)) {
     ASSERT_TRUE(status.ok()) << status.message();
-    const testing::DecodedEntry& entry = decoded.entries[k++];
+    const test_support::DecodedEntry& entry = decoded.entries[k++];
     ASSERT_EQ(segment.entry.segment, k);
     EXPECT_EQ(segment.entry.firstPointRecord, entry.firstPointRecord);
     EXPECT_EQ(segment.entry.lastPointRecord, entry.lastPointRecord);
@@ -73,7 +73,7 @@ void expectSameAsDecoded(SegmentReader& reader, const DecodedDatabase& decoded,
 }
 
 TEST(GraticuleReadBackTest, GivesBackEveryGridAsWritten) {
-  for (const testing::SampleGrid& grid : testing::sampleGrids()) {
+  for (const test_support::SampleGrid& grid : test_support::sampleGrids()) {
     SCOPED_TRACE(grid.label);
     DecodedDatabase decoded;
     auto reader = generateAndOpen({grid.spec}, decoded);
@@ -113,9 +113,9 @@ TEST(GraticuleReadBackTest, GivesBackEveryGridAsWritten) {
 // Written over a longer data base, the files keep the older records behind
 // the new counts; the reader goes by the counts.
 TEST(GraticuleReadBackTest, IgnoresTheStaleTailOfALongerDataBase) {
-  const GridSpec longer = testing::sampleGrids()[1].spec;  // 17 segments, 111 records
+  const GridSpec longer = test_support::sampleGrids()[1].spec;  // 17 segments, 111 records
   DecodedDatabase decoded;
-  auto reader = generateAndOpen({longer, testing::workedExample()}, decoded);
+  auto reader = generateAndOpen({longer, test_support::workedExample()}, decoded);
   ASSERT_NE(reader, nullptr);
   EXPECT_EQ(reader->files().indexRecords(), 18U);
   EXPECT_EQ(reader->files().coordinateRecords(), 111U);
@@ -126,7 +126,7 @@ TEST(GraticuleReadBackTest, IgnoresTheStaleTailOfALongerDataBase) {
 // record 5) in front of the records it stored: the reader streams nothing.
 TEST(GraticuleReadBackTest, ProvisionalHeaderGivesNoSegments) {
   DecodedDatabase decoded;
-  auto reader = generateAndOpen({testing::workedExample()}, decoded, [](MemoryFileSystem& fs) {
+  auto reader = generateAndOpen({test_support::workedExample()}, decoded, [](MemoryFileSystem& fs) {
     fs.limitWrites("GRID1.LSF", 14 * 16);
   });
   ASSERT_NE(reader, nullptr);

@@ -10,16 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/decoded_database.h"
 #include "tests/support/memory_file_system.h"
-#include "grid/decoded_database.h"
-#include "grid/test_grids.h"
+#include "tests/support/test_grids.h"
 
 namespace talvik {
 namespace {
 
-using testing::Bytes;
-using testing::recordBytes;
-using testing::workedExample;
+using test_support::Bytes;
+using test_support::recordBytes;
+using test_support::workedExample;
 
 Bytes hex(const std::string& text) {
   Bytes bytes;

@@ -9,19 +9,19 @@
 #include <gtest/gtest.h>
 
 #include "grid/stepping_rule.h"
-#include "grid/test_grids.h"
+#include "tests/support/test_grids.h"
 
 namespace talvik {
 namespace {
 
-using testing::sampleGrids;
-using testing::withBox;
+using test_support::sampleGrids;
+using test_support::withBox;
 
 constexpr ArcSeconds kMin = std::numeric_limits<ArcSeconds>::min();
 constexpr ArcSeconds kMax = std::numeric_limits<ArcSeconds>::max();
 
 TEST(ShapeOfGridTest, CountsEverySampleGridExactly) {
-  for (const testing::SampleGrid& grid : sampleGrids()) {
+  for (const test_support::SampleGrid& grid : sampleGrids()) {
     SCOPED_TRACE(grid.label);
     const GridShape shape = shapeOfGrid(grid.spec);
     EXPECT_TRUE(shape.inRange);
@@ -220,7 +220,7 @@ TEST(CheckGridSpecTest, AgreesWithLiteralLoopsNearTheThirtyTwoBitEdges) {
   };
   int rangeFaults = 0, endlessLoops = 0;
   for (int i = 0; i < 20000; ++i) {
-    GridSpec spec = testing::workedExample();
+    GridSpec spec = test_support::workedExample();
     placeRange(spec.south, spec.north);
     placeRange(spec.west, spec.east);
     spec.latStep = step();

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "inspect/segment_writer.h"
+#include "inspect/export_writer.h"
 
 namespace talvik {
 
-class CsvExport : public SegmentWriter {
+class CsvExport : public ExportWriter {
  public:
   explicit CsvExport(OutputSink& out) : out_(out) {}
   void begin(const DatabaseHeader& header) override;

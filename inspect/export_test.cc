@@ -13,10 +13,10 @@ namespace talvik {
 namespace {
 
 using ::testing::HasSubstr;
-using testing::ExampleFiles;
-using testing::indexField;
-using testing::putSingle;
-using testing::StringSink;
+using test_support::ExampleFiles;
+using test_support::indexField;
+using test_support::putSingle;
+using test_support::StringSink;
 
 template <typename Writer>
 std::string exported(ExampleFiles& example, StreamOutcome* outcome = nullptr,
@@ -61,13 +61,13 @@ TEST(GeoJsonExportTest, TheExampleAsAFeatureCollectionOneFeatureALine) {
 }
 
 TEST(GeoJsonExportTest, StoredValuesAsTheyAreAndSegmentsThatCannotBeReadLeftOut) {
-  auto index = testing::exampleIndex();
+  auto index = test_support::exampleIndex();
   putSingle(index, indexField(2, IndexEntryRecord::lastPointRecord), 6);  // one point
   putSingle(index, indexField(3, IndexEntryRecord::segmentCode), 2.5F);
   putSingle(index, indexField(3, IndexEntryRecord::auxValue1), -1e30F);
   putSingle(index, indexField(3, IndexEntryRecord::auxValue2), 0.1F);
   putSingle(index, indexField(5, IndexEntryRecord::firstPointRecord), 4.5F);
-  auto coordinates = testing::exampleCoordinates();
+  auto coordinates = test_support::exampleCoordinates();
   std::copy_n("A \"B\" \\ C\x01", 10, coordinates.begin());
   ExampleFiles example(index, coordinates);
   StreamOutcome outcome;
@@ -87,7 +87,7 @@ TEST(GeoJsonExportTest, StoredValuesAsTheyAreAndSegmentsThatCannotBeReadLeftOut)
 // Segment 2 (records 8 and 9) cut to no point: a feature without geometry
 // and a notice naming it; in CSV, no row.
 TEST(GeoJsonExportTest, ASegmentOfNoPointHasANullGeometryAndANotice) {
-  auto index = testing::exampleIndex();
+  auto index = test_support::exampleIndex();
   putSingle(index, indexField(3, IndexEntryRecord::lastPointRecord), 7);
   ExampleFiles example(index);
   auto reader = example.open();
@@ -108,10 +108,10 @@ TEST(GeoJsonExportTest, ASegmentOfNoPointHasANullGeometryAndANotice) {
 }
 
 TEST(GeoJsonExportTest, RecordNumbersAreIntegersWhereASinglesShortestFormWouldNotBe) {
-  auto index = testing::exampleIndex();
+  auto index = test_support::exampleIndex();
   putSingle(index, indexField(13, IndexEntryRecord::firstPointRecord), 100000);  // "1e+05"
   putSingle(index, indexField(13, IndexEntryRecord::lastPointRecord), 100001);
-  auto coordinates = testing::exampleCoordinates();
+  auto coordinates = test_support::exampleCoordinates();
   coordinates.resize(100001 * kCoordinateRecordLength);
   ExampleFiles example(index, coordinates);
   const auto text = lines(exported<GeoJsonExport>(example));

@@ -1,6 +1,6 @@
 #include "inspect/geojson_export.h"
 
-#include "console/posix/glyph_encoder.h"
+#include "base/code_page_437.h"
 #include "database/shortest_number.h"
 #include "inspect/corner_box.h"
 #include "inspect/text_escape.h"

@@ -14,11 +14,11 @@
 #include <string>
 
 #include "database/line_form.h"
-#include "inspect/segment_writer.h"
+#include "inspect/export_writer.h"
 
 namespace talvik {
 
-class GeoJsonExport : public SegmentWriter {
+class GeoJsonExport : public ExportWriter {
  public:
   explicit GeoJsonExport(OutputSink& out) : out_(out) {}
   void begin(const DatabaseHeader& header) override;

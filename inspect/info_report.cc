@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "console/posix/glyph_encoder.h"
+#include "base/code_page_437.h"
 #include "database/header_class.h"
 #include "database/shortest_number.h"
 #include "inspect/angle_text.h"

@@ -11,21 +11,21 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::Bytes;
-using testing::ExampleFiles;
-using testing::putDouble;
-using testing::putSingle;
+using test_support::Bytes;
+using test_support::ExampleFiles;
+using test_support::putDouble;
+using test_support::putSingle;
 
 std::string infoOf(Bytes index, Bytes coordinates) {
   ExampleFiles example(std::move(index), std::move(coordinates));
   auto reader = example.open();
-  testing::StringSink out;
+  test_support::StringSink out;
   writeInfoReport(*reader, out);
   return out.text;
 }
 
 TEST(InfoReportTest, TheExample) {
-  EXPECT_EQ(infoOf(testing::exampleIndex(), testing::exampleCoordinates()),
+  EXPECT_EQ(infoOf(test_support::exampleIndex(), test_support::exampleCoordinates()),
             "title:      GRID1\n"
             "box:        40°00'00\"N to 41°00'00\"N, 106°00'00\"W to 105°00'00\"W\n"
             "            40 to 41, -106 to -105 (decimal degrees)\n"
@@ -89,11 +89,14 @@ TEST(InfoReportTest, HeaderStatesStaleTailsAndWhatIsNoGraticule) {
        {"provisional"}},
       {"segment count 2^24 + 2", [](Bytes& index, Bytes&) { putSingle(index, 0, 16'777'218.0F); },
        {"segments:   16777218 in the header\n", "header:     damaged"}, {"complete"}},
+      {"0 segments before the points of 12", [](Bytes& index, Bytes&) { putSingle(index, 0, 0); },
+       {"header:     damaged (point header count 5, last point record 83)"},
+       {"header:     complete"}},
       {"no graticule", [](Bytes&, Bytes& coordinates) { putDouble(coordinates, 6 * 16 + 8, -105.9); },
        {"header:     complete\n"}, {"spacings"}},
   };
   for (const Case& c : cases) {
-    Bytes index = testing::exampleIndex(), coordinates = testing::exampleCoordinates();
+    Bytes index = test_support::exampleIndex(), coordinates = test_support::exampleCoordinates();
     c.edit(index, coordinates);
     const std::string info = infoOf(index, coordinates);
     for (const char* part : c.shown) EXPECT_THAT(info, HasSubstr(part)) << c.name;

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "database/posix_file_system.h"
@@ -68,9 +71,8 @@ bool isStandardOutput(const std::string& path) {
          sameIdentity(out, file);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program's work, for main to run behind its last resort.
+int run(int argc, char** argv) {
   // A closed pipe is then a refused write (EPIPE) that is reported, not a
   // silent end by the signal.
   ::signal(SIGPIPE, SIG_IGN);
@@ -89,4 +91,20 @@ int main(int argc, char** argv) {
                                  ::isatty(STDOUT_FILENO) == 1, createFile, sameFile,
                                  isStandardOutput};
   return talvik::runCommand(parsed.command, files, streams);
+}
+
+}  // namespace
+
+// The last resort: nothing the work throws ends the program unreported.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("talvik-db: out of memory\n", stderr);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "talvik-db: %s\n", error.what());
+  } catch (...) {
+    std::fputs("talvik-db: an unexpected failure\n", stderr);
+  }
+  return talvik::kExitUnreadable;
 }

@@ -8,7 +8,7 @@ namespace talvik {
 namespace {
 
 TEST(ProgressLineTest, OnATerminalLongWorkShowsEachNewPercentAndIsWipedAtTheEnd) {
-  testing::StringSink terminal;
+  test_support::StringSink terminal;
   {
     ProgressLine progress(terminal, "check G", true, ProgressLine::kLongWork + 1);
     progress.update(0, 200);
@@ -24,7 +24,7 @@ TEST(ProgressLineTest, OnATerminalLongWorkShowsEachNewPercentAndIsWipedAtTheEnd)
 TEST(ProgressLineTest, NothingOffATerminalOrForShortWork) {
   for (const auto& [isTerminal, records] :
        {std::pair{false, std::uint64_t{50'000'000}}, std::pair{true, ProgressLine::kLongWork}}) {
-    testing::StringSink terminal;
+    test_support::StringSink terminal;
     {
       ProgressLine progress(terminal, "export G", isTerminal, records);
       progress.update(1, 2);

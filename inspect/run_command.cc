@@ -71,9 +71,9 @@ int check(SegmentReader& reader, const Command& command, ProgramStreams& streams
   return counts.errors > 0 ? kExitFound : 0;
 }
 
-using WriterMaker = std::unique_ptr<SegmentWriter> (*)(OutputSink& out);
+using WriterMaker = std::unique_ptr<ExportWriter> (*)(OutputSink& out);
 
-std::unique_ptr<SegmentWriter> makeSvg(OutputSink& out) {
+std::unique_ptr<ExportWriter> makeSvg(OutputSink& out) {
   return std::make_unique<SvgPicture>(out);
 }
 
@@ -111,7 +111,7 @@ int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams,
   }
   OutputSink& target = file ? *file : streams.out;
   const std::string targetName = file ? command.output : "standard output";
-  const std::unique_ptr<SegmentWriter> writer = makeWriter(target);
+  const std::unique_ptr<ExportWriter> writer = makeWriter(target);
   ProgressLine progress(streams.err, std::string(command.subcommand->name) + " " + command.name,
                         streams.errIsTerminal, recordsOf(reader));
   // What the check calls an error in the header or an entry is named as it

@@ -13,12 +13,12 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using testing::Bytes;
-using testing::ExampleFiles;
-using testing::indexField;
-using testing::putDouble;
-using testing::putSingle;
-using testing::StringSink;
+using test_support::Bytes;
+using test_support::ExampleFiles;
+using test_support::indexField;
+using test_support::putDouble;
+using test_support::putSingle;
+using test_support::StringSink;
 
 struct Session {
   ExampleFiles example;
@@ -80,7 +80,7 @@ TEST(RunCommandTest, CheckIsZeroWithoutErrorsWarningsIncludedAndOneWithAnError) 
       {"too short to open", [](Bytes& i, Bytes&) { i.resize(10); }, 1, "GRID1.NDX: error:"},
   };
   for (const Case& c : cases) {
-    Bytes index = testing::exampleIndex(), coordinates = testing::exampleCoordinates();
+    Bytes index = test_support::exampleIndex(), coordinates = test_support::exampleCoordinates();
     c.edit(index, coordinates);
     Session run;
     run.example = ExampleFiles(index, coordinates);
@@ -160,7 +160,7 @@ TEST(RunCommandTest, OutputGoesToTheNamedFile) {
 }
 
 TEST(RunCommandTest, SegmentsThatCannotBeReadAreNamedLeftOutAndMakeStatusThree) {
-  Bytes index = testing::exampleIndex();
+  Bytes index = test_support::exampleIndex();
   putSingle(index, indexField(5, IndexEntryRecord::firstPointRecord), 4.5F);
   Session run;
   run.example = ExampleFiles(index);
@@ -227,7 +227,7 @@ TEST(RunCommandTest, ErrorsOfTheHeaderAndTheEntriesMakeExportAndSvgStatusThree) 
   for (const Case& c : cases) {
     for (const char* kind : {"export", "svg"}) {
       SCOPED_TRACE(std::string(c.label) + ", " + kind);
-      Bytes index = testing::exampleIndex();
+      Bytes index = test_support::exampleIndex();
       c.edit(index);
       Session run;
       run.example = ExampleFiles(index);

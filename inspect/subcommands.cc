@@ -12,7 +12,7 @@ namespace talvik {
 namespace {
 
 template <class Writer>
-std::unique_ptr<SegmentWriter> make(OutputSink& out) {
+std::unique_ptr<ExportWriter> make(OutputSink& out) {
   return std::make_unique<Writer>(out);
 }
 

@@ -2,7 +2,7 @@
 // line (help, parsing, usage messages) and the runner both read them.
 //
 // A new export format is one entry in the format table (subcommands.cc) plus
-// its SegmentWriter; --format, its help and the export's description follow.
+// its ExportWriter; --format, its help and the export's description follow.
 // A new subcommand is one entry in the subcommand table plus its run
 // function (run_command.h).
 #ifndef TALVIK_INSPECT_SUBCOMMANDS_H_
@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "inspect/output_sink.h"
-#include "inspect/segment_writer.h"
+#include "inspect/export_writer.h"
 
 namespace talvik {
 
@@ -25,7 +25,7 @@ struct ExportFormat {
   std::string_view name;   // the word after --format
   std::string_view title;  // the format's name in the export's description: "GeoJSON"
   std::string_view note;   // in --format's help, in brackets after the name; may be empty
-  std::unique_ptr<SegmentWriter> (*makeWriter)(OutputSink& out);
+  std::unique_ptr<ExportWriter> (*makeWriter)(OutputSink& out);
 };
 
 // In the order of the help; the first is the default.

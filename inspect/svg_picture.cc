@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/posix/glyph_encoder.h"
+#include "base/code_page_437.h"
 #include "database/shortest_number.h"
 #include "inspect/angle_text.h"
 #include "inspect/corner_box.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "inspect/segment_writer.h"
+#include "inspect/export_writer.h"
 
 namespace talvik {
 
@@ -31,7 +31,7 @@ struct PictureFrame {
   double y(double latitude) const { return kMargin + (north - latitude) * yScale; }
 };
 
-class SvgPicture : public SegmentWriter {
+class SvgPicture : public ExportWriter {
  public:
   static constexpr std::uint64_t kSegmentsPerPath = 1000;
 

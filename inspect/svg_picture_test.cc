@@ -10,8 +10,8 @@ namespace talvik {
 namespace {
 
 using ::testing::HasSubstr;
-using testing::ExampleFiles;
-using testing::StringSink;
+using test_support::ExampleFiles;
+using test_support::StringSink;
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;

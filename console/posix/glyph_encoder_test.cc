@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 namespace talvik {
@@ -52,40 +51,12 @@ TEST(GlyphEncoder, NoByteProducesAControlCode) {
   }
 }
 
-// Every glyph apart from the two blanks is distinct, so a transcript or a
-// screen shows which byte was typed.
-TEST(GlyphEncoder, GlyphsAreDistinct) {
-  std::set<char32_t> seen;
-  for (int b = 1; b < 255; ++b) {
-    EXPECT_TRUE(seen.insert(cp437CodePoint(static_cast<unsigned char>(b))).second) << "byte " << b;
-  }
-}
-
-// What is typed is shown as typed: the byte found for a glyph is the byte
-// that shows it again.
-TEST(GlyphEncoder, ByteOfAGlyphIsTheInverse) {
-  for (int b = 1; b < 255; ++b) {
-    const auto byte = static_cast<unsigned char>(b);
-    EXPECT_EQ(cp437ByteOf(cp437CodePoint(byte)), byte) << "byte " << b;
-  }
-  EXPECT_EQ(cp437ByteOf(U' '), 0x20) << "the blank is 0x20, not 0 or 255";
-  for (char32_t none : {U'\0', U'\u00A0', U'\u20AC', U'\u00C0', U'\uFFFD', U'\U0001F600'}) {
-    EXPECT_EQ(cp437ByteOf(none), std::nullopt) << "U+" << std::hex << static_cast<unsigned>(none);
-  }
-}
-
 struct LocaleCase {
   const char* lcAll;
   const char* lcCtype;
   const char* lang;
   GlyphStyle expected;
 };
-
-TEST(GlyphEncoder, FieldTextShowsTheConsolesCharactersWithoutTrailingBlanks) {
-  EXPECT_EQ(fieldTextAsUtf8("GRID1           "), "GRID1");
-  EXPECT_EQ(fieldTextAsUtf8("Caf\x82 \x01 \"A&B\"   "), "Café ☺ \"A&B\"");
-  EXPECT_EQ(fieldTextAsUtf8("                "), "");
-}
 
 TEST(GlyphEncoder, StyleFollowsTheFirstLocaleVariableSet) {
   const LocaleCase cases[] = {

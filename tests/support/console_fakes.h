@@ -19,7 +19,7 @@
 #include "console/keyboard.h"
 #include "console/line_input.h"
 
-namespace talvik::testing {
+namespace talvik::test_support {
 
 // Keeps its own copy of the 25 x 80 cells, applying every call, and counts
 // the rest, so a test can check that the display saw what the logical
@@ -173,6 +173,6 @@ inline std::string trimmedRow(const Console& console, int row) {
   return text;
 }
 
-}  // namespace talvik::testing
+}  // namespace talvik::test_support
 
 #endif  // TALVIK_TESTS_SUPPORT_CONSOLE_FAKES_H_

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "database/mbf.h"
-#include "dialogue/example_data_base.h"
+#include "tests/support/example_data_base.h"
 
-namespace talvik::testing {
+namespace talvik::test_support {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -43,6 +43,6 @@ inline Bytes exampleCoordinates() {
   return bytes;
 }
 
-}  // namespace talvik::testing
+}  // namespace talvik::test_support
 
 #endif  // TALVIK_TESTS_SUPPORT_EXAMPLE_FILES_H_

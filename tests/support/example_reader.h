@@ -11,7 +11,7 @@
 #include "tests/support/example_files.h"
 #include "tests/support/memory_readable_files.h"
 
-namespace talvik::testing {
+namespace talvik::test_support {
 
 struct ExampleFiles {
   MemoryReadableFiles files;
@@ -32,6 +32,6 @@ inline std::size_t indexField(std::size_t record, RecordField field) {
   return (record - 1) * kIndexRecordLength + field.offset;
 }
 
-}  // namespace talvik::testing
+}  // namespace talvik::test_support
 
 #endif  // TALVIK_TESTS_SUPPORT_EXAMPLE_READER_H_

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "database/segment_database.h"
-#include "grid/generated_bytes.h"
+#include "tests/support/generated_bytes.h"
 #include "tests/support/memory_file_system.h"
 
-namespace talvik::testing {
+namespace talvik::test_support {
 
 struct GenericSegment {
   float code;
@@ -80,6 +80,6 @@ inline DatabaseBytes genericDatabase() {
   return {files.contents("LINES.NDX"), files.contents("LINES.LSF")};
 }
 
-}  // namespace talvik::testing
+}  // namespace talvik::test_support
 
 #endif  // TALVIK_TESTS_SUPPORT_GENERIC_DATABASE_H_

@@ -19,7 +19,7 @@
 
 #include "database/readable_file.h"
 
-namespace talvik::testing {
+namespace talvik::test_support {
 
 class MemoryReadableFiles : public ReadableFiles {
  public:
@@ -112,6 +112,6 @@ class MemoryReadableFiles : public ReadableFiles {
   std::vector<std::string> opened_;
 };
 
-}  // namespace talvik::testing
+}  // namespace talvik::test_support
 
 #endif  // TALVIK_TESTS_SUPPORT_MEMORY_READABLE_FILES_H_

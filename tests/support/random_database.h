@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "database/segment_database.h"
-#include "grid/generated_bytes.h"
+#include "tests/support/generated_bytes.h"
 #include "tests/support/memory_file_system.h"
 
-namespace talvik::testing {
+namespace talvik::test_support {
 
 // Points as latitude, longitude; an empty segment is stored as an entry of
 // no points (first point record one after the last).
@@ -74,6 +74,6 @@ inline std::vector<PointList> randomSegments(int count, bool clustered, unsigned
   return segments;
 }
 
-}  // namespace talvik::testing
+}  // namespace talvik::test_support
 
 #endif  // TALVIK_TESTS_SUPPORT_RANDOM_DATABASE_H_

@@ -9,7 +9,7 @@
 
 #include "inspect/output_sink.h"
 
-namespace talvik::testing {
+namespace talvik::test_support {
 
 class StringSink : public OutputSink {
  public:
@@ -37,6 +37,6 @@ class StringSink : public OutputSink {
   int error_ = 0;
 };
 
-}  // namespace talvik::testing
+}  // namespace talvik::test_support
 
 #endif  // TALVIK_TESTS_SUPPORT_STRING_SINK_H_

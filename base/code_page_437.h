@@ -1,0 +1,37 @@
+// Code page 437: the character set of the screen and of the text fields in
+// the files.
+//
+// Every byte stands for one glyph: printable ASCII (32 to 126) for itself,
+// 1 to 31 for the symbols ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼, 127 for ⌂, 128 to
+// 254 for the accented letters, box drawing and mathematical signs of that
+// code page; 0 and 255 are blanks.
+#ifndef TALVIK_BASE_CODE_PAGE_437_H_
+#define TALVIK_BASE_CODE_PAGE_437_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace talvik {
+
+// The Unicode code point of the code page 437 glyph of `byte` (0x20 for 0
+// and 255, the byte itself for printable ASCII).
+char32_t cp437CodePoint(unsigned char byte);
+
+// The byte whose code page 437 glyph is `cp`: the inverse of
+// cp437CodePoint, so that a character typed is shown as typed. U+0020 gives
+// the blank 0x20 (not 0 or 255, which only look like one); a code point that
+// no byte shows gives nothing.
+std::optional<unsigned char> cp437ByteOf(char32_t cp);
+
+// Appends `cp` encoded as UTF-8.
+// REQUIRES: cp < 0x10000 (every glyph of code page 437 lies below it).
+void appendUtf8(std::string& out, char32_t cp);
+
+// A text field of a file (a data base title) as UTF-8: each byte as the
+// glyph the console shows for it, trailing blanks dropped.
+std::string fieldTextAsUtf8(std::string_view field);
+
+}  // namespace talvik
+
+#endif  // TALVIK_BASE_CODE_PAGE_437_H_

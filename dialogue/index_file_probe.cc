@@ -1,0 +1,23 @@
+#include "dialogue/index_file_probe.h"
+
+#include <string>
+
+#include "database/file_errors.h"
+#include "database/file_name.h"
+
+namespace talvik {
+
+FailureCode probeIndexFile(FileSystem& files, std::string_view name) {
+  const std::string fileName = databaseFileName(name, ".NDX");
+  if (const FailureCode refused = checkFileName(fileName); refused.failed()) return refused;
+  const OpenedWritable opened = files.open(fileName, OpenAccess::kReadOnly);
+  if (opened.error != 0) return failureFromErrno(FileOperation::kExistenceTest, opened.error);
+  // A data base that another run is writing is refused like a shared file;
+  // the test only looks at the lock and takes none.
+  const int locked = opened.file->testLock();
+  // Only the open and the lock tell; a refused close changes nothing about that.
+  opened.file->close();
+  return locked == 0 ? kNoFailure : failureFromErrno(FileOperation::kExistenceTest, locked);
+}
+
+}  // namespace talvik

@@ -1,0 +1,305 @@
+// GDAL's own programs (ogrinfo, ogr2ogr) on segment data bases through the
+// built plugin: the summary of the example data base, a GeoPackage copy and
+// filters on it, and bad data bases.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "database/mbf.h"
+#include "tests/support/decoded_database.h"
+#include "tests/support/generated_database.h"
+#include "tests/support/program_run.h"
+#include "tests/support/test_grids.h"
+#include "tests/support/tool_run.h"
+
+namespace talvik::e2e {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
+using talvik::test_support::DatabaseBytes;
+using talvik::test_support::generated;
+using talvik::test_support::putSingle;
+
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void writeDatabase(const TempDir& dir, const DatabaseBytes& bytes) {
+  writeBytes(dir.file("GRID1.NDX"), bytes.index);
+  writeBytes(dir.file("GRID1.LSF"), bytes.coordinates);
+}
+
+// Runs a GDAL program that must end by itself, without a signal and without
+// a sanitizer's report.
+ToolRun run(const TempDir& dir, const std::vector<std::string>& arguments,
+            ToolKind kind = ToolKind::kGdal) {
+  ToolRun done = runTool(arguments, dir.path(), kind);
+  EXPECT_FALSE(done.timedOut) << commandLine(arguments);
+  EXPECT_EQ(done.signal, 0) << commandLine(arguments) << "\n" << done.output;
+  EXPECT_THAT(done.output, AllOf(Not(HasSubstr("AddressSanitizer")), Not(HasSubstr("runtime error"))))
+      << commandLine(arguments);
+  return done;
+}
+
+// The segment numbers of the features ogrinfo lists, in its order.
+std::vector<int> listedSegments(const std::string& output) {
+  static const std::regex kSegment(R"(^  segment \(Integer\) = (\d+)$)");
+  std::vector<int> segments;
+  for (const std::string& line : linesOf(output)) {
+    std::smatch m;
+    if (std::regex_match(line, m, kSegment)) segments.push_back(std::stoi(m[1]));
+  }
+  return segments;
+}
+
+std::string lineStartingWith(const std::string& output, const std::string& start) {
+  for (const std::string& line : linesOf(output)) {
+    if (line.rfind(start, 0) == 0) return line;
+  }
+  return {};
+}
+
+TEST(OgrToolsTest, OgrinfoSummarisesTheExampleDataBase) {
+  TempDir dir;
+  const ProgramRun talvik = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
+  ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
+
+  const ToolRun info = run(dir, {"ogrinfo", "-ro", "-al", "-so", "GRID1.NDX"});
+  EXPECT_EQ(info.exitStatus, 0) << info.output;
+  EXPECT_THAT(linesOf(info.output),
+              IsSupersetOf({"      using driver `SEGDB' successful.", "  COMPLETE=YES",
+                            "  TITLE=GRID1", "Layer name: GRID1", "Geometry: Line String",
+                            "Feature Count: 12",
+                            "Extent: (-106.000000, 40.000000) - (-105.000000, 41.000000)",
+                            "Data axis to CRS axis mapping: 2,1", "segment: Integer (0.0)",
+                            "code: Real (0.0)", "first_record: Integer (0.0)",
+                            "last_record: Integer (0.0)", "aux1: Real (0.0)", "aux2: Real (0.0)",
+                            "GEOGCRS[\"WGS 84\",", "    ID[\"EPSG\",4326]]"}))
+      << info.output;
+}
+
+// ogr2ogr's GeoJSON copy of every data base of the table (negative spacings,
+// remainders, 12 to 15 points a piece, a stale tail, odd codes and aux
+// values) holds exactly the stored segments: FIDs, fields and every
+// coordinate, compared by a decoder of its own in Python that parses the
+// copy with Python's json module, and with talvik-db's export of the same
+// data base where talvik-db is built. GDAL's GeoJSON writer is asked for the
+// FIDs and 17 significant figures: by default it leaves "id" out and rounds
+// coordinates to 15 decimals.
+TEST(OgrToolsTest, GeoJsonCopyHoldsExactlyTheStoredSegments) {
+  for (const auto& [label, bytes] : talvik::test_support::sampleDatabases()) {
+    SCOPED_TRACE(label);
+    TempDir dir;
+    writeDatabase(dir, bytes);
+    const ToolRun copy = run(dir, {"ogr2ogr", "-f", "GeoJSON", "-preserve_fid", "-lco",
+                                   "SIGNIFICANT_FIGURES=17", "copy.json", "GRID1.NDX"});
+    ASSERT_EQ(copy.exitStatus, 0) << copy.output;
+    EXPECT_EQ(copy.output, "");
+    std::vector<std::string> check = {"python3", TALVIK_GEOJSON_CHECKER, "GRID1.NDX",
+                                      "GRID1.LSF", "copy.json"};
+#ifdef TALVIK_DB_PROGRAM
+    // talvik-db's own export of the data base holds the same features.
+    const ToolRun exported =
+        run(dir, {TALVIK_DB_PROGRAM, "export", "GRID1", "-o", "export.json"}, ToolKind::kPlain);
+    ASSERT_EQ(exported.exitStatus, 0) << exported.output;
+    check.push_back("export.json");
+#endif
+    const ToolRun compared = run(dir, check, ToolKind::kPlain);
+    const auto segments = static_cast<int>(talvik::test_support::decodeMbfSingle(bytes.index.data()));
+    EXPECT_EQ(compared.exitStatus, 0) << compared.output;
+    EXPECT_EQ(compared.output, std::to_string(segments) + " features match\n");
+  }
+}
+
+// The example data base and its GeoPackage copy answer the same filters.
+TEST(OgrToolsTest, GeoPackageCopyHasTheSameFeaturesExtentAndFilterResults) {
+  TempDir dir;
+  writeDatabase(dir, generated({talvik::test_support::workedExample()}));
+  const ToolRun copy = run(dir, {"ogr2ogr", "-f", "GPKG", "copy.gpkg", "GRID1.NDX"});
+  ASSERT_EQ(copy.exitStatus, 0) << copy.output;
+
+  const ToolRun original = run(dir, {"ogrinfo", "-ro", "-al", "-so", "GRID1.NDX"});
+  const ToolRun copied = run(dir, {"ogrinfo", "-ro", "-al", "-so", "copy.gpkg"});
+  EXPECT_EQ(lineStartingWith(copied.output, "Feature Count:"), "Feature Count: 12");
+  EXPECT_EQ(lineStartingWith(copied.output, "Extent:"), lineStartingWith(original.output, "Extent:"));
+
+  struct Filter {
+    std::vector<std::string> arguments;
+    std::vector<int> segments;
+  };
+  const Filter filters[] = {
+      {{"-where", "first_record >= 40"}, {9, 10, 11, 12}},
+      {{"-where", "last_record - first_record = 1 AND segment > 4"}, {5, 6}},
+      // Around 40.5N 105.5W: the meridian pieces through it and the parallel
+      // pieces along it.
+      {{"-spat", "-105.6", "40.4", "-105.4", "40.6"}, {3, 4, 9, 10}},
+      // Along 41N: its two parallel pieces and the meridian piece reaching it
+      // at 105.5W.
+      {{"-spat", "-105.9", "40.9", "-105.1", "41.1"}, {4, 11, 12}},
+  };
+  for (const Filter& filter : filters) {
+    for (const std::string file : {"GRID1.NDX", "copy.gpkg"}) {
+      std::vector<std::string> arguments = {"ogrinfo", "-ro", "-al", "-q"};
+      arguments.insert(arguments.end(), filter.arguments.begin(), filter.arguments.end());
+      arguments.push_back(file);
+      const ToolRun listed = run(dir, arguments);
+      EXPECT_EQ(listed.exitStatus, 0) << listed.output;
+      EXPECT_THAT(listedSegments(listed.output), ElementsAreArray(filter.segments))
+          << commandLine(arguments);
+    }
+  }
+}
+
+struct BadCase {
+  std::string label;
+  std::function<void(DatabaseBytes&)> edit;
+  int exitStatus;
+  std::vector<std::string> lines;  // lines of the output, in any order
+  std::size_t features;
+  // The feature count ogrinfo prints: what it lists, unless the files are
+  // as long as the header says (the count is then the header's).
+  long count = -1;
+};
+
+// Every bad data base ends ogrinfo by itself (a sanitizer build checks the
+// plugin's memory use on the way) with GDAL's own exit status: an error
+// where nothing can be read, the readable features and warnings otherwise.
+TEST(OgrToolsTest, BadDataBasesEndWithAnErrorOrWarningsAndNoCrash) {
+  const BadCase cases[] = {
+      {"index cut inside entry 7", [](DatabaseBytes& b) { b.index.resize(20 * 7 + 9); }, 0,
+       {"Warning 1: GRID1.NDX record 1: the header counts 12 segments, the file holds 6; only "
+        "those are read"},
+       6},
+      {"coordinate file cut after record 60",
+       [](DatabaseBytes& b) { b.coordinates.resize(16 * 60); }, 0,
+       {"Warning 1: GRID1.LSF: the header of GRID1.NDX names record 83 as the last, the file "
+        "holds 60 records",
+        "Warning 1: GRID1.NDX record 11: last point record 61 lies beyond the end of GRID1.LSF "
+        "(60 records); the segment is left out"},
+       9},
+      {"provisional header",
+       [](DatabaseBytes& b) {
+         putSingle(b.index, 0, 0.0F);
+         putSingle(b.index, 8, 5.0F);
+       },
+       0,
+       {"Warning 1: GRID1.NDX: provisional header (0 segments) in front of further records: the "
+        "run that wrote it did not finish, or an empty data base was written over an older one"},
+       0},
+      {"garbage entries",
+       [](DatabaseBytes& b) {
+         std::uint32_t state = 99;
+         for (std::size_t i = 20; i < b.index.size(); ++i) {
+           state = state * 1103515245U + 12345U;
+           b.index[i] = static_cast<std::uint8_t>(state >> 16);
+         }
+       },
+       0, {"Warning 1: GRID1.NDX: 2 more segments could not be read"}, 0, 12},
+      {"segment count 4.5", [](DatabaseBytes& b) { putSingle(b.index, 0, 4.5F); }, 1,
+       {"ERROR 1: GRID1.NDX record 1: segment count 4.5 is not a whole number from 0 up"}, 0},
+      {"garbage header", [](DatabaseBytes& b) { b.index.assign(260, 0xA5); }, 1,
+       {"FAILURE:"}, 0},
+      {"missing coordinate file", [](DatabaseBytes& b) { b.coordinates.clear(); }, 1,
+       {"ERROR 4: GRID1.NDX: its coordinate file GRID1.LSF cannot be opened: No such file or "
+        "directory"},
+       0},
+      {"coordinate file of two records", [](DatabaseBytes& b) { b.coordinates.resize(32); }, 1,
+       {"ERROR 1: GRID1.LSF: the file is 32 bytes long, shorter than its five header records"}, 0},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    DatabaseBytes bytes = generated({talvik::test_support::workedExample()});
+    c.edit(bytes);
+    writeBytes(dir.file("GRID1.NDX"), bytes.index);
+    if (!bytes.coordinates.empty()) writeBytes(dir.file("GRID1.LSF"), bytes.coordinates);
+    const ToolRun info = run(dir, {"ogrinfo", "-ro", "-al", "GRID1.NDX"});
+    EXPECT_EQ(info.exitStatus, c.exitStatus) << info.output;
+    EXPECT_THAT(linesOf(info.output), IsSupersetOf(c.lines)) << info.output;
+    EXPECT_EQ(listedSegments(info.output).size(), c.features) << info.output;
+    if (c.exitStatus == 0) {
+      EXPECT_EQ(lineStartingWith(info.output, "Feature Count:"),
+                "Feature Count: " + std::to_string(c.count < 0 ? static_cast<long>(c.features)
+                                                               : c.count));
+    }
+  }
+}
+
+// A coordinate file the user may not read: ogrinfo, run as another user than
+// root, names it and the reason.
+TEST(OgrToolsTest, UnreadableCoordinateFileIsNamedWithTheReason) {
+  TempDir dir;
+  writeDatabase(dir, generated({talvik::test_support::workedExample()}));
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir.file("GRID1.LSF").c_str(), 0), 0);
+  const ToolRun info = run(dir, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                 "--", "ogrinfo", "-ro", "-so", "GRID1.NDX"});
+  EXPECT_EQ(info.exitStatus, 1) << info.output;
+  EXPECT_THAT(linesOf(info.output),
+              Contains("ERROR 4: GRID1.NDX: its coordinate file GRID1.LSF cannot be opened: "
+                       "Permission denied"))
+      << info.output;
+}
+
+// A named pipe in place of the coordinate file is refused by its type, with
+// the file named, instead of waiting in the open for a writer that never
+// comes.
+TEST(OgrToolsTest, NamedPipeAsCoordinateFileIsRefusedAtOnce) {
+  TempDir dir;
+  writeBytes(dir.file("GRID1.NDX"), generated({talvik::test_support::workedExample()}).index);
+  ASSERT_EQ(::mkfifo(dir.file("GRID1.LSF").c_str(), 0600), 0);
+  const ToolRun info = run(dir, {"ogrinfo", "-ro", "-al", "-so", "GRID1.NDX"});
+  EXPECT_EQ(info.exitStatus, 1) << info.output;
+  EXPECT_THAT(info.output,
+              HasSubstr("GRID1.NDX: its coordinate file GRID1.LSF cannot be opened: No such "
+                        "device or address"))
+      << info.output;
+}
+
+// What ogrinfo tells of the driver: its help topic is a manual page that
+// exists, GDAL's SQL dialects, and the open option SRS, which GDAL takes
+// without a word and which gives the layer its system (an unknown option
+// gets GDAL's warning).
+TEST(OgrToolsTest, DriverNamesItsManualPageDialectsAndOpenOption) {
+  TempDir dir;
+  writeDatabase(dir, generated({talvik::test_support::workedExample()}));
+  const ToolRun format = run(dir, {"ogrinfo", "--format", "SEGDB"});
+  EXPECT_EQ(format.exitStatus, 0) << format.output;
+  const std::string topic = lineStartingWith(format.output, "  Help Topic: ");
+  std::smatch page;
+  ASSERT_TRUE(std::regex_match(topic, page, std::regex(R"(  Help Topic: (\w+)\((\d)\))")))
+      << format.output;
+  EXPECT_TRUE(std::ifstream(std::string(TALVIK_MANUAL_DIR) + "/" + page[1].str() + "." +
+                            page[2].str())
+                  .good())
+      << topic;
+  EXPECT_THAT(linesOf(format.output), Contains("  Supported SQL dialects: OGRSQL SQLITE"));
+  EXPECT_THAT(format.output, HasSubstr("<Option name=\"SRS\""));
+
+  const ToolRun nad27 = run(dir, {"ogrinfo", "-ro", "-so", "-oo", "SRS=EPSG:4267", "GRID1.NDX",
+                                  "GRID1"});
+  EXPECT_EQ(nad27.exitStatus, 0) << nad27.output;
+  EXPECT_THAT(linesOf(nad27.output), IsSupersetOf({"    ID[\"EPSG\",4267]]",
+                                                  "Data axis to CRS axis mapping: 2,1",
+                                                  "  TITLE=GRID1", "  COMPLETE=YES"}))
+      << nad27.output;
+  EXPECT_THAT(nad27.output, Not(HasSubstr("Warning"))) << nad27.output;
+  const ToolRun unknown = run(dir, {"ogrinfo", "-ro", "-so", "-oo", "SPEED=11", "GRID1.NDX"});
+  EXPECT_THAT(unknown.output, HasSubstr("driver SEGDB does not support open option SPEED"));
+}
+
+}  // namespace
+}  // namespace talvik::e2e

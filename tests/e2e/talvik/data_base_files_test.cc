@@ -1,0 +1,178 @@
+// The built program and the files of its data base: another run holding
+// them, links in place of a new file, files it may only read, and what a
+// failed open leaves behind.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/expected_retry_message.h"
+#include "tests/support/program_run.h"
+
+namespace talvik::e2e {
+namespace {
+
+using ::testing::HasSubstr;
+
+// The typical run's answers, with the answer to the overwrite question
+// after the name when `overwrite` is set.
+std::string typicalAnswers(bool overwrite) {
+  std::string answers = readText(TALVIK_EXAMPLES_DIR "/grid1.txt");
+  if (overwrite) answers.insert(answers.find('\n') + 1, "Y\n");
+  return answers;
+}
+
+std::string fatalReport(const std::string& text) {
+  return "\n" + text + " in line 7470 of module TALVIK   at address ";
+}
+
+// What another run holds while it writes a data base: an open-file lock on
+// the whole file, taken without waiting. Released when the object goes.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+  }
+  ~HeldLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+// A complete data base GRID1 written by a first run.
+void writeDataBase(const TempDir& dir) {
+  const ProgramRun first = runProgram(dir, typicalAnswers(false));
+  ASSERT_EQ(first.exitStatus, 0) << first.output;
+  ASSERT_EQ(dir.contents("GRID1.NDX").size(), 260U);
+}
+
+// A second run on a data base that another run is writing: at the existence
+// test the retry message with 70 and a new name; when only the coordinate
+// file is held (the existence test passes), the fatal report with 70. The
+// held data base is not touched either way.
+TEST(DataBaseFilesTest, DataBaseHeldByAnotherRunIsPermissionDenied) {
+  TempDir dir;
+  writeDataBase(dir);
+  const std::vector<std::uint8_t> index = dir.contents("GRID1.NDX");
+  const std::vector<std::uint8_t> coordinates = dir.contents("GRID1.LSF");
+  {
+    HeldLock other(dir.file("GRID1.NDX"));
+    ASSERT_TRUE(other.held());
+    const ProgramRun run = runProgram(dir, "GRID1\n\n", std::chrono::seconds(10));
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr(example::retryMessage(70) + "E\nNTER OUTPUT DATA BASE: "));
+  }
+  {
+    HeldLock other(dir.file("GRID1.LSF"));
+    ASSERT_TRUE(other.held());
+    const ProgramRun run = runProgram(dir, typicalAnswers(true));
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 70) << run.output;
+    EXPECT_THAT(run.output, HasSubstr(fatalReport("Permission denied")));
+  }
+  EXPECT_EQ(dir.contents("GRID1.NDX"), index);
+  EXPECT_EQ(dir.contents("GRID1.LSF"), coordinates);
+
+  // Once the other run has let go, the data base is written again.
+  const ProgramRun run = runProgram(dir, typicalAnswers(true));
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_EQ(dir.contents("GRID1.NDX"), index);
+}
+
+// Two runs of the program on one data base: while the first is writing it
+// (held still by SIGSTOP once both its files are there), the second gets the
+// retry message with 70 at the existence test and writes nothing.
+TEST(DataBaseFilesTest, SecondRunOnADataBaseBeingWrittenIsRetried) {
+  TempDir dir;
+  // 1,690,000 coordinate records: seconds of writing.
+  StartedRun first(dir, "GRID1\nLARGE\n5\n40,0,0,N\n41,0,0,N\n0,0,10\n106,0,0,W\n105,0,0,W\n"
+                        "0,0,10\n");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (first.running() && !dir.exists("GRID1.LSF") && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(dir.exists("GRID1.LSF"));
+  ASSERT_TRUE(first.stop());
+  const std::size_t written = dir.contents("GRID1.LSF").size();
+
+  const ProgramRun second = runProgram(dir, "GRID1\n\n", std::chrono::seconds(10));
+  ASSERT_FALSE(second.timedOut);
+  EXPECT_EQ(second.exitStatus, 0) << second.output;
+  EXPECT_THAT(second.output, HasSubstr(example::retryMessage(70) + "E\nNTER OUTPUT DATA BASE: "));
+  EXPECT_EQ(dir.contents("GRID1.LSF").size(), written);
+}
+
+// A dangling link in place of the index file is not followed: the run ends
+// with 75 and nothing is created where the link points, nor beside it.
+TEST(DataBaseFilesTest, DanglingLinkInPlaceOfTheIndexFileIsRefused) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("elsewhere"));
+  std::filesystem::create_symlink("elsewhere/created", dir.file("GRID1.NDX"));
+  const ProgramRun run = runProgram(dir, typicalAnswers(false));
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 75) << run.output;
+  EXPECT_THAT(run.output, HasSubstr(fatalReport("Path/File access error")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere/created")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("GRID1.NDX")));
+  EXPECT_FALSE(dir.exists("GRID1.LSF"));
+}
+
+// An existing data base whose coordinate file its user may only read (the
+// index file writable) is refused with 75 before anything is written: the
+// index header is not set back to 0 segments.
+TEST(DataBaseFilesTest, ReadOnlyCoordinateFileLeavesTheDataBaseIntact) {
+  constexpr unsigned kNobody = 65534;
+  TempDir dir;
+  writeDataBase(dir);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(dir.file("GRID1.NDX").c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(dir.file("GRID1.LSF").c_str(), 0444), 0);
+  const std::vector<std::uint8_t> index = dir.contents("GRID1.NDX");
+  const std::vector<std::uint8_t> coordinates = dir.contents("GRID1.LSF");
+
+  const ProgramRun run = runProgramAsUser(dir, typicalAnswers(true), kNobody);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 75) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("A FILE WITH THE NAME OF GRID1 ALREADY EXISTS"));
+  EXPECT_THAT(run.output, HasSubstr(fatalReport("Path/File access error")));
+  EXPECT_EQ(dir.contents("GRID1.NDX"), index);
+  EXPECT_EQ(dir.contents("GRID1.LSF"), coordinates);
+}
+
+// When the coordinate file cannot be opened, the index file that the failed
+// open created is not left behind; an index file that was there stays.
+TEST(DataBaseFilesTest, FailedOpenLeavesNoEmptyIndexFileBehind) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("GRID1.LSF").c_str(), 0700), 0);
+  const ProgramRun run = runProgram(dir, typicalAnswers(false));
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 75) << run.output;
+  EXPECT_THAT(run.output, HasSubstr(fatalReport("Path/File access error")));
+  EXPECT_FALSE(dir.exists("GRID1.NDX"));
+
+  dir.write("GRID1.NDX", "");
+  const ProgramRun again = runProgram(dir, typicalAnswers(true));
+  EXPECT_EQ(again.exitStatus, 75) << again.output;
+  EXPECT_TRUE(dir.exists("GRID1.NDX"));
+}
+
+}  // namespace
+}  // namespace talvik::e2e

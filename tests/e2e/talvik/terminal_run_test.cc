@@ -1,0 +1,155 @@
+// The built program on a real pseudo-terminal of 80 x 25 (tmux): what the
+// operator sees, at its rows and columns, and the terminal given back as it
+// was found.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/expected_retry_message.h"
+#include "tests/support/tmux_pane.h"
+
+namespace talvik::e2e {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// The wrapper runs the program in its background, so it reads the terminal
+// by name.
+const std::string kOnTerminal = std::string("'") + TALVIK_PROGRAM + "' </dev/tty";
+
+std::string at(int column, const std::string& text) {
+  return std::string(static_cast<std::size_t>(column - 1), ' ') + text;
+}
+
+// Row `row` (1-based) of the pane, or "" when it is not there.
+std::string rowOf(const Rows& rows, int row) {
+  const auto index = static_cast<std::size_t>(row - 1);
+  return index < rows.size() ? rows[index] : std::string();
+}
+
+bool startUpScreenComplete(const Rows& rows) {
+  return rowOf(rows, 20).find("accuracy, or proper execution") != std::string::npos;
+}
+
+// Pane rows come without trailing blanks, so the expected text loses them too.
+bool rowIs(const Rows& rows, int row, std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return rowOf(rows, row) == text;
+}
+
+class TerminalRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
+    pane_ = std::make_unique<TmuxPane>(kOnTerminal);
+  }
+
+  // Waits until row `row` shows `text`; `rows` receives the last screen.
+  bool waitForRowAt(int row, const std::string& text, Rows& rows) const {
+    bool met = false;
+    rows = pane_->waitForScreen([&](const Rows& r) { return rowIs(r, row, text); }, met);
+    return met;
+  }
+
+  // Waits for the name prompt on row `row`, with `typed` after it.
+  void expectNamePrompt(int row, const std::string& typed = "") const {
+    Rows rows;
+    EXPECT_TRUE(waitForRowAt(row, "ENTER OUTPUT DATA BASE: " + typed, rows)) << rowOf(rows, row);
+  }
+
+  // After the program has ended: the terminal settings are as it found them.
+  void expectTerminalRestored() const {
+    EXPECT_FALSE(pane_->settingsBefore().empty());
+    EXPECT_EQ(pane_->settingsAfter(), pane_->settingsBefore());
+  }
+
+  bool created(const std::string& name) const {
+    return std::filesystem::exists(pane_->directory() + "/" + name);
+  }
+
+  std::unique_ptr<TmuxPane> pane_;
+};
+
+TEST_F(TerminalRunTest, StartUpScreenStandsAtItsRowsAndColumns) {
+  bool met = false;
+  Rows rows = pane_->waitForScreen(startUpScreenComplete, met);
+  ASSERT_TRUE(met);
+  EXPECT_EQ(rowOf(rows, 6), at(29, "  T  A  L  V  I  K"));
+  EXPECT_EQ(rowOf(rows, 8), at(29, "    Version 1.00"));
+  EXPECT_EQ(rowOf(rows, 10), at(29, "     TR 52-417"));
+  EXPECT_EQ(rowOf(rows, 12), at(23, "Latitude/longitude graticule builder"));
+  EXPECT_EQ(rowOf(rows, 13), at(29, " for segment data bases"));
+  EXPECT_EQ(rowOf(rows, 16), at(29, "     DISCLAIMER"));
+  EXPECT_EQ(rowOf(rows, 18),
+            at(10, "Although program tests have been made, no guarantee (expressed"));
+  EXPECT_EQ(rowOf(rows, 19),
+            at(10, "or implied) is made by the author regarding program correctness,"));
+  EXPECT_EQ(rowOf(rows, 20), at(10, "accuracy, or proper execution on all computer systems."));
+  for (int blank : {1, 2, 3, 4, 5, 7, 9, 11, 14, 15, 17, 21, 22, 23, 24, 25}) {
+    EXPECT_EQ(rowOf(rows, blank), "") << "row " << blank;
+  }
+
+  // After the pause the screen is cleared and the name prompt stands at row 1.
+  expectNamePrompt(1);
+  rows = pane_->screen();
+  for (int row = 2; row <= 25; ++row) EXPECT_EQ(rowOf(rows, row), "") << "row " << row;
+  pane_->press("Enter");
+  // The shell goes on directly below the program's last line: the wrapper's
+  // line of 100 characters starts on row 2 and wraps onto row 3. The screen
+  // above stays as it was.
+  EXPECT_TRUE(waitForRowAt(3, std::string(20, '0'), rows))
+      << rowOf(rows, 1) << "\n" << rowOf(rows, 2) << "\n" << rowOf(rows, 3);
+  EXPECT_EQ(rowOf(rows, 2), std::string(80, '0'));
+  EXPECT_EQ(rowOf(rows, 1), "ENTER OUTPUT DATA BASE:");
+  EXPECT_EQ(pane_->waitForStatus(), "status=0");
+  expectTerminalRestored();
+}
+
+TEST_F(TerminalRunTest, KeyEndsThePauseAndIsTheFirstKeyOfTheName) {
+  bool met = false;
+  pane_->waitForScreen(startUpScreenComplete, met);
+  ASSERT_TRUE(met);
+  const auto pressed = std::chrono::steady_clock::now();
+  pane_->type("G");
+  expectNamePrompt(1, "G");
+  // The pause lasts about two seconds; the key cut it short.
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(1500));
+  pane_->type("RID1");
+  pane_->press("Enter");
+  Rows rows;
+  EXPECT_TRUE(waitForRowAt(2, "ENTER TITLE FOR OUTPUT DATA BASE:", rows))
+      << rowOf(rows, 1) << "\n" << rowOf(rows, 2);
+  EXPECT_EQ(rowOf(rows, 1), "ENTER OUTPUT DATA BASE: GRID1");
+
+  // A break request typed into the title ends the run after a key.
+  pane_->press("C-c");
+  EXPECT_EQ(pane_->typeUntilEnded("x"), "status=130");
+  expectTerminalRestored();
+  EXPECT_FALSE(created("GRID1.NDX"));
+}
+
+TEST_F(TerminalRunTest, RetryMessageFillsColumns1To79AndTheNamePromptStartsInColumn80) {
+  expectNamePrompt(1);
+  pane_->type("NODIR/GRID1");
+  pane_->press("Enter");
+  Rows rows;
+  const std::string message = example::retryMessage(76);
+  ASSERT_EQ(message.size(), 79U);
+  EXPECT_TRUE(waitForRowAt(2, message, rows)) << rowOf(rows, 2);
+  EXPECT_EQ(rowOf(rows, 3), "");
+
+  pane_->type("x");  // any key; it is not shown
+  EXPECT_TRUE(waitForRowAt(2, message + "E", rows)) << rowOf(rows, 2);
+  EXPECT_TRUE(waitForRowAt(3, "NTER OUTPUT DATA BASE:", rows)) << rowOf(rows, 3);
+  pane_->press("Enter");
+  EXPECT_EQ(pane_->waitForStatus(), "status=0");
+  expectTerminalRestored();
+  EXPECT_FALSE(created("GRID1.NDX"));
+}
+
+}  // namespace
+}  // namespace talvik::e2e
