@@ -25,7 +25,7 @@ void writeExample(FileSystem& files) {
   ASSERT_EQ(writeProvisionalHeader(database, "T", kCorners), kNoFailure);
   SegmentAppender appender(database);
   for (int i = 0; i < 3000; ++i) {
-    const std::vector<Corner> line = {{i * 0.5, -i * 0.25}, {i * 0.5 + 1, 7.0}, {3.0, 4.0}};
+    const std::vector<GeoPoint> line = {{i * 0.5, -i * 0.25}, {i * 0.5 + 1, 7.0}, {3.0, 4.0}};
     ASSERT_EQ(appender.write(line, static_cast<float>(i), 1.0F, 2.0F), kNoFailure);
   }
   ASSERT_EQ(writeFinalHeader(database, appender.counts(), "T", kCorners), kNoFailure);

@@ -56,11 +56,11 @@ class SegmentAppender {
   // Stores the points (records counting up from the last one + 1), then the
   // segment's index entry, and counts the segment. On a failure the counts
   // stay as they were; points stored before it lie behind them.
-  FailureCode write(std::span<const Corner> points, float segmentCode, float auxValue1,
+  FailureCode write(std::span<const GeoPoint> points, float segmentCode, float auxValue1,
                     float auxValue2) {
     const float first = counts_.lastPointRecord + 1.0F;
     float record = first;
-    for (const Corner& point : points) {
+    for (const GeoPoint& point : points) {
       if (FailureCode f = database_.writePoint(record, point.latitude, point.longitude);
           f.failed()) {
         return f;

@@ -29,7 +29,7 @@ class SegmentWritingTest : public ::testing::Test {
 TEST_F(SegmentWritingTest, HeadersAndSegmentsAreStoredInTheCrashSafeOrder) {
   ASSERT_EQ(writeProvisionalHeader(database, "T", kCorners), kNoFailure);
   SegmentAppender appender(database);
-  const std::vector<Corner> line = {{40.0, -106.0}, {41.0, -106.0}};
+  const std::vector<GeoPoint> line = {{40.0, -106.0}, {41.0, -106.0}};
   ASSERT_EQ(appender.write(line, 5.0F, 0.0F, 0.0F), kNoFailure);
   ASSERT_EQ(writeFinalHeader(database, appender.counts(), "T", kCorners), kNoFailure);
   EXPECT_THAT(files.calls(),
@@ -45,7 +45,7 @@ TEST_F(SegmentWritingTest, HeadersAndSegmentsAreStoredInTheCrashSafeOrder) {
 
 TEST_F(SegmentWritingTest, AppendingContinuesBehindTheCountsItStartsFrom) {
   SegmentAppender appender(database, {12.0F, 83.0F});
-  const std::vector<Corner> line = {{1.0, 2.0}, {3.0, 4.0}, {5.0, 6.0}};
+  const std::vector<GeoPoint> line = {{1.0, 2.0}, {3.0, 4.0}, {5.0, 6.0}};
   ASSERT_EQ(appender.write(line, 1.0F, 2.0F, 3.0F), kNoFailure);
   EXPECT_THAT(files.calls(),
               ElementsAre("write A.LSF @1328", "write A.LSF @1344", "write A.LSF @1360",
@@ -57,7 +57,7 @@ TEST_F(SegmentWritingTest, AppendingContinuesBehindTheCountsItStartsFrom) {
 TEST_F(SegmentWritingTest, AFailedSegmentLeavesTheCountsAsTheyWere) {
   SegmentAppender appender(database, {1.0F, 7.0F});
   files.refuseWrite("A.NDX", EIO);
-  const std::vector<Corner> line = {{1.0, 2.0}, {3.0, 4.0}};
+  const std::vector<GeoPoint> line = {{1.0, 2.0}, {3.0, 4.0}};
   EXPECT_TRUE(appender.write(line, 0.0F, 0.0F, 0.0F).failed());
   EXPECT_EQ(appender.counts().segmentCount, 1.0F);
   EXPECT_EQ(appender.counts().lastPointRecord, 7.0F);

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "database/segment_database.h"  // Corner
+#include "database/segment_database.h"  // GeoPoint
 
 namespace talvik {
 
@@ -28,14 +28,14 @@ class SegmentParts {
   void endPart() { ends_.push_back(points_.size()); }
 
   std::size_t partCount() const { return ends_.size(); }
-  std::span<const Corner> part(std::size_t i) const {
+  std::span<const GeoPoint> part(std::size_t i) const {
     const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
     return std::span(points_).subspan(begin, ends_[i] - begin);
   }
-  std::span<const Corner> allPoints() const { return points_; }
+  std::span<const GeoPoint> allPoints() const { return points_; }
 
  private:
-  std::vector<Corner> points_;
+  std::vector<GeoPoint> points_;
   std::vector<std::size_t> ends_;  // one past the last point of each part
 };
 

@@ -101,7 +101,7 @@ WrittenBox WrittenBox::ofCorners(const CornerTable& corners) {
   box.any = true;
   box.south = box.north = corners[0].latitude;
   box.west = box.east = corners[0].longitude;
-  for (const Corner& corner : corners) {
+  for (const GeoPoint& corner : corners) {
     box.south = std::min(box.south, corner.latitude);
     box.north = std::max(box.north, corner.latitude);
     box.west = std::min(box.west, corner.longitude);
@@ -309,7 +309,7 @@ OGRErr SegdbWriterLayer::createFeature(OGRFeature* feature) {
 
   WrittenBox featureBox;
   bool outOfRange = false;
-  for (const Corner& p : parts_.allPoints()) {
+  for (const GeoPoint& p : parts_.allPoints()) {
     if (!storableDouble(p.latitude) || !storableDouble(p.longitude)) {
       return fail(*feature, CPLE_AppDefined,
                   CPLSPrintf("the point %s %s cannot be stored (beyond 2^127, or not a number)",

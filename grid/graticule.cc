@@ -23,7 +23,7 @@ class PieceWriter {
       : appender_(database), segmentCode_(segmentCode) {}
 
   // The points of the segment being built; a meridian piece uses two.
-  std::array<Corner, kMostPointsPerPiece>& points() { return points_; }
+  std::array<GeoPoint, kMostPointsPerPiece>& points() { return points_; }
 
   // Stores points 1 to `pointCount` of the buffer and the segment's entry.
   FailureCode writeSegment(std::int16_t pointCount) {
@@ -36,7 +36,7 @@ class PieceWriter {
  private:
   SegmentAppender appender_;
   const float segmentCode_;
-  std::array<Corner, kMostPointsPerPiece> points_{};
+  std::array<GeoPoint, kMostPointsPerPiece> points_{};
 };
 
 // Meridians from west to east, each from south to north in pieces of one
