@@ -148,8 +148,8 @@ GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
   if (!title.empty()) layer->SetMetadataItem("IDENTIFIER", title.c_str());
   layer->SetMetadataItem("DESCRIPTION",
                          complete ? "Segment data base, complete"
-                                  : "Segment data base, not complete: the header is provisional "
-                                    "or counts more than the files hold");
+                                  : "Segment data base, not complete: the warnings given when it "
+                                    "was opened say why");
   std::unique_ptr<SegdbDataset> dataset(
       new SegdbDataset(std::move(layer), std::move(coordinatePath)));
   dataset->SetDescription(openInfo->pszFilename);
