@@ -217,7 +217,7 @@ bool benchmarkIn(const std::string& parent, const Setting& setting, long& largeP
   std::printf("  wall ratio generator / bare calls: %.4f (goal <= 1.05)\n", generator / floor);
   const double beyond = median(series[kGenerator].user) - median(series[kFloor].user);
   std::printf("  user time beyond the bare calls': %.3f s, %.2f %% of their cpu time "
-              "(goal <= 5 %%)\n",
+              "(goal <= 2 %%)\n",
               beyond, 100.0 * beyond / median(series[kFloor].cpu));
   auto syncCost = [&](const char* what, Way synced, Way unsynced) {
     const double with = median(series[synced].wall), inSyncs = median(series[synced].sync);

@@ -19,12 +19,6 @@ constexpr std::uint8_t kCoordinateFile = 1;
 class CapturedFile final : public WritableFile {
  public:
   CapturedFile(CapturedRun& run, std::uint8_t file) : run_(run), file_(file) {}
-  WriteResult writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    run_.calls.push_back({static_cast<std::uint32_t>(offset), CallKind::kWrite, file_,
-                          static_cast<std::uint8_t>(bytes.size())});
-    run_.bytes.insert(run_.bytes.end(), bytes.begin(), bytes.end());
-    return {bytes.size(), 0};
-  }
   int sync() override {
     run_.calls.push_back({0, CallKind::kSync, file_, 0});
     return 0;
@@ -33,6 +27,15 @@ class CapturedFile final : public WritableFile {
   int testLock() override { return 0; }
   int removeIfEmpty() override { return 0; }
   int close() override { return 0; }
+
+ protected:
+  std::int64_t store(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    run_.calls.push_back({static_cast<std::uint32_t>(offset), CallKind::kWrite, file_,
+                          static_cast<std::uint8_t>(bytes.size())});
+    run_.bytes.insert(run_.bytes.end(), bytes.begin(), bytes.end());
+    return static_cast<std::int64_t>(bytes.size());
+  }
+  int lastRefusal() const override { return 0; }
 
  private:
   CapturedRun& run_;

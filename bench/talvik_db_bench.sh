@@ -15,7 +15,7 @@ set -euo pipefail
 build=$(realpath "$1")
 work=${2:-$(mktemp -d)}
 mkdir -p "$work/large" "$work/example"
-db=$build/inspect/talvik-db
+db=$build/talvik-db
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 # "seconds peak-kilobytes" of one command, its output thrown away.

@@ -50,7 +50,14 @@ class WritableFile {
   // One positioned write of `bytes` at byte `offset` from the start of the
   // file; writing at or past the end extends the file. A short count is
   // reported as it is, not completed. EBADF on a file open for reading only.
-  virtual WriteResult writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+  // Inline, since it runs for every record: on success it is one virtual
+  // call (store), which a platform's file may pass straight on to the
+  // system's write, so that the write returns to the caller's own frame.
+  WriteResult writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    const std::int64_t stored = store(offset, bytes);
+    if (stored >= 0) [[likely]] return {static_cast<std::size_t>(stored), 0};
+    return afterRefusedStore(offset, bytes);
+  }
 
   // Waits until every byte written to the file is on the medium, with what
   // is needed to read it back (its length). Returns 0 or the errno of the
@@ -79,6 +86,17 @@ class WritableFile {
   // Closes the file. Returns 0 or the errno of the refusal; the file is
   // released either way.
   virtual int close() = 0;
+
+ protected:
+  // One attempt of the write: the number of bytes stored, or -1 when the
+  // write was refused; lastRefusal() then gives the errno, until the next
+  // call of this file or of the platform.
+  virtual std::int64_t store(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+  virtual int lastRefusal() const = 0;
+
+ private:
+  // What a refused store comes to: an interrupted one (EINTR) is made again.
+  WriteResult afterRefusedStore(std::uint64_t offset, std::span<const std::uint8_t> bytes);
 };
 
 struct OpenedWritable {

@@ -66,7 +66,11 @@ HeaderClass classifyHeader(const DatabaseHeader& header, const DatabaseFiles& fi
                           c.lastPoint.value == kHeaderRecords;
   c.provisional = noSegments && (c.indexRecords > 1 || c.coordinateRecords > kHeaderRecords);
 
-  if (!c.segments.sound() || !c.pointHeader.sound() || !c.lastPoint.sound()) {
+  c.pointsWithoutSegments = c.segments.sound() && c.segments.value == 0 && c.lastPoint.sound() &&
+                            c.lastPoint.value > kHeaderRecords;
+
+  if (!c.segments.sound() || !c.pointHeader.sound() || !c.lastPoint.sound() ||
+      c.pointsWithoutSegments) {
     c.kind = HeaderKind::kBadCounts;
   } else if (c.provisional) {
     c.kind = HeaderKind::kProvisional;

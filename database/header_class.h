@@ -22,7 +22,7 @@ enum class HeaderKind {
   kProvisional,  // 0 segments and last point record 5 in front of further records:
                  // a run that did not finish, or an empty data base written over an older one
   kShortFiles,   // sound counts that the files are too short for
-  kBadCounts,    // a count that names no records (see CountFault)
+  kBadCounts,    // a count that names no records (see CountFault), or points without segments
   kNotDataBase,  // a file shorter than its header records: nothing else is known
 };
 
@@ -62,6 +62,8 @@ struct HeaderClass {
   bool indexShort = false;        // the index holds fewer entries than `segments` counts
   bool coordinatesShort = false;  // the coordinate file ends before `lastPoint`
   bool provisional = false;       // 0 segments, last point record 5, further records behind
+  // 0 segments, yet a last point record beyond 5: the counts disagree (kBadCounts).
+  bool pointsWithoutSegments = false;
   // Records behind sound counts, left by an older, longer data base.
   RecordRun indexStale;
   RecordRun coordinateStale;

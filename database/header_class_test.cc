@@ -38,6 +38,7 @@ TEST(HeaderClassTest, OneDecisionForEveryCountAndLength) {
       {"last point record 2^25", 12, 5, 33'554'432.0F, 260, 1328, K::kBadCounts, ok,
        F::kBeyondExact},
       {"point header count 4", 12, 4, 83, 260, 1328, K::kBadCounts, ok, ok},
+      {"points without segments", 0, 5, 83, 20, 1328, K::kBadCounts, ok, ok},
       {"bad counts before a provisional header", 0, 4, 5, 260, 1328, K::kBadCounts, ok, ok},
       {"index shorter than its header", 12, 5, 83, 19, 1328, K::kNotDataBase, ok, ok},
       {"coordinates shorter than theirs", 12, 5, 83, 260, 79, K::kNotDataBase, ok, ok},

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace talvik {
@@ -145,15 +146,16 @@ PosixWritableFile::PosixWritableFile(int descriptor, std::string path)
 
 PosixWritableFile::~PosixWritableFile() { close(); }
 
-WriteResult PosixWritableFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-  if (offset > kLastOffset) return {0, EINVAL};
-  ssize_t written;
-  do {
-    written = ::pwrite(descriptor_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-  } while (written < 0 && errno == EINTR);
-  if (written < 0) return {0, errno};
-  return {static_cast<std::size_t>(written), 0};
+std::int64_t PosixWritableFile::store(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  static_assert(std::is_same_v<ssize_t, std::int64_t>, "pwrite's count is store's");
+  if (offset > kLastOffset) [[unlikely]] {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::pwrite(descriptor_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
 }
+
+int PosixWritableFile::lastRefusal() const { return errno; }
 
 int PosixWritableFile::sync() {
   int result;

@@ -42,8 +42,6 @@ class PosixWritableFile : public WritableFile {
   PosixWritableFile(const PosixWritableFile&) = delete;
   PosixWritableFile& operator=(const PosixWritableFile&) = delete;
 
-  // One pwrite; EINVAL for an offset beyond what the platform addresses.
-  WriteResult writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) final;
   int sync() override;
   int lock() final;
   int testLock() final;
@@ -51,6 +49,13 @@ class PosixWritableFile : public WritableFile {
   // The descriptor is released even when close reports a failure; EINTR
   // counts as success, since Linux has released the descriptor by then.
   int close() final;
+
+ protected:
+  // One pwrite and nothing else (a call the compiler turns into a jump), so
+  // that the system's write returns straight to the writer; EINVAL for an
+  // offset beyond what the platform addresses.
+  std::int64_t store(std::uint64_t offset, std::span<const std::uint8_t> bytes) final;
+  int lastRefusal() const final;
 
  private:
   int descriptor_;

@@ -107,26 +107,10 @@ FailureCode SegmentDatabase::openDatabase(std::string_view name) {
   return failed;
 }
 
-FailureCode SegmentDatabase::writeRecord(OpenFile& file, float recordNumber) {
-  if (!file.isOpen()) return failures::kBadFileNameOrNumber;
-  // Rounded to nearest, ties to even (the default rounding mode).
-  const double rounded = std::nearbyint(static_cast<double>(recordNumber));
-  if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
-        rounded <= std::numeric_limits<std::int32_t>::max())) {
-    return failures::kOverflow;
-  }
-  const auto record = static_cast<std::int64_t>(rounded);
-  if (record <= 0) return failures::kBadRecordNumber;
-  const auto offset = static_cast<std::uint64_t>(record - 1) * file.recordLength;
-  if (offset > std::numeric_limits<std::uint32_t>::max()) return failures::kBadRecordNumber;
-
-  const WriteResult written = file.file->writeAt(offset, file.buffer.bytes());
-  FailureCode failed;
-  if (written.error != 0) {
-    failed = failureFromErrno(FileOperation::kWrite, written.error);
-  } else if (written.written < file.recordLength) {
-    failed = failures::kDiskFull;
-  }
+FailureCode SegmentDatabase::refusedWrite(OpenFile& file, const WriteResult& written) {
+  const FailureCode failed = written.error != 0
+                                 ? failureFromErrno(FileOperation::kWrite, written.error)
+                                 : failures::kDiskFull;  // a short write
   // A medium that is full closes the file being written.
   if (failed == failures::kDiskFull) closeFile(file);
   return failed;
@@ -153,28 +137,6 @@ FailureCode SegmentDatabase::writeHeaders(float segmentCount, float pointHeaderC
     if (failed.failed()) return failed;
   }
   return kNoFailure;
-}
-
-FailureCode SegmentDatabase::writeIndexEntry(float segmentNumber, float firstPointRecord,
-                                             float lastPointRecord, float segmentCode,
-                                             float auxValue1, float auxValue2) {
-  const float recordNumber = segmentNumber + 1.0f;
-  RecordBuffer& entry = index_.buffer;
-  FailureCode failed = entry.placeSingle(IndexEntryRecord::firstPointRecord, firstPointRecord);
-  if (failed.ok()) failed = entry.placeSingle(IndexEntryRecord::lastPointRecord, lastPointRecord);
-  if (failed.ok()) failed = entry.placeSingle(IndexEntryRecord::segmentCode, segmentCode);
-  if (failed.ok()) failed = entry.placeSingle(IndexEntryRecord::auxValue1, auxValue1);
-  if (failed.ok()) failed = entry.placeSingle(IndexEntryRecord::auxValue2, auxValue2);
-  if (failed.ok()) failed = writeRecord(index_, recordNumber);
-  return failed;
-}
-
-FailureCode SegmentDatabase::writePoint(float recordNumber, double latitude, double longitude) {
-  RecordBuffer& point = coordinates_.buffer;
-  FailureCode failed = point.placeDouble(PointRecord::latitude, latitude);
-  if (failed.ok()) failed = point.placeDouble(PointRecord::longitude, longitude);
-  if (failed.ok()) failed = writeRecord(coordinates_, recordNumber);
-  return failed;
 }
 
 FailureCode SegmentDatabase::syncFile(OpenFile& file) {

@@ -11,7 +11,9 @@
 #define TALVIK_DATABASE_SEGMENT_DATABASE_H_
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 #include "database/file_errors.h"
 #include "database/file_system.h"
 #include "database/record_buffer.h"
+#include "database/records.h"
 
 namespace talvik {
 
@@ -69,11 +72,27 @@ class SegmentDatabase {
                            std::string_view title, const CornerTable& corners);
 
   // Index record segmentNumber + 1.
+  // Inline, like writePoint: they run for every record of a run.
   FailureCode writeIndexEntry(float segmentNumber, float firstPointRecord, float lastPointRecord,
-                              float segmentCode, float auxValue1, float auxValue2);
+                              float segmentCode, float auxValue1, float auxValue2) {
+    RecordBuffer& entry = index_.buffer;
+    FailureCode failed = entry.placeSingle(IndexEntryRecord::firstPointRecord, firstPointRecord);
+    if (failed.ok()) failed = entry.placeSingle(IndexEntryRecord::lastPointRecord, lastPointRecord);
+    if (failed.ok()) failed = entry.placeSingle(IndexEntryRecord::segmentCode, segmentCode);
+    if (failed.ok()) failed = entry.placeSingle(IndexEntryRecord::auxValue1, auxValue1);
+    if (failed.ok()) failed = entry.placeSingle(IndexEntryRecord::auxValue2, auxValue2);
+    if (failed.ok()) failed = writeRecord(index_, segmentNumber + 1.0f);
+    return failed;
+  }
 
   // Coordinate record recordNumber.
-  FailureCode writePoint(float recordNumber, double latitude, double longitude);
+  FailureCode writePoint(float recordNumber, double latitude, double longitude) {
+    RecordBuffer& point = coordinates_.buffer;
+    FailureCode failed = point.placeDouble(PointRecord::latitude, latitude);
+    if (failed.ok()) failed = point.placeDouble(PointRecord::longitude, longitude);
+    if (failed.ok()) failed = writeRecord(coordinates_, recordNumber);
+    return failed;
+  }
 
   // Waits until every record written so far is on the medium: the
   // coordinate file, then the index file. A refusal fails with the errno
@@ -123,8 +142,35 @@ class SegmentDatabase {
   // Removes the file when this open created it and it is still empty.
   void discardIfCreated(OpenFile& file);
   FailureCode syncFile(OpenFile& file);
-  // Stores the file's whole record buffer as record `recordNumber`.
-  FailureCode writeRecord(OpenFile& file, float recordNumber);
+  // Stores the file's whole record buffer as record `recordNumber`: one
+  // positioned write, made from the caller's own frame (no call between it
+  // and the file layer), and nothing else on success.
+  FailureCode writeRecord(OpenFile& file, float recordNumber) {
+    if (!file.isOpen()) return failures::kBadFileNameOrNumber;
+    const float rounded = nearestWhole(recordNumber);
+    if (!(rounded >= static_cast<float>(std::numeric_limits<std::int32_t>::min()) &&
+          rounded < -static_cast<float>(std::numeric_limits<std::int32_t>::min()))) {
+      return failures::kOverflow;
+    }
+    const auto record = static_cast<std::int64_t>(rounded);
+    if (record <= 0) return failures::kBadRecordNumber;
+    const auto offset = static_cast<std::uint64_t>(record - 1) * file.recordLength;
+    if (offset > std::numeric_limits<std::uint32_t>::max()) return failures::kBadRecordNumber;
+    const WriteResult written = file.file->writeAt(offset, file.buffer.bytes());
+    if (written.error == 0 && written.written == file.recordLength) [[likely]] return kNoFailure;
+    return refusedWrite(file, written);
+  }
+  // The failure of a write that was refused or stored less than the record.
+  FailureCode refusedWrite(OpenFile& file, const WriteResult& written);
+  // The whole number nearest to `value`, ties to even, as a single; NaN and
+  // the infinities as they are. Exact: every single of 2^23 or more is whole
+  // already, and below it the sum with 2^23 is rounded to a whole number by
+  // the arithmetic itself (round to nearest, ties to even).
+  static float nearestWhole(float value) {
+    constexpr float kTwoTo23 = 8388608.0f;
+    if (!(std::fabs(value) < kTwoTo23)) return value;
+    return value >= 0 ? (value + kTwoTo23) - kTwoTo23 : (value - kTwoTo23) + kTwoTo23;
+  }
   FailureCode closeFile(OpenFile& file);
 
   FileSystem& files_;

@@ -102,7 +102,12 @@ bool checkCounts(const SegmentReader& reader, bool& complete) {
              header.lastPoint.fault == CountFault::kBeyondExact  ? kBeyondExact
              : header.lastPoint.fault == CountFault::kBelowHeader ? "is below 5"
                                                                   : "is not a whole number");
-  } else if (header.coordinatesShort) {
+  } else if (header.pointsWithoutSegments) {
+    CPLError(CE_Warning, CPLE_AppDefined,
+             "%s record 1: the header counts 0 segments, yet names record %s as the last", index,
+             countText(header.lastPoint.stored).c_str());
+  }
+  if (header.coordinatesShort) {
     CPLError(CE_Warning, CPLE_AppDefined,
              "%s: the header of %s names record %s as the last, the file holds %llu records",
              files.coordinateName.c_str(), index, countText(header.lastPoint.stored).c_str(),

@@ -363,6 +363,8 @@ TEST_F(SegdbDriverTest, BadDataBasesGiveErrorsOrTheReadableFeaturesAndWarnings) 
               "single holds exactly"}},
       {"last point record 83.5", [](DatabaseBytes& b) { putSingle(b.index, 8, 83.5F); }, true, 12,
        "NO", {ndx + " record 1: last point record 83.5 is not a whole number"}},
+      {"0 segments before the points of 12", [](DatabaseBytes& b) { putSingle(b.index, 0, 0.0F); },
+       true, 0, "NO", {ndx + " record 1: the header counts 0 segments, yet names record 83 as the last"}},
       {"coordinate file of three records", [](DatabaseBytes& b) { b.coordinates.resize(48); },
        false, 0, "", {lsf + ": the file is 48 bytes long, shorter than its five header records"}},
   };

@@ -53,19 +53,6 @@ class VsiWritableFile final : public WritableFile {
   VsiWritableFile(const VsiWritableFile&) = delete;
   VsiWritableFile& operator=(const VsiWritableFile&) = delete;
 
-  WriteResult writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    if (file_ == nullptr || !writable_) return {0, EBADF};
-    errno = 0;
-    if (offset != position_) {
-      if (VSIFSeekL(file_, offset, SEEK_SET) != 0) return {0, vsiError()};
-      position_ = offset;
-    }
-    const std::size_t written = VSIFWriteL(bytes.data(), 1, bytes.size(), file_);
-    position_ += written;
-    if (written == 0 && !bytes.empty() && errno != 0) return {0, errno};
-    return {written, 0};  // a short count: the medium is full
-  }
-
   int sync() override {
     if (file_ == nullptr) return EBADF;
     errno = 0;
@@ -104,12 +91,34 @@ class VsiWritableFile final : public WritableFile {
     return closed == 0 ? 0 : vsiError();
   }
 
+ protected:
+  std::int64_t store(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    refusal_ = 0;
+    if (file_ == nullptr || !writable_) return refuse(EBADF);
+    errno = 0;
+    if (offset != position_) {
+      if (VSIFSeekL(file_, offset, SEEK_SET) != 0) return refuse(vsiError());
+      position_ = offset;
+    }
+    const std::size_t written = VSIFWriteL(bytes.data(), 1, bytes.size(), file_);
+    position_ += written;
+    if (written == 0 && !bytes.empty() && errno != 0) return refuse(errno);
+    return static_cast<std::int64_t>(written);  // a short count: the medium is full
+  }
+  int lastRefusal() const override { return refusal_; }
+
  private:
+  std::int64_t refuse(int error) {
+    refusal_ = error;
+    return -1;
+  }
+
   VSILFILE* file_;  // nullptr once closed
   std::string path_;
   bool writable_;
   bool locked_ = false;
   std::uint64_t position_ = 0;  // where the handle stands
+  int refusal_ = 0;             // of the last store
 };
 
 // A virtual file system keeps no directory apart from its files.

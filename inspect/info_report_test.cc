@@ -89,6 +89,9 @@ TEST(InfoReportTest, HeaderStatesStaleTailsAndWhatIsNoGraticule) {
        {"provisional"}},
       {"segment count 2^24 + 2", [](Bytes& index, Bytes&) { putSingle(index, 0, 16'777'218.0F); },
        {"segments:   16777218 in the header\n", "header:     damaged"}, {"complete"}},
+      {"0 segments before the points of 12", [](Bytes& index, Bytes&) { putSingle(index, 0, 0); },
+       {"header:     damaged (point header count 5, last point record 83)"},
+       {"header:     complete"}},
       {"no graticule", [](Bytes&, Bytes& coordinates) { putDouble(coordinates, 6 * 16 + 8, -105.9); },
        {"header:     complete\n"}, {"spacings"}},
   };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@ namespace {
 
 constexpr double kLimit = 1e7;  // pixels; points of a corrupt file farther out are held there
 constexpr const char* kPathStart = "<path fill=\"none\" stroke=\"#000\" stroke-width=\"1\" d=\"";
+// Text of a segment held until its end decides whether it is drawn; a
+// longer one is drawn whatever its direction.
+constexpr std::size_t kHeldText = 1 << 16;
+constexpr std::int64_t kLineGapTenths = static_cast<std::int64_t>(SvgPicture::kLineGap * 10);
 
 // Tenths of a pixel as text: "123.4", "123", "-0.5".
 std::int64_t tenths(double pixels) {
@@ -111,6 +116,18 @@ void SvgPicture::begin(const DatabaseHeader& header) {
 void SvgPicture::beginSegment(const SegmentEntry&) {
   text_.clear();
   drawn_ = 0;
+  oneX_ = oneY_ = true;
+  started_ = false;
+}
+
+void SvgPicture::startSubpath() {
+  if (inPath_ == kSegmentsPerPath) {
+    out_.write("\"/>\n");
+    inPath_ = 0;
+  }
+  if (inPath_ == 0) out_.write(kPathStart);
+  ++inPath_;
+  started_ = true;
 }
 
 void SvgPicture::points(std::span<const GeoPoint> block) {
@@ -122,28 +139,65 @@ void SvgPicture::points(std::span<const GeoPoint> block) {
     appendTenths(text_, x);
     text_ += ' ';
     appendTenths(text_, y);
+    if (drawn_ == 0) {
+      firstX_ = x;
+      firstY_ = y;
+    }
+    oneX_ = oneX_ && x == firstX_;
+    oneY_ = oneY_ && y == firstY_;
     lastX_ = x;
     lastY_ = y;
-    if (++drawn_ == 2) {
-      // Longer than a tenth of a pixel: the subpath is drawn.
-      if (inPath_ == kSegmentsPerPath) {
-        out_.write("\"/>\n");
-        inPath_ = 0;
-      }
-      if (inPath_ == 0) out_.write(kPathStart);
-      ++inPath_;
-    }
+    ++drawn_;
   }
-  if (drawn_ >= 2) {
+  // Longer than a tenth of a pixel, and too long to hold: drawn.
+  if (!started_ && drawn_ >= 2 && text_.size() > kHeldText) startSubpath();
+  if (started_) {
     out_.write(text_);
     text_.clear();
   }
 }
 
-void SvgPicture::endSegment() {}
+namespace {
+
+// Whether a vertical (horizontal) segment at `at` is drawn: on a line drawn
+// already, or far enough from every one (then it is a line drawn).
+bool onALineKept(std::set<std::int64_t>& lines, std::int64_t at) {
+  const auto next = lines.lower_bound(at);
+  if (next != lines.end() && *next == at) return true;
+  if (next != lines.end() && *next - at < kLineGapTenths) return false;
+  if (next != lines.begin() && at - *std::prev(next) < kLineGapTenths) return false;
+  lines.insert(next, at);
+  return true;
+}
+
+}  // namespace
+
+void SvgPicture::endSegment() {
+  ++segments_;
+  // Longer than a tenth of a pixel: drawn, unless it is too close to a line.
+  if (started_ || drawn_ < 2) return;
+  const bool drawn = oneX_   ? onALineKept(linesX_, firstX_)
+                     : oneY_ ? onALineKept(linesY_, firstY_)
+                             : true;
+  if (!drawn) {
+    ++thinned_;
+    return;
+  }
+  startSubpath();
+  out_.write(text_);
+  text_.clear();
+}
 
 void SvgPicture::end() {
   if (inPath_ > 0) out_.write("\"/>\n");
+  if (thinned_ > 0) {
+    const double bottom = PictureFrame::kMargin + frame_.boxHeight;
+    out_.write("<text x=\"" + px(PictureFrame::kMargin) + "\" y=\"" + px(bottom + 50) +
+               "\" font-family=\"sans-serif\" font-size=\"12\" fill=\"#333\">" +
+               std::to_string(thinned_) + " of " + std::to_string(segments_) +
+               " segments not drawn: lines closer than " + px(kLineGap) +
+               " px to a line drawn are left out</text>\n");
+  }
   out_.write("</svg>\n");
 }
 

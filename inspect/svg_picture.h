@@ -6,10 +6,19 @@
 // 0.1 px; points that round onto the one before are left out, and the
 // segments are subpaths of a few <path> elements (kSegmentsPerPath each).
 // Segments outside the box are drawn where they fall.
+//
+// A dense data base stays a picture of lines: a straight vertical or
+// horizontal segment (a graticule's meridian and parallel pieces) is drawn
+// only on a line that is drawn already or at least kLineGap pixels from every
+// vertical (horizontal) line drawn, so that a grid whose lines are closer
+// than that shows every n-th of them, evenly, at any size. A note under the
+// picture then says how many segments were left out. Other segments are
+// always drawn.
 #ifndef TALVIK_INSPECT_SVG_PICTURE_H_
 #define TALVIK_INSPECT_SVG_PICTURE_H_
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "inspect/export_writer.h"
@@ -34,6 +43,7 @@ struct PictureFrame {
 class SvgPicture : public ExportWriter {
  public:
   static constexpr std::uint64_t kSegmentsPerPath = 1000;
+  static constexpr double kLineGap = 5;  // pixels
 
   explicit SvgPicture(OutputSink& out) : out_(out) {}
   void begin(const DatabaseHeader& header) override;
@@ -43,13 +53,25 @@ class SvgPicture : public ExportWriter {
   void end() override;
 
  private:
+  // Opens a subpath: a new <path> after every kSegmentsPerPath.
+  void startSubpath();
+
   OutputSink& out_;
   PictureFrame frame_;
   std::string text_;          // the subpath being formed, not yet written
   std::uint64_t inPath_ = 0;  // subpaths in the open <path>
-  // Of the segment being drawn: the points kept so far and the last of them.
+  // Of the segment being drawn: the points kept so far, the first and the
+  // last of them (in tenths of a pixel), whether all share the first's x
+  // (or y), and whether its subpath is already being written (a segment too
+  // long to be held until its end is drawn in any case).
   std::uint64_t drawn_ = 0;
-  std::int64_t lastX_ = 0, lastY_ = 0;
+  std::int64_t firstX_ = 0, firstY_ = 0, lastX_ = 0, lastY_ = 0;
+  bool oneX_ = true, oneY_ = true, started_ = false;
+  // The vertical and horizontal lines drawn (tenths of a pixel), and the
+  // segments left out for being too close to one.
+  std::set<std::int64_t> linesX_, linesY_;
+  std::uint64_t thinned_ = 0;
+  std::uint64_t segments_ = 0;  // ended so far
 };
 
 }  // namespace talvik

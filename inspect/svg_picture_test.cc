@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "tests/support/example_reader.h"
 #include "tests/support/string_sink.h"
 
@@ -38,6 +42,63 @@ TEST(SvgPictureTest, TheExampleFittedWithItsXScaleCorrectedByTheMiddleLatitude) 
   EXPECT_THAT(svg, HasSubstr("d=\"M100 900L100 500M100 500L100 100M404.2 900L404.2 500"));
   EXPECT_THAT(svg, HasSubstr("M100 900L130.4 900 160.8 900 "));
   EXPECT_EQ(svg.substr(svg.size() - 11), "\"/>\n</svg>\n");
+}
+
+// The x (or y) of each subpath's first point, in drawing order.
+std::vector<double> starts(const std::string& svg, bool x) {
+  std::vector<double> values;
+  for (auto at = svg.find('M'); at != std::string::npos; at = svg.find('M', at + 1)) {
+    double first = 0, second = 0;
+    if (std::sscanf(svg.c_str() + at, "M%lf %lf", &first, &second) == 2) {
+      values.push_back(x ? first : second);
+    }
+  }
+  return values;
+}
+
+// A grid 0.4 px apart on a box of 800 x 800 px: meridian pieces (vertical)
+// and parallel pieces (horizontal) two to a line, and one diagonal.
+TEST(SvgPictureTest, ADenseGridShowsEveryNthLineEvenlyAndSaysSo) {
+  DatabaseHeader header;
+  header.corners = {GeoPoint{1, 0}, GeoPoint{0, 0}, GeoPoint{0, 1}, GeoPoint{1, 1}};
+  StringSink out;
+  SvgPicture picture(out);
+  picture.begin(header);
+  std::uint64_t k = 0;
+  auto segment = [&](std::vector<GeoPoint> points) {
+    picture.beginSegment(SegmentEntry{++k});
+    picture.points(points);
+    picture.endSegment();
+  };
+  constexpr int kLines = 2001;  // 1 / 2000 of a degree apart: 0.4 px
+  for (int i = 0; i < kLines; ++i) {
+    const double longitude = i / 2000.0;
+    segment({{0, longitude}, {0.5, longitude}});
+    segment({{0.5, longitude}, {1, longitude}});
+  }
+  for (int i = 0; i < kLines; ++i) {
+    const double latitude = i / 2000.0;
+    segment({{latitude, 0}, {latitude, 0.5}});
+    segment({{latitude, 0.5}, {latitude, 1}});
+  }
+  segment({{0, 0}, {0.0001, 0.0001}});  // diagonal, on top of the others: drawn
+  picture.end();
+
+  // Every 13th line (5.2 px) from the first, both halves of each: the
+  // meridians, then the parallels, then the diagonal.
+  const std::size_t lines = (kLines + 12) / 13;
+  const std::vector<double> xs = starts(out.text, true), ys = starts(out.text, false);
+  ASSERT_EQ(xs.size(), 4 * lines + 1);
+  for (std::size_t i = 0; i < 2 * lines; ++i) {
+    EXPECT_NEAR(xs[i], 100 + static_cast<double>(i / 2) * 5.2, 0.05) << i;
+    EXPECT_NEAR(ys[2 * lines + i], 900 - static_cast<double>(i / 2) * 5.2, 0.05) << i;
+  }
+  const std::uint64_t drawn = 4 * lines;
+  EXPECT_THAT(out.text, HasSubstr(">" + std::to_string(4 * kLines - drawn) + " of " +
+                                  std::to_string(4 * kLines + 1) +
+                                  " segments not drawn: lines closer than 5 px to a line drawn "
+                                  "are left out</text>"));
+  EXPECT_THAT(out.text, HasSubstr("M100 900L100.1 899.9"));
 }
 
 TEST(PictureFrameTest, ABoxWithoutExtentStillGivesAFrame) {

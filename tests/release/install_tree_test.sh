@@ -1,41 +1,89 @@
 #!/usr/bin/env bash
-# cmake --install into a temporary prefix: the programs, their manual pages
-# and the README land under the prefix and nowhere else (the GDAL plugin,
-# when built, in GDAL's own plugin folder), and the installed
-# talvik writes the example's data base byte for byte as the built one does.
+# cmake --install into a fresh prefix by a user without root (as root, the
+# install runs as the user nobody through setpriv): everything lands under
+# the prefix, the GDAL plugin in its library folder, and the install says
+# how GDAL finds it; the installed talvik writes the example's data base
+# byte for byte as the built one does, the installed talvik-db checks it and
+# GDAL reads it through the installed plugin with GDAL_DRIVER_PATH; then the
+# uninstall target removes every installed file.
+#   install_tree_test.sh BUILD_DIR TALVIK EXAMPLE WITH_TALVIK_DB [PLUGIN_DESTINATION]
+# PLUGIN_DESTINATION is the plugin's install folder as configured (relative:
+# under the prefix), empty when the plugin is not built. A sanitizer build
+# names its runtime in TALVIK_SANITIZER_RUNTIME, preloaded into ogrinfo.
 set -euo pipefail
-build_dir=$1 built_talvik=$(realpath "$2") example=$(realpath "$3") with_talvik_db=$4 plugin=${5:-}
+build_dir=$(realpath "$1") built_talvik=$(realpath "$2") example=$(realpath "$3")
+with_talvik_db=$4 plugin_destination=${5:-}
 . "$(dirname "$0")/expect.sh"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
-# DESTDIR keeps a rule with an absolute destination inside the temporary
-# folder too, where the check below finds it.
-DESTDIR=$work/stage cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" \
-  || { cat "$work/install.log"; fail "cmake --install failed"; }
-root=$work/stage$prefix
+case $plugin_destination in
+  /*) skip "the plugin is configured to go to $plugin_destination, outside any prefix" ;;
+esac
 
-expected=(bin/talvik share/man/man1/talvik.1 share/doc/talvik/README.md)
-[ "$with_talvik_db" = 1 ] && expected+=(bin/talvik-db share/man/man1/talvik-db.1)
-for file in "${expected[@]}"; do
-  [ -f "$root/$file" ] || fail "$file was not installed"
-done
-if [ -n "$plugin" ]; then
-  [ -f "$work/stage$plugin" ] || fail "$plugin was not installed"
+work=$(mktemp -d)
+manifest=$build_dir/install_manifest.txt
+saved_manifest=$work/saved_manifest
+cleanup() {
+  if [ -e "$saved_manifest" ]; then mv -f "$saved_manifest" "$manifest"; else rm -f "$manifest"; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+[ -e "$manifest" ] && cp -p "$manifest" "$saved_manifest"
+chmod 0755 "$work"
+mkdir "$work/user"
+prefix=$work/user/prefix
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  command -v setpriv >/dev/null || skip "running as root without setpriv to become another user"
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+  chown 65534:65534 "$work/user"
+  # cmake --install writes its list of files into the build folder, which
+  # is root's here; a user's own build folder is the user's.
+  install -o 65534 -g 65534 -m 0644 /dev/null "$manifest"
 fi
-outside=$(cd "$work/stage" && find . ! -type d ! -path ".$prefix/*" ! -path ".$plugin")
+
+"${as_user[@]}" cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1 \
+  || { cat "$work/install.log"; fail "cmake --install as $("${as_user[@]}" id -un) failed"; }
+
+expected=(bin/talvik share/man/man1/talvik.1 share/doc/talvik/README.md
+          share/doc/talvik/examples/grid1.txt)
+[ "$with_talvik_db" = 1 ] && expected+=(bin/talvik-db share/man/man1/talvik-db.1)
+[ -n "$plugin_destination" ] && expected+=("$plugin_destination/ogr_SEGDB.so" share/man/man7/segdb.7)
+for file in "${expected[@]}"; do
+  [ -f "$prefix/$file" ] || fail "$file was not installed under the prefix"
+done
+outside=$(grep -v "^$prefix/" "$manifest" || true)
 [ -z "$outside" ] || fail "installed outside the prefix: $outside"
 
 mkdir "$work/installed" "$work/built"
-(cd "$work/installed" && "$root/bin/talvik" <"$example" >run.txt 2>&1) \
+chown 65534:65534 "$work/installed" 2>/dev/null || true
+(cd "$work/installed" && "${as_user[@]}" "$prefix/bin/talvik" <"$example" >run.txt 2>&1) \
   || fail "the installed talvik ended with status $?"
 (cd "$work/built" && "$built_talvik" <"$example" >run.txt 2>&1) \
   || fail "the built talvik ended with status $?"
 expect_example_grid "$work/installed"
 same_grid "$work/installed" "$work/built"
 if [ "$with_talvik_db" = 1 ]; then
-  (cd "$work/installed" && "$root/bin/talvik-db" check GRID1) \
+  (cd "$work/installed" && "${as_user[@]}" "$prefix/bin/talvik-db" check GRID1) \
     || fail "the installed talvik-db check ended with status $?"
 fi
-echo "PASSED: installed ${expected[*]}; the installed talvik wrote the example"
+if [ -n "$plugin_destination" ]; then
+  plugins=$prefix/$plugin_destination
+  grep -qF "GDAL finds it with export GDAL_DRIVER_PATH=$plugins" "$work/install.log" \
+    || { cat "$work/install.log"; fail "the install does not say how GDAL finds the plugin"; }
+  if command -v ogrinfo >/dev/null; then
+    preload=()
+    [ -n "${TALVIK_SANITIZER_RUNTIME:-}" ] && preload=(env "LD_PRELOAD=$TALVIK_SANITIZER_RUNTIME")
+    summary=$(cd "$work/installed" && GDAL_DRIVER_PATH=$plugins \
+              "${as_user[@]}" "${preload[@]}" ogrinfo -ro -al -so GRID1.NDX 2>&1) \
+      || fail "ogrinfo could not open the example through the installed plugin: $summary"
+    grep -qx 'Feature Count: 12' <<<"$summary" || fail "ogrinfo on the example: $summary"
+  fi
+fi
+
+cmake --build "$build_dir" --target uninstall >"$work/uninstall.log" 2>&1 \
+  || { cat "$work/uninstall.log"; fail "the uninstall target failed"; }
+left=$(find "$prefix" ! -type d)
+[ -z "$left" ] || fail "left after the uninstall target: $left"
+[ ! -e "$prefix/share/doc/talvik" ] || fail "the uninstall left the folder share/doc/talvik"
+echo "PASSED: installed ${expected[*]} as $("${as_user[@]}" id -un);" \
+     "the installed talvik wrote the example; uninstalled"

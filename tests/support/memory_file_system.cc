@@ -35,9 +35,6 @@ class MemoryFileSystem::File final : public WritableFile {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  WriteResult writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    return files_.writeAt(handle_, offset, bytes);
-  }
   int sync() override { return files_.sync(handle_); }
   int lock() override { return files_.lock(handle_); }
   int testLock() override { return files_.testLock(handle_); }
@@ -47,9 +44,18 @@ class MemoryFileSystem::File final : public WritableFile {
     return files_.close(std::exchange(handle_, 0));
   }
 
+ protected:
+  std::int64_t store(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    const WriteResult written = files_.writeAt(handle_, offset, bytes);
+    refusal_ = written.error;
+    return written.error != 0 ? -1 : static_cast<std::int64_t>(written.written);
+  }
+  int lastRefusal() const override { return refusal_; }
+
  private:
   MemoryFileSystem& files_;
   FileHandle handle_;  // 0 once closed
+  int refusal_ = 0;
 };
 
 class MemoryFileSystem::Directory final : public SyncableDirectory {

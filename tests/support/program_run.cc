@@ -184,6 +184,14 @@ ProgramRun runProgramAsUser(const TempDir& dir, const std::string& input, unsign
   return runLaunched(dir, input, deadline, std::move(how));
 }
 
+ProgramRun runProgramLaunchedBy(const TempDir& dir, const std::string& input,
+                                std::vector<std::string> launcher,
+                                std::chrono::milliseconds deadline) {
+  Launch how;
+  how.launcher = std::move(launcher);
+  return runLaunched(dir, input, deadline, std::move(how));
+}
+
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

@@ -60,6 +60,12 @@ ProgramRun runProgramWithOutputTo(const TempDir& dir, const std::string& input,
 ProgramRun runProgramAsUser(const TempDir& dir, const std::string& input, unsigned id,
                             std::chrono::milliseconds deadline = std::chrono::seconds(20));
 
+// The same, with the program started by `launcher` (a program and its
+// arguments, e.g. {"/usr/bin/prlimit", "--nofile=8:8", "--"}).
+ProgramRun runProgramLaunchedBy(const TempDir& dir, const std::string& input,
+                                std::vector<std::string> launcher,
+                                std::chrono::milliseconds deadline = std::chrono::seconds(20));
+
 // The program started in the background in `dir`, its standard input read
 // from `input` and its output set aside; killed when the object goes, if it
 // is still running.

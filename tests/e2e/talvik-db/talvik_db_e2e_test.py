@@ -11,6 +11,7 @@ import io
 import json
 import math
 import os
+import re
 import resource
 import shutil
 import struct
@@ -120,7 +121,7 @@ def write_entries(folder, name, entries, coordinate_records):
 
 
 def png_pixels(path):
-    """(width, height, rows of RGBA tuples) of an 8-bit RGBA PNG."""
+    """(width, height, rows of RGB(A) tuples) of an 8-bit RGB or RGBA PNG."""
     with open(path, "rb") as png:
         data = png.read()
     at, chunks = 8, {}
@@ -129,13 +130,14 @@ def png_pixels(path):
         chunks[kind] = chunks.get(kind, b"") + data[at + 8:at + 8 + length]
         at += 12 + length
     width, height, depth, colour = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
-    assert (depth, colour) == (8, 6), "not 8-bit RGBA"
-    raw, stride, rows, previous = zlib.decompress(chunks[b"IDAT"]), 4 * width, [], bytearray(4 * width)
+    assert depth == 8 and colour in (2, 6), "not 8-bit RGB or RGBA"
+    size = 3 if colour == 2 else 4  # bytes per pixel
+    raw, stride, rows, previous = zlib.decompress(chunks[b"IDAT"]), size * width, [], bytearray(size * width)
     for y in range(height):
         kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
-            left = line[i - 4] if i >= 4 else 0
-            up, corner = previous[i], previous[i - 4] if i >= 4 else 0
+            left = line[i - size] if i >= size else 0
+            up, corner = previous[i], previous[i - size] if i >= size else 0
             if kind == 1:
                 line[i] = (line[i] + left) & 255
             elif kind == 2:
@@ -146,7 +148,7 @@ def png_pixels(path):
                 p = left + up - corner
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
                 line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append([tuple(line[i:i + 4]) for i in range(0, stride, 4)])
+        rows.append([tuple(line[i:i + size]) for i in range(0, stride, size)])
         previous = line
     return width, height, rows
 
@@ -445,6 +447,35 @@ class TalvikDbTest(unittest.TestCase):
         self.assertEqual([f["properties"]["last_record"] for f in features], [7, 8, 8, 10])
         self.assertEqual(exported.stderr.splitlines()[0],
                          "talvik-db: FEW.NDX record 4: error: point records 9 to 8: the range is empty")
+
+    def test_a_dense_grid_stays_a_picture_of_lines(self):
+        if shutil.which("rsvg-convert") is None:
+            self.skipTest("rsvg-convert (librsvg2-bin) is not installed")
+        # Half a degree each way on 800 x 800 px: 601 parallels 1.3 px apart
+        # and 301 meridians 2.7 px apart (360,900 segments, 1,623,305
+        # coordinate records), drawn
+        # with 1 px strokes, would be one black square.
+        write_grid(self.folder, "DENSE", ["DENSE", "1", "0,0,0,N", "0,30,0,N", "0,0,3", "0,0,0,E",
+                                          "0,30,0,E", "0,0,6"])
+        result = run([TALVIK_DB, "svg", "DENSE", "-o", "dense.svg"], self.folder)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        with open(os.path.join(self.folder, "dense.svg")) as svg:
+            note = re.search(r">(\d+) of (\d+) segments not drawn: lines closer than 5 px to a line "
+                             r"drawn are left out<", svg.read())
+        self.assertIsNotNone(note)
+        self.assertEqual(note.group(2), "360900")
+        subprocess.run(["rsvg-convert", "dense.svg", "-o", "dense.png"], cwd=self.folder, check=True)
+        width, height, rows = png_pixels(os.path.join(self.folder, "dense.png"))
+        self.assertEqual((width, height), (1000, 1000))
+        # Inside the box (100 to 900 both ways): rows on a parallel drawn are
+        # dark throughout, the rows between them light but for the meridians
+        # drawn; the same for the columns.
+        inside = range(110, 890)
+        dark = [[sum(rows[y][x][:3]) < 3 * 160 for x in inside] for y in inside]
+        for name, lines in (("rows", dark), ("columns", list(zip(*dark)))):
+            shares = [sum(line) / len(line) for line in lines]
+            self.assertGreater(sum(share > 0.9 for share in shares), 100, name)
+            self.assertGreater(sum(share < 0.5 for share in shares), 400, name)
 
     def test_progress_on_a_terminal_for_long_work_only(self):
         if shutil.which("tmux") is None:

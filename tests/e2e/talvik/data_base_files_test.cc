@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -172,6 +174,51 @@ TEST(DataBaseFilesTest, FailedOpenLeavesNoEmptyIndexFileBehind) {
   const ProgramRun again = runProgram(dir, typicalAnswers(true));
   EXPECT_EQ(again.exitStatus, 75) << again.output;
   EXPECT_TRUE(dir.exists("GRID1.NDX"));
+}
+
+// Everything the end of a run needs is opened with the files: under any
+// limit of open files, a run either writes the whole data base and ends
+// with 0, or fails at the open with 75 and leaves no file of it behind; it
+// never reports a failure for a data base it has written. The limits run at
+// once, each in a folder of its own.
+TEST(DataBaseFilesTest, LimitOfOpenFilesFailsBeforeTheDataBaseOrNotAtAll) {
+  TempDir reference;
+  auto referenceRun = std::async(std::launch::async,
+                                 [&] { return runProgram(reference, typicalAnswers(false)); });
+  constexpr int kFewest = 4, kMost = 14;
+  std::vector<std::unique_ptr<TempDir>> dirs;
+  std::vector<std::future<ProgramRun>> runs;
+  for (int limit = kFewest; limit <= kMost; ++limit) {
+    dirs.push_back(std::make_unique<TempDir>());
+    const std::string nofile = "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit);
+    runs.push_back(std::async(std::launch::async, [&dir = *dirs.back(), nofile] {
+      return runProgramLaunchedBy(dir, typicalAnswers(false), {"/usr/bin/prlimit", nofile, "--"});
+    }));
+  }
+  ASSERT_EQ(referenceRun.get().exitStatus, 0);
+  bool failed = false;
+  bool succeeded = false;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE("--nofile=" + std::to_string(kFewest + static_cast<int>(i)));
+    const ProgramRun run = runs[i].get();
+    const TempDir& dir = *dirs[i];
+    ASSERT_FALSE(run.timedOut);
+    if (run.exitStatus == 127) continue;  // too few even to load the program's libraries
+    if (run.exitStatus == 0) {
+      succeeded = true;
+      EXPECT_EQ(dir.contents("GRID1.NDX"), reference.contents("GRID1.NDX"));
+      EXPECT_EQ(dir.contents("GRID1.LSF"), reference.contents("GRID1.LSF"));
+      continue;
+    }
+    failed = true;
+    EXPECT_FALSE(succeeded) << "a larger limit succeeded already";
+    EXPECT_EQ(run.exitStatus, 75) << run.output;
+    EXPECT_THAT(run.output, HasSubstr(fatalReport("Path/File access error")));
+    EXPECT_FALSE(dir.exists("GRID1.NDX"));
+    EXPECT_FALSE(dir.exists("GRID1.LSF"));
+  }
+  EXPECT_TRUE(failed) << "no limit was tight enough to refuse the run";
+  EXPECT_TRUE(succeeded) << "no limit was large enough for the run";
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+# The uninstall target: removes every file the last cmake --install of this
+# build folder put in place, as its install_manifest.txt lists them, and the
+# folders that leaves empty inside the talvik-only folders (the
+# documentation folder, the plugin folder). Other folders stay.
+#   cmake -DMANIFEST=BUILD/install_manifest.txt -P cmake/uninstall.cmake
+if(NOT DEFINED MANIFEST OR NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "Nothing to uninstall: no ${MANIFEST} (it is written by cmake --install)")
+endif()
+file(STRINGS "${MANIFEST}" installed)
+set(removed 0)
+set(folders "")
+foreach(file IN LISTS installed)
+  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+    file(REMOVE "${file}")
+    if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+      message(FATAL_ERROR "Could not remove ${file}")
+    endif()
+    message(STATUS "Removed ${file}")
+    math(EXPR removed "${removed} + 1")
+  endif()
+  get_filename_component(folder "${file}" DIRECTORY)
+  list(APPEND folders "${folder}")
+endforeach()
+# Deepest first, so that an emptied examples folder goes before its parent.
+list(REMOVE_DUPLICATES folders)
+list(SORT folders ORDER DESCENDING)
+foreach(folder IN LISTS folders)
+  if(folder MATCHES "/(talvik|talvik/examples|gdalplugins)$" AND IS_DIRECTORY "${folder}")
+    file(GLOB left "${folder}/*" "${folder}/.*")
+    if(left STREQUAL "")
+      file(REMOVE_RECURSE "${folder}")
+      message(STATUS "Removed the empty folder ${folder}")
+    endif()
+  endif()
+endforeach()
+message(STATUS "Uninstalled: ${removed} files removed")
