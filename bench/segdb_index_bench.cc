@@ -6,7 +6,9 @@
 // reads the data base NAME (NAME.NDX and NAME.LSF, e.g. the largest grid
 // that bench/segdb_spatial_query.sh writes) once, as the driver's first
 // spatial filter does, and keeps the box of every segment. Then, for runs of
-// 8 to 1024 segments, it builds the index from those boxes and prints its
+// 8 to 1024 segments (that end early where the segments jump away, or
+// not: column "jump", the segments a run holds before it may end so), it
+// builds the index from those boxes and prints its
 // memory and, for QUERIES (default 200) boxes of 0.2 by 0.2 degrees at
 // random places inside the data base's extent: the time to find the runs
 // that meet a box, the segments of those runs, and the time to read those
@@ -133,11 +135,22 @@ int run(const std::string& name, int queryCount) {
   std::vector<SegmentBox> scattered(count);
   for (std::uint64_t k = 0; k < count; ++k) scattered[k] = boxes[order[k]];
 
+  SegmentRunIndex driverIndex;
+  for (const SegmentBox& box : boxes) driverIndex.add(box.points, box.box);
+  driverIndex.finish();
+  std::printf("the driver's index (default limits): %zu runs, %zu bytes, %.3f%% of the files\n",
+              driverIndex.runs(), driverIndex.memoryBytes(),
+              100.0 * static_cast<double>(driverIndex.memoryBytes()) /
+                  static_cast<double>(fileBytes));
   std::printf("%d queries of 0.2 x 0.2 degrees; means per query\n", queryCount);
-  std::printf("%8s %6s %10s %9s | %9s %10s %9s %8s | %10s %8s\n", "run", "runs", "memory",
+  std::printf("%8s %5s %6s %10s %9s | %9s %10s %9s %8s | %10s %8s\n", "run", "jump", "runs", "memory",
               "of files", "find us", "segments", "read ms", "hits", "scattered", "find us");
-  for (const std::uint64_t length : {8, 16, 32, 64, 128, 256, 512, 1024}) {
-    const RunLimits limits{length, RunLimits{}.points};
+  const std::uint64_t never = UINT64_MAX;
+  const std::pair<std::uint64_t, std::uint64_t> settings[] = {
+      {8, never},  {16, never}, {32, never}, {64, never}, {128, never}, {256, never},
+      {1024, never}, {32, 8},   {64, 8},     {64, 16},    {64, 32},     {128, 16}, {256, 16}};
+  for (const auto& [length, beforeJump] : settings) {
+    const RunLimits limits{length, RunLimits{}.points, beforeJump};
     SegmentRunIndex index(limits);
     SegmentRunIndex scatteredIndex(limits);
     for (std::uint64_t k = 0; k < count; ++k) {
@@ -148,8 +161,10 @@ int run(const std::string& name, int queryCount) {
     scatteredIndex.finish();
     const Figures own = measure(index, boxes, queries, reader.get());
     const Figures shuffled = measure(scatteredIndex, scattered, queries, nullptr);
-    std::printf("%8llu %6zu %10zu %8.3f%% | %9.1f %10.0f %9.3f %8.1f | %10.0f %8.1f\n",
-                static_cast<unsigned long long>(length), index.runs(), index.memoryBytes(),
+    std::printf("%8llu %5s %6zu %10zu %8.3f%% | %9.1f %10.0f %9.3f %8.1f | %10.0f %8.1f\n",
+                static_cast<unsigned long long>(length),
+                beforeJump == never ? "-" : std::to_string(beforeJump).c_str(), index.runs(),
+                index.memoryBytes(),
                 100.0 * static_cast<double>(index.memoryBytes()) / static_cast<double>(fileBytes),
                 own.findMicroseconds, own.segmentsRead, own.readMilliseconds, own.hits,
                 shuffled.segmentsRead, shuffled.findMicroseconds);

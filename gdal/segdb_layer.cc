@@ -4,8 +4,10 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <span>
 
+#include "database/geo_box.h"
 #include "database/header_class.h"
 #include "database/line_form.h"
 #include "gdal/exception_barrier.h"
@@ -50,8 +52,7 @@ SegdbLayer::SegdbLayer(const std::string& name, std::unique_ptr<SegmentReader> r
     : definition_(new OGRFeatureDefn(name.c_str())),
       spatialReference_(new OGRSpatialReference()),
       reader_(std::move(reader)),
-      countsHeld_(filesHoldTheCounts(*reader_)),
-      line_(std::make_unique<OGRLineString>()) {
+      countsHeld_(filesHoldTheCounts(*reader_)) {
   SetDescription(definition_->GetName());
   definition_->Reference();
   definition_->SetGeomType(wkbLineString);
@@ -229,11 +230,7 @@ ReadStatus SegdbLayer::readFeature(const SegmentEntry& entry, bool filtered,
   if (!definition_->IsGeometryIgnored() || spatial) {
     const ReadStatus status = readLine(entry, line);
     if (!status.ok()) return status;
-    if (spatial) {
-      OGREnvelope box;
-      if (line) line_->getEnvelope(&box);
-      if (!line || !box.Intersects(m_sFilterEnvelope)) return {};
-    }
+    if (spatial && !(line && lineBox_.Intersects(m_sFilterEnvelope))) return {};
   }
   auto made = std::make_unique<OGRFeature>(definition_);
   made->SetFID(static_cast<GIntBig>(entry.segment));
@@ -245,11 +242,16 @@ ReadStatus SegdbLayer::readFeature(const SegmentEntry& entry, bool filtered,
   if (wanted(kAux1Field)) made->SetField(kAux1Field, static_cast<double>(entry.auxValue1));
   if (wanted(kAux2Field)) made->SetField(kAux2Field, static_cast<double>(entry.auxValue2));
   if (line) {
-    // The next segment's points go into a line of their own.
-    auto next = std::make_unique<OGRLineString>();
-    std::swap(next, line_);
-    next->assignSpatialReference(spatialReference_);
-    made->SetGeometryDirectly(next.release());
+    auto lineString = std::make_unique<OGRLineString>();
+    const auto count = static_cast<int>(points_.size());
+    lineString->setPoints(count, points_.data());
+    if (lineString->getNumPoints() != count) {
+      return {ReadStatus::Kind::kCorrupt, 0, reader_->files().coordinateName,
+              static_cast<std::uint64_t>(entry.firstPointRecord),
+              "no memory for the points of segment " + std::to_string(entry.segment)};
+    }
+    lineString->assignSpatialReference(spatialReference_);
+    made->SetGeometryDirectly(lineString.release());
   }
   feature = made.release();
   return {};
@@ -264,31 +266,30 @@ ReadStatus SegdbLayer::readLine(const SegmentEntry& entry, bool& made) {
              noLineReason(reader_->files(), entry).c_str());
     return {};
   }
-  // The line grows as the points are read: room for twice the points read
-  // so far at most, never for more than have come.
-  OGRLineString& line = *line_;
-  line.empty();
-  const std::uint64_t expected = pointCount(entry);
-  int count = 0, room = 0;
+  // The buffer grows as the points are read, never for more than have come
+  // (and the room the vector keeps).
+  points_.clear();
+  lineBox_ = OGREnvelope();
   std::span<const GeoPoint> block;
   ReadStatus status;
   while ((status = reader_->readPoints(block)).ok() && !block.empty()) {
-    const auto needed = static_cast<int>(count + block.size());
-    if (needed > room) {
-      room = static_cast<int>(std::min<std::uint64_t>(
-          expected, std::max<std::uint64_t>(needed, 2 * static_cast<std::uint64_t>(room))));
-      line.setNumPoints(room, FALSE);
-      if (line.getNumPoints() != room) {
-        return {ReadStatus::Kind::kCorrupt, 0, reader_->files().coordinateName,
-                static_cast<std::uint64_t>(entry.firstPointRecord) + count,
-                "no memory for the points of segment " + std::to_string(entry.segment)};
-      }
+    const std::size_t count = points_.size();
+    try {
+      points_.resize(count + block.size());
+    } catch (const std::bad_alloc&) {
+      points_ = {};
+      return {ReadStatus::Kind::kCorrupt, 0, reader_->files().coordinateName,
+              static_cast<std::uint64_t>(entry.firstPointRecord) + count,
+              "no memory for the points of segment " + std::to_string(entry.segment)};
     }
-    for (const GeoPoint& point : block) line.setPoint(count++, point.longitude, point.latitude);
+    OGRRawPoint* into = points_.data() + count;
+    for (const GeoPoint& point : block) {
+      *into++ = OGRRawPoint(point.longitude, point.latitude);
+      lineBox_.Merge(point.longitude, point.latitude);
+    }
   }
   if (!status.ok()) return status;
-  line.setNumPoints(count, FALSE);
-  if (form == LineForm::kPointTwice) line.addPoint(line.getX(0), line.getY(0));
+  if (form == LineForm::kPointTwice) points_.push_back(points_.front());
   made = true;
   return {};
 }
@@ -327,12 +328,12 @@ bool SegdbLayer::cornersFormRectangle() const {
 }
 
 OGREnvelope SegdbLayer::cornerBox() const {
-  const auto& corners = reader_->header().corners;
+  const GeoBox corners = boxOfCorners(reader_->header().corners);
   OGREnvelope box;
-  box.MinX = corners[1].longitude;  // south-west
-  box.MinY = corners[1].latitude;
-  box.MaxX = corners[3].longitude;  // north-east
-  box.MaxY = corners[3].latitude;
+  box.MinX = corners.west;
+  box.MinY = corners.south;
+  box.MaxX = corners.east;
+  box.MaxY = corners.north;
   return box;
 }
 

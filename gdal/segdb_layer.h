@@ -91,8 +91,9 @@ class SegdbLayer final : public OGRLayer {
   // feature for a segment that the spatial filter's box does not meet, when
   // `filtered`.
   ReadStatus readFeature(const SegmentEntry& entry, bool filtered, OGRFeature*& feature);
-  // The line of the entry's points into line_, as they come; false in
-  // `made` for a segment without points (after a warning).
+  // The points of the entry's line into points_ and their box into
+  // lineBox_, as they come; false in `made` for a segment without points
+  // (after a warning).
   ReadStatus readLine(const SegmentEntry& entry, bool& made);
   // A segment the stream cannot read: a warning naming file and record,
   // up to a limit per pass.
@@ -111,7 +112,8 @@ class SegdbLayer final : public OGRLayer {
   int warningsThisPass_ = 0;
   bool streamFailed_ = false;  // a refused read ended the stream
   bool countsHeld_;            // the files hold what the header counts
-  std::unique_ptr<OGRLineString> line_;  // the points of the segment being read
+  std::vector<OGRRawPoint> points_;  // of the segment being read: longitude, latitude
+  OGREnvelope lineBox_;              // their box
 
   // The pass: segment next_ of ranges_[rangeAt_] comes next.
   std::vector<SegmentRange> ranges_;

@@ -28,13 +28,23 @@ float singleAbove(double value) {
 
 }  // namespace
 
+bool SegmentRunIndex::liesFar(const RunBox& run, const OGREnvelope& box) {
+  if (run.minX > run.maxX) return false;  // no point yet
+  const double width = std::max<double>(run.maxX, box.MaxX) - std::min<double>(run.minX, box.MinX);
+  const double height = std::max<double>(run.maxY, box.MaxY) - std::min<double>(run.minY, box.MinY);
+  const double runSpan = (static_cast<double>(run.maxX) - run.minX) + (static_cast<double>(run.maxY) - run.minY);
+  const double ownSpan = (box.MaxX - box.MinX) + (box.MaxY - box.MinY);
+  return width + height > 2 * (runSpan + ownSpan);
+}
+
 SegmentRunIndex::SegmentRunIndex(RunLimits limits) : limits_(limits) {}
 
 bool SegmentRunIndex::add(std::uint64_t points, const OGREnvelope& box) {
   if (segments_ >= std::numeric_limits<std::uint32_t>::max()) return false;
   ++segments_;
   constexpr RunBox kEmpty{kInfinity, kInfinity, -kInfinity, -kInfinity};
-  if (firsts_.empty() || segmentsInRun_ >= limits_.segments || pointsInRun_ >= limits_.points) {
+  if (firsts_.empty() || segmentsInRun_ >= limits_.segments || pointsInRun_ >= limits_.points ||
+      (points > 0 && segmentsInRun_ >= limits_.segmentsBeforeJump && liesFar(boxes_.back(), box))) {
     if (firsts_.size() % kRunsPerGroup == 0) groupBoxes_.push_back(kEmpty);
     firsts_.push_back(static_cast<std::uint32_t>(segments_));
     boxes_.push_back(kEmpty);

@@ -7,14 +7,14 @@
 //
 // A run ends after RunLimits::segments segments or once its segments hold
 // RunLimits::points points, whichever comes first, so that a run that meets
-// a query is cheap to read even where segments are long. Each run costs 20
-// bytes (its first segment and a box of singles, rounded outwards so that it
-// holds every point of the run), and every 64 runs have a box of their own,
-// so that a query looks at the runs of the groups that meet it and not at
-// every run. With the default limits the index takes 0.3% of the largest
-// grid's files; it stays below 1% of any data base whose segments hold one
-// point or more on average (64 index records and 64 coordinate records,
-// 2,304 bytes, for a run's 20 bytes and a share of its group's box).
+// a query is cheap to read even where segments are long; and where the
+// segments jump far away (RunLimits::segmentsBeforeJump), so that a run's
+// box does not stretch across the gap. Each run costs 20 bytes (its first
+// segment and a box of singles, rounded outwards so that it holds every
+// point of the run), and every 64 runs have a box of their own, so that a
+// query looks at the runs of the groups that meet it and not at every run.
+// With the default limits the index takes 0.3% of the largest grid's files,
+// and never much more than 20 bytes for every 16 segments or 4,096 points.
 //
 // The index only narrows the search: a run's box can meet a query box
 // without any of its segments doing so, and the caller still tests each
@@ -40,6 +40,11 @@ struct SegmentRange {
 struct RunLimits {
   std::uint64_t segments = 64;
   std::uint64_t points = 4096;
+  // A run of at least this many segments also ends before a segment that
+  // lies far from it (where the box of both would be more than twice as
+  // wide and high as the two boxes together): a graticule's last piece of
+  // one meridian and the first of the next belong to different runs.
+  std::uint64_t segmentsBeforeJump = 16;
 };
 
 class SegmentRunIndex {
@@ -74,6 +79,7 @@ class SegmentRunIndex {
     float minX, minY, maxX, maxY;
   };
   static bool meets(const RunBox& box, const OGREnvelope& query);
+  static bool liesFar(const RunBox& run, const OGREnvelope& box);
 
   RunLimits limits_;
   std::vector<std::uint32_t> firsts_;  // first segment of each run

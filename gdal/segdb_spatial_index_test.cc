@@ -63,6 +63,24 @@ TEST(SegmentRunIndexTest, RunsEndAtTheSegmentOrPointLimitAndTouchingRunsJoin) {
   }
 }
 
+// Two meridians of 20 pieces each, as a graticule writes them, in runs of 8:
+// the first piece of the second meridian begins a run of its own, so that no
+// run reaches from the top of one meridian to the bottom of the next. A run
+// shorter than the limit for a jump goes on.
+TEST(SegmentRunIndexTest, ARunEndsWhereTheSegmentsJumpAway) {
+  std::vector<Added> segments;
+  for (const double x : {0.0, 1.0}) {
+    for (int y = 0; y < 20; ++y) segments.push_back({2, box(x, y, x, y + 1)});
+  }
+  const OGREnvelope query = box(0.9, 2.5, 1.1, 2.6);
+  const SegmentRunIndex jumping = indexOf(segments, {8, 4096, 4});
+  EXPECT_EQ(jumping.runs(), 6U);
+  EXPECT_THAT(jumping.rangesMeeting(query), ElementsAre(SegmentRange{21, 28}));
+  const SegmentRunIndex goingOn = indexOf(segments, {8, 4096, 5});
+  EXPECT_EQ(goingOn.runs(), 5U);
+  EXPECT_THAT(goingOn.rangesMeeting(query), ElementsAre(SegmentRange{17, 24}));
+}
+
 TEST(SegmentRunIndexTest, BoxesOfSinglesHoldEveryDoubleTheyWereMadeOf) {
   // 0.1 and 1/3 are no singles: the box is widened to the next one out, so
   // a query that touches the exact value still meets it.
