@@ -153,14 +153,6 @@ void Console::discardTypeAhead() { keyboard_.discardTypeAhead(); }
 
 void Console::flush() { screen_.show(); }
 
-std::string upperCase(std::string_view text) {
-  std::string result(text);
-  for (char& ch : result) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return result;
-}
-
 bool textEquals(std::string_view a, std::string_view b) { return a == b; }
 
 }  // namespace talvik

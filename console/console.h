@@ -105,8 +105,6 @@ inline constexpr std::int64_t kTimerDivisor = 65536;
 // round up). nullopt (no limit) for 0, negative counts and 131072 or more.
 std::optional<std::chrono::nanoseconds> pauseDuration(std::int32_t seconds);
 
-// Letters a to z become capitals; every other byte stays.
-std::string upperCase(std::string_view text);
 // Same length and same bytes.
 bool textEquals(std::string_view a, std::string_view b);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "database/finding.h"
+#include "database/geo_box.h"
 #include "database/records.h"
 #include "database/segment_check.h"
 #include "database/segment_reader.h"
@@ -32,21 +33,12 @@ inline std::uint64_t recordOf(double value) {
 // "record 9 ... belongs" or "records 9 to 12 ... belong".
 std::string unusedRecords(std::uint64_t first, std::uint64_t last, const char* where);
 
-// The corners' box: where every point should lie.
-struct Box {
-  double south, north, west, east;
-  bool holds(const GeoPoint& p) const {
-    return p.latitude >= south && p.latitude <= north && p.longitude >= west &&
-           p.longitude <= east;
-  }
-};
-
 // What the header check found sound, for the checks of the segments.
 struct HeaderFacts {
   bool countOk = false;   // the segment count is whole and not negative
   bool lastOk = false;    // the last point record is whole and not below 5
   double headerLast = 0;  // that record, when lastOk
-  Box box{};
+  GeoBox box{};  // the corners' box: where every point should lie
 };
 
 // One check's findings and what it carries from one segment to the next.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/ascii_case.h"
+
 namespace talvik {
 namespace {
 
@@ -25,7 +27,7 @@ std::string databaseFileName(std::string_view name, std::string_view extension) 
   std::string fileName(name);
   fileName += extension;
   for (std::size_t i = lastComponentStart(fileName); i < fileName.size(); ++i) {
-    if (fileName[i] >= 'a' && fileName[i] <= 'z') fileName[i] = static_cast<char>(fileName[i] - 'a' + 'A');
+    fileName[i] = upperCaseLetter(fileName[i]);
   }
   return fileName;
 }

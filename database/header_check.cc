@@ -144,14 +144,7 @@ void checkCorners(CheckState& state) {
     notRectangle("the eastern corners (longitude " + shortestText(se.longitude) +
                  ") lie west of the western ones (longitude " + shortestText(sw.longitude) + ")");
   }
-  Box& box = state.facts.box;
-  box = {sw.latitude, nw.latitude, sw.longitude, se.longitude};
-  for (const GeoPoint& corner : state.header.corners) {
-    box.south = std::min({box.south, corner.latitude});
-    box.north = std::max({box.north, corner.latitude});
-    box.west = std::min({box.west, corner.longitude});
-    box.east = std::max({box.east, corner.longitude});
-  }
+  state.facts.box = boxOfCorners(state.header.corners);
   for (std::uint64_t i = 0; i < 4; ++i) state.rangeWarnings(state.header.corners[i], i + 2);
 }
 

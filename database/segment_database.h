@@ -21,18 +21,11 @@
 #include "base/failure_code.h"
 #include "database/file_errors.h"
 #include "database/file_system.h"
+#include "database/geo_point.h"
 #include "database/record_buffer.h"
 #include "database/records.h"
 
 namespace talvik {
-
-struct Corner {
-  double latitude = 0.0;   // degrees, north positive
-  double longitude = 0.0;  // degrees, east positive
-};
-
-// North-west, south-west, south-east, north-east.
-using CornerTable = std::array<Corner, 4>;
 
 class SegmentDatabase {
  public:

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/ascii_case.h"
 #include "database/file_name.h"
 #include "database/header_class.h"
 #include "database/mbf.h"
@@ -36,15 +37,7 @@ GeoPoint pointAt(const std::uint8_t* record) {
 std::string_view withoutExtension(std::string_view name) {
   if (name.size() < 4) return name;
   const std::string_view tail = name.substr(name.size() - 4);
-  auto same = [&](std::string_view upper) {
-    for (std::size_t i = 0; i < 4; ++i) {
-      char c = tail[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (c != upper[i]) return false;
-    }
-    return true;
-  };
-  if (same(".NDX") || same(".LSF")) name.remove_suffix(4);
+  if (equalsUpperCased(tail, ".NDX") || equalsUpperCased(tail, ".LSF")) name.remove_suffix(4);
   return name;
 }
 

@@ -28,15 +28,11 @@
 #include <string_view>
 #include <vector>
 
+#include "database/geo_point.h"
 #include "database/readable_file.h"
 #include "database/record_blocks.h"
 
 namespace talvik {
-
-struct GeoPoint {
-  double latitude = 0.0;   // degrees, north positive
-  double longitude = 0.0;  // degrees, east positive
-};
 
 // What a reader reports that went wrong.
 struct ReadStatus {
@@ -60,7 +56,7 @@ struct DatabaseHeader {
   float lastPointRecord = 0;
   std::array<std::uint8_t, 8> reserved{};  // index header bytes 12-19
   std::string title;                       // the 16 bytes of the title record
-  std::array<GeoPoint, 4> corners{};       // north-west, south-west, south-east, north-east
+  CornerTable corners{};                   // north-west, south-west, south-east, north-east
 };
 
 // The two files as found.

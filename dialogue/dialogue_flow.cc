@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/records.h"
 #include "dialogue/extent_entry.h"
 #include "dialogue/index_file_probe.h"
 #include "dialogue/refusal_message.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr FieldKind kTextField[] = {FieldKind::kText};
 constexpr FieldKind kSingleField[] = {FieldKind::kSingle};
-constexpr std::size_t kTitleLength = 16;
 
 RunOutcome failedAt(FailureCode failure, ReportSite site) {
   return {failure, reportLocation(site)};

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii_case.h"
 #include "dialogue/arc_seconds.h"
 #include "dialogue/extent_checks.h"
 #include "dialogue/yes_no_answer.h"

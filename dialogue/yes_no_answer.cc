@@ -1,5 +1,6 @@
 #include "dialogue/yes_no_answer.h"
 
+#include "base/ascii_case.h"
 #include "console/console.h"
 
 namespace talvik {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii_case.h"
 #include "console/console.h"
 #include "database/file_name.h"
 #include "fuzz/fuzz_check.h"

@@ -11,6 +11,7 @@
 #include <limits>
 #include <utility>
 
+#include "database/records.h"
 #include "database/segment_database.h"
 #include "fuzz/fuzz_check.h"
 #include "grid/graticule.h"
@@ -59,7 +60,7 @@ struct LiteralWalk {
   bool endlessPointLoop = false;
   bool tooLong = false;  // given up after kWalkBudget passes
   std::int64_t segments = 0;
-  std::int64_t lastPointRecord = kPointHeaderRecords;
+  std::int64_t lastPointRecord = kHeaderRecords;
   std::int64_t passes = 0;
 
   // False once the walk must stop: `value` left the range or the budget is spent.
@@ -160,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const GridShape shape = shapeOfGrid(spec);
   const GridRefusal refusal = checkGridSpec(spec);
-  require(shape.segmentCount >= 0 && shape.lastPointRecord >= kPointHeaderRecords);
+  require(shape.segmentCount >= 0 && shape.lastPointRecord >= static_cast<std::int64_t>(kHeaderRecords));
   require((shape.pointsPerPiece >= 0 && shape.pointsPerPiece <= kMostPointsPerPiece) ||
           !shape.inRange || shape.endlessPointLoop);
   switch (refusal) {

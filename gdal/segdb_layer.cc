@@ -7,6 +7,7 @@
 #include <new>
 #include <span>
 
+#include "database/geo_box.h"
 #include "database/header_class.h"
 #include "database/line_form.h"
 #include "gdal/exception_barrier.h"
@@ -327,12 +328,12 @@ bool SegdbLayer::cornersFormRectangle() const {
 }
 
 OGREnvelope SegdbLayer::cornerBox() const {
-  const auto& corners = reader_->header().corners;
+  const GeoBox corners = boxOfCorners(reader_->header().corners);
   OGREnvelope box;
-  box.MinX = corners[1].longitude;  // south-west
-  box.MinY = corners[1].latitude;
-  box.MaxX = corners[3].longitude;  // north-east
-  box.MaxY = corners[3].latitude;
+  box.MinX = corners.west;
+  box.MinY = corners.south;
+  box.MaxX = corners.east;
+  box.MaxY = corners.north;
   return box;
 }
 

@@ -13,11 +13,6 @@ namespace {
 // so a point shared by several segments has bit-identical degrees in each.
 double degrees(ArcSeconds seconds) { return static_cast<double>(seconds) / 3600.0; }
 
-struct GridPoint {
-  double latitude = 0.0;
-  double longitude = 0.0;
-};
-
 // Writes segments one after the other: the points of the segment in the
 // buffer, then its index entry, keeping the single-precision counters.
 class SegmentAppender {
@@ -26,13 +21,13 @@ class SegmentAppender {
       : database_(database), segmentCode_(segmentCode) {}
 
   // The points of the segment being built; a meridian piece uses two.
-  std::array<GridPoint, kMostPointsPerPiece>& points() { return points_; }
+  std::array<GeoPoint, kMostPointsPerPiece>& points() { return points_; }
 
   // Stores points 1 to `pointCount` of the buffer and the segment's entry.
   FailureCode writeSegment(std::int16_t pointCount) {
     float record = lastPointRecord_ + 1.0F;
     for (std::int16_t i = 0; i < pointCount; ++i) {
-      const GridPoint& point = points_[static_cast<std::size_t>(i)];
+      const GeoPoint& point = points_[static_cast<std::size_t>(i)];
       if (FailureCode f = database_.writePoint(record, point.latitude, point.longitude);
           f.failed()) {
         return f;
@@ -56,7 +51,7 @@ class SegmentAppender {
  private:
   SegmentDatabase& database_;
   const float segmentCode_;
-  std::array<GridPoint, kMostPointsPerPiece> points_{};
+  std::array<GeoPoint, kMostPointsPerPiece> points_{};
   float segmentCount_ = 0.0F;
   float lastPointRecord_ = 5.0F;
 };

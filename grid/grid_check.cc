@@ -108,7 +108,7 @@ GridShape shapeOfGrid(const GridSpec& spec) {
   const std::int64_t parallelPieces = saturatingProduct(shape.parallels, shape.piecesPerParallel);
   shape.segmentCount = saturatingSum(meridianPieces, parallelPieces);
   shape.lastPointRecord =
-      saturatingSum(kPointHeaderRecords,
+      saturatingSum(kHeaderRecords,
                     saturatingSum(saturatingProduct(2, meridianPieces),
                                   saturatingProduct(shape.pointsPerPiece, parallelPieces)));
   return shape;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "database/records.h"
 #include "grid/grid_spec.h"
 
 namespace talvik {
@@ -14,9 +15,6 @@ namespace talvik {
 // The highest record number the single-precision counters hold exactly
 // (2 to the 24th); it bounds both the coordinate file and the index file.
 inline constexpr std::int64_t kLastExactRecord = 16'777'216;
-
-// Records 1 to 5 of the coordinate file: the title and the four corners.
-inline constexpr std::int64_t kPointHeaderRecords = 5;
 
 // The most points a parallel piece can have: floor(lonStep / pointStep) + 1
 // with pointStep = lonStep / 10 rounded ties to even, so lonStep is at most
@@ -39,7 +37,7 @@ struct GridShape {
   std::int64_t pointsPerPiece = 0;     // 0 when no parallel piece exists
   // Final header counts; saturate at INT64_MAX instead of overflowing.
   std::int64_t segmentCount = 0;
-  std::int64_t lastPointRecord = kPointHeaderRecords;
+  std::int64_t lastPointRecord = kHeaderRecords;
 };
 
 // REQUIRES: north >= south, east >= west, latStep != 0, lonStep != 0.

@@ -1,8 +1,8 @@
 #include "inspect/geojson_export.h"
 
 #include "base/code_page_437.h"
+#include "database/geo_box.h"
 #include "database/shortest_number.h"
-#include "inspect/corner_box.h"
 #include "inspect/text_escape.h"
 
 namespace talvik {
@@ -27,7 +27,7 @@ void appendProperty(std::string& text, const char* name, float value) {
 }  // namespace
 
 void GeoJsonExport::begin(const DatabaseHeader& header) {
-  const CornerBox box = boxOfCorners(header);
+  const GeoBox box = boxOfCorners(header.corners);
   std::string text = "{\"type\":\"FeatureCollection\",\"title\":" +
                      jsonString(fieldTextAsUtf8(header.title)) + ",\"bbox\":[";
   for (const double edge : {box.west, box.south, box.east}) {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "base/code_page_437.h"
+#include "database/geo_box.h"
 #include "database/header_class.h"
 #include "database/shortest_number.h"
 #include "inspect/angle_text.h"
-#include "inspect/corner_box.h"
 #include "inspect/text_escape.h"
 
 namespace talvik {
@@ -110,7 +110,7 @@ std::optional<Spacings> graticuleSpacings(SegmentReader& reader) {
 void writeInfoReport(SegmentReader& reader, OutputSink& out) {
   const DatabaseHeader& header = reader.header();
   const DatabaseFiles& files = reader.files();
-  const CornerBox box = boxOfCorners(header);
+  const GeoBox box = boxOfCorners(header.corners);
   std::string text = "title:      " + fieldTextAsUtf8(header.title) + "\n";
   text += "box:        " + angleText(box.south, Axis::kLatitude) + " to " +
           angleText(box.north, Axis::kLatitude) + ", " + angleText(box.west, Axis::kLongitude) +

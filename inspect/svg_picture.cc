@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/code_page_437.h"
+#include "database/geo_box.h"
 #include "database/shortest_number.h"
 #include "inspect/angle_text.h"
-#include "inspect/corner_box.h"
 #include "inspect/text_escape.h"
 
 namespace talvik {
@@ -63,7 +63,7 @@ std::vector<double> labelDegrees(double low, double high) {
 }  // namespace
 
 PictureFrame PictureFrame::ofCorners(const DatabaseHeader& header) {
-  const auto [west, south, east, north] = boxOfCorners(header);
+  const auto [west, south, east, north] = boxOfCorners(header.corners);
   PictureFrame frame;
   frame.west = west;
   frame.north = north;

@@ -3,20 +3,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/ascii_case.h"
+
 namespace talvik {
-namespace {
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 void appendGlyph(std::string& out, unsigned char byte, GlyphStyle style) {
   const char32_t cp = cp437CodePoint(byte);
@@ -43,7 +32,7 @@ GlyphStyle glyphStyleForLocale(const char* lcAll, const char* lcCtype, const cha
   if (dot == std::string_view::npos) return GlyphStyle::kAscii;
   std::string_view codeset = name.substr(dot + 1);
   codeset = codeset.substr(0, codeset.find('@'));
-  return (equalsIgnoringCase(codeset, "UTF-8") || equalsIgnoringCase(codeset, "utf8"))
+  return (equalsUpperCased(codeset, "UTF-8") || equalsUpperCased(codeset, "UTF8"))
              ? GlyphStyle::kUtf8
              : GlyphStyle::kAscii;
 }

@@ -70,7 +70,7 @@ inline DatabaseBytes genericDatabase() {
       std::abort();
     }
   }
-  corners = {Corner{north, west}, Corner{south, west}, Corner{south, east}, Corner{north, east}};
+  corners = {GeoPoint{north, west}, GeoPoint{south, west}, GeoPoint{south, east}, GeoPoint{north, east}};
   if (database.writeHeaders(static_cast<float>(segments.size()), 5.0F, record - 1, "Generic lines",
                             corners)
           .failed() ||

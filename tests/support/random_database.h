@@ -17,7 +17,7 @@ namespace talvik::test_support {
 
 // Points as latitude, longitude; an empty segment is stored as an entry of
 // no points (first point record one after the last).
-using PointList = std::vector<Corner>;
+using PointList = std::vector<GeoPoint>;
 
 // The data base GRID1 holding `segments` in order, code 7 and aux values
 // 0, with the corners of the box around every point.
@@ -30,7 +30,7 @@ inline DatabaseBytes databaseOf(const std::vector<PointList>& segments) {
   float number = 0;
   for (const PointList& segment : segments) {
     const float first = record;
-    for (const Corner& p : segment) {
+    for (const GeoPoint& p : segment) {
       database.writePoint(record, p.latitude, p.longitude);
       record += 1;
       south = std::min(south, p.latitude);
@@ -41,8 +41,8 @@ inline DatabaseBytes databaseOf(const std::vector<PointList>& segments) {
     number += 1;
     database.writeIndexEntry(number, first, record - 1, 7.0F, 0.0F, 0.0F);
   }
-  const CornerTable corners = {Corner{north, west}, Corner{south, west}, Corner{south, east},
-                               Corner{north, east}};
+  const CornerTable corners = {GeoPoint{north, west}, GeoPoint{south, west}, GeoPoint{south, east},
+                               GeoPoint{north, east}};
   database.writeHeaders(number, 5.0F, record - 1, "GENERIC", corners);
   database.closeDatabase();
   return {files.contents("GRID1.NDX"), files.contents("GRID1.LSF")};
@@ -58,7 +58,7 @@ inline std::vector<PointList> randomSegments(int count, bool clustered, unsigned
   std::uniform_real_distribution<double> step(-0.1, 0.1);
   std::uniform_int_distribution<int> points(0, 12);
   std::vector<PointList> segments;
-  Corner at{latitude(random), longitude(random)};
+  GeoPoint at{latitude(random), longitude(random)};
   for (int k = 0; k < count; ++k) {
     if (!clustered) at = {latitude(random), longitude(random)};
     const double reach = k % 53 == 0 ? 40.0 : 1.0;

@@ -1,0 +1,21 @@
+// A point on the globe as the files hold it, and the four corners of a data
+// base's header.
+#ifndef TALVIK_DATABASE_GEO_POINT_H_
+#define TALVIK_DATABASE_GEO_POINT_H_
+
+#include <array>
+
+namespace talvik {
+
+struct GeoPoint {
+  double latitude = 0.0;   // degrees, north positive
+  double longitude = 0.0;  // degrees, east positive
+};
+
+// The corner records in file order: north-west, south-west, south-east,
+// north-east.
+using CornerTable = std::array<GeoPoint, 4>;
+
+}  // namespace talvik
+
+#endif  // TALVIK_DATABASE_GEO_POINT_H_
