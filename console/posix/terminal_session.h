@@ -52,9 +52,6 @@ class TerminalSession {
   // The devices for the Console; they live as long as the session.
   ConsoleDevices devices();
 
-  // Standard input and standard output are both terminals.
-  bool interactive() const { return interactive_; }
-
   // Flushes the display (a transcript's open last line is ended) and gives
   // the terminal back. Idempotent; call it before the process ends.
   void finish();
