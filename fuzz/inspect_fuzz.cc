@@ -1,6 +1,8 @@
 // Fuzz target: talvik-db's info report, exports and picture over any data
 // base: each finishes, and each export or picture that was not stopped by an
-// unreadable segment is complete.
+// unreadable segment is complete. An export counts the same errors as the
+// check of the same data base, so that it ends with status 3 whenever the
+// check calls anything an error.
 //
 // The input holds the two files as fuzz/two_files_input.h lays them out.
 #include <cstddef>
@@ -8,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "database/error_check.h"
+#include "database/segment_check.h"
 #include "database/segment_reader.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/two_files_input.h"
@@ -39,6 +43,28 @@ void checkWriter(SegmentReader& reader, const std::string& end) {
   require(endsWith(out.text, end));
 }
 
+// The export's errors (ErrorCheck beside the stream) against the check's.
+void checkErrorsAreTheChecks(SegmentReader& reader) {
+  CheckCounts counts;
+  CheckSplit oneThread;
+  oneThread.threads = 1;
+  const ReadStatus checked = checkDatabase(reader, [](const Finding&) {}, counts, {}, oneThread);
+  require(checked.ok());
+  test_support::StringSink out;
+  GeoJsonExport writer(out);
+  ErrorCheck errors(reader, [](const Finding&, bool) {});
+  errors.checkHeader();
+  const StreamOutcome outcome = streamSegments(
+      reader, writer, out, {}, {}, {},
+      [&](const SegmentEntry& entry, const ReadStatus& status) {
+        return errors.checkEntry(entry, status);
+      });
+  require(outcome.refusal.ok() && outcome.streamed == reader.segmentCount());
+  require(outcome.written + outcome.unreadable + outcome.refused == outcome.streamed);
+  errors.finish(outcome.streamed);
+  require(errors.errors() == counts.errors);
+}
+
 }  // namespace
 }  // namespace talvik
 
@@ -55,5 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkWriter<GeoJsonExport>(*reader, "\n]}\n");
   checkWriter<CsvExport>(*reader, "\n");
   checkWriter<SvgPicture>(*reader, "</svg>\n");
+  checkErrorsAreTheChecks(*reader);
   return 0;
 }
