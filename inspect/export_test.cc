@@ -85,23 +85,17 @@ TEST(GeoJsonExportTest, StoredValuesAsTheyAreAndSegmentsThatCannotBeReadLeftOut)
 }
 
 // Segment 2 (records 8 and 9) cut to no point: a feature without geometry
-// and a notice naming it; in CSV, no row.
-TEST(GeoJsonExportTest, ASegmentOfNoPointHasANullGeometryAndANotice) {
+// (the check's error about the entry is the export's to name); in CSV, no
+// row.
+TEST(GeoJsonExportTest, ASegmentOfNoPointHasANullGeometry) {
   auto index = test_support::exampleIndex();
   putSingle(index, indexField(3, IndexEntryRecord::lastPointRecord), 7);
   ExampleFiles example(index);
-  auto reader = example.open();
-  StringSink out;
-  GeoJsonExport writer(out);
-  std::vector<std::string> notices;
-  const StreamOutcome outcome = streamSegments(
-      *reader, writer, out, {}, {}, [&](const std::string& notice) { notices.push_back(notice); });
+  StreamOutcome outcome;
+  const auto text = lines(exported<GeoJsonExport>(example, &outcome));
   EXPECT_EQ(outcome.written, 12U);
-  const auto text = lines(out.text);
   EXPECT_EQ(text[2], R"({"type":"Feature","id":2,"geometry":null,"properties":{"segment":2,)"
                      R"("code":5,"first_record":8,"last_record":7,"aux1":0,"aux2":0}},)");
-  EXPECT_THAT(notices, ::testing::ElementsAre(
-                           "GRID1.NDX record 3: segment 2 holds no point (point records 8 to 7)"));
   const auto rows = lines(exported<CsvExport>(example));
   EXPECT_EQ(rows.size(), 83U - 5 - 2 + 1);
   EXPECT_EQ(rows[3], "3,1,40,-105.5,5");

@@ -1,7 +1,5 @@
 #include "inspect/export_writer.h"
 
-#include "database/line_form.h"
-
 namespace talvik {
 
 namespace {
@@ -10,7 +8,7 @@ constexpr std::uint64_t kProgressEvery = 4096;  // segments between two progress
 
 StreamOutcome streamSegments(SegmentReader& reader, ExportWriter& writer, const OutputSink& out,
                              const ProblemSink& problems, const StreamProgress& progress,
-                             const NoticeSink& notices, const SegmentAdmission& admit) {
+                             const SegmentAdmission& admit) {
   StreamOutcome outcome;
   const std::uint64_t total = reader.segmentCount();
   reader.rewind();
@@ -35,9 +33,6 @@ StreamOutcome streamSegments(SegmentReader& reader, ExportWriter& writer, const 
     if (!admitted) {
       ++outcome.refused;
       continue;
-    }
-    if (notices && lineFormOf(entry) == LineForm::kNoGeometry) {
-      notices(noLineReason(reader.files(), entry));
     }
     writer.beginSegment(entry);
     std::span<const GeoPoint> block;

@@ -39,9 +39,6 @@ struct StreamOutcome {
 
 // Called with each segment that cannot be read (kCorrupt): it is left out.
 using ProblemSink = std::function<void(const ReadStatus&)>;
-// Called with each warning about a segment that is written, e.g. one that
-// holds no point (line_form.h).
-using NoticeSink = std::function<void(const std::string&)>;
 // Called now and then with the segments done so far and their total.
 using StreamProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
@@ -57,7 +54,6 @@ using SegmentAdmission = std::function<bool(const SegmentEntry&, const ReadStatu
 // refusal says which read it was.
 StreamOutcome streamSegments(SegmentReader& reader, ExportWriter& writer, const OutputSink& out,
                              const ProblemSink& problems, const StreamProgress& progress = {},
-                             const NoticeSink& notices = {},
                              const SegmentAdmission& admit = {});
 
 }  // namespace talvik

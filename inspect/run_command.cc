@@ -128,10 +128,6 @@ int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams,
         say(streams.err, problem.message() + " (segment left out)");
       },
       [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
-      [&](const std::string& notice) {
-        progress.clear();
-        say(streams.err, notice + "; it has no line");
-      },
       [&](const SegmentEntry& entry, const ReadStatus& status) {
         return errors.checkEntry(entry, status);
       });

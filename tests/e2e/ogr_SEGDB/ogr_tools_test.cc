@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -240,6 +242,126 @@ TEST(OgrToolsTest, BadDataBasesEndWithAnErrorOrWarningsAndNoCrash) {
 
 // A coordinate file the user may not read: ogrinfo, run as another user than
 // root, names it and the reason.
+// NAME.NDX with the given (first, last) entries, the header they imply
+// (its last point record cut to 2^24), and a NAME.LSF of `records` records,
+// sparse behind its title, every point 0, 0.
+void writeSparseDatabase(const TempDir& dir, const std::string& name,
+                         const std::vector<std::pair<float, float>>& entries, std::uint64_t records) {
+  std::vector<std::uint8_t> index(20 * (entries.size() + 1), 0);
+  putSingle(index, 0, static_cast<float>(entries.size()));
+  putSingle(index, 4, 5);
+  float last = 5;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    putSingle(index, 20 * (k + 1), entries[k].first);
+    putSingle(index, 20 * (k + 1) + 4, entries[k].second);
+    last = std::min(std::max(last, entries[k].second), 16'777'216.0F);
+  }
+  putSingle(index, 8, last);
+  writeBytes(dir.file(name + ".NDX"), index);
+  std::vector<std::uint8_t> title(80, 0);
+  std::copy_n(name.begin(), name.size(), title.begin());
+  writeBytes(dir.file(name + ".LSF"), title);
+  std::filesystem::resize_file(dir.file(name + ".LSF"), 16 * records);
+}
+
+// Entries that name more records than a single can (2^32 over a sparse file
+// of 64 GiB; 2^24 + 2 and 2^32 inside a zip of a few hundred kilobytes that
+// unpacks to 2^24 + 16 records), and one that names all 2^24 records of a
+// sparse file. GDAL's programs end by themselves, in an address space that
+// holds none of what the entries claim; a segment that cannot be read is a
+// warning of its feature alone.
+TEST(OgrToolsTest, HugeEntriesAreWarningsOfTheirFeaturesInBoundedMemory) {
+  TempDir dir;
+  writeSparseDatabase(dir, "BIG", {{6, 4'294'967'296.0F}}, std::uint64_t{1} << 32);
+  writeSparseDatabase(dir, "ALL", {{6, 16'777'216.0F}}, std::uint64_t{1} << 24);
+  writeSparseDatabase(dir, "BOMB", {{6, 16'777'218.0F}, {6, 4'294'967'296.0F}, {6, 100'005}},
+                      (std::uint64_t{1} << 24) + 16);
+  const ToolRun zipped =
+      run(dir,
+          {"python3", "-c",
+           "import zipfile\n"
+           "with zipfile.ZipFile('bomb.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+           "    z.write('BOMB.NDX')\n"
+           "    with open('BOMB.LSF', 'rb') as f, z.open('BOMB.LSF', 'w', force_zip64=True) as o:\n"
+           "        while chunk := f.read(1 << 22): o.write(chunk)\n"},
+          ToolKind::kPlain);
+  ASSERT_EQ(zipped.exitStatus, 0) << zipped.output;
+  ASSERT_LT(std::filesystem::file_size(dir.file("bomb.zip")), 1'000'000U);
+  std::filesystem::remove(dir.file("BOMB.LSF"));
+  std::filesystem::remove(dir.file("BOMB.NDX"));
+
+#ifdef TALVIK_SANITIZED
+  const std::vector<std::string> limit;
+#else
+  const std::vector<std::string> limit = {"prlimit", "--as=250000000"};
+#endif
+  const auto limited = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), limit.begin(), limit.end());
+    return run(dir, arguments);
+  };
+  const std::string beyond = " is beyond 16777216, the last whole number a single holds exactly";
+  const std::string bomb = "/vsizip/bomb.zip/BOMB.NDX";
+  const struct {
+    std::string index;
+    std::vector<std::string> warnings;
+    std::vector<int> features;
+  } cases[] = {
+      {"BIG.NDX", {"Warning 1: BIG.NDX record 2: last point record 4294967296" + beyond +
+                   "; the segment is left out"}, {}},
+      {bomb,
+       {"Warning 1: " + bomb + " record 2: last point record 16777218" + beyond +
+            "; the segment is left out",
+        "Warning 1: " + bomb + " record 3: last point record 4294967296" + beyond +
+            "; the segment is left out"},
+       {3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    const ToolRun summary = limited({"ogrinfo", "-ro", "-al", "-so", c.index});
+    EXPECT_EQ(summary.exitStatus, 0) << summary.output;
+    const ToolRun listed = limited({"ogrinfo", "-ro", "-al", c.index});
+    EXPECT_EQ(listed.exitStatus, 0) << listed.output;
+    EXPECT_THAT(linesOf(listed.output), IsSupersetOf(c.warnings)) << listed.output;
+    EXPECT_EQ(listedSegments(listed.output), c.features);
+    const ToolRun copied = limited({"ogr2ogr", "-f", "GeoJSON", "/vsistdout/", c.index});
+    EXPECT_EQ(copied.exitStatus, 0) << copied.output;
+    EXPECT_THAT(linesOf(copied.output), IsSupersetOf(c.warnings)) << copied.output;
+  }
+  // All 2^24 - 5 points of ALL pass by the extent in that address space.
+  const ToolRun all = limited({"ogrinfo", "-ro", "-al", "-so", "ALL.NDX"});
+  EXPECT_EQ(all.exitStatus, 0) << all.output;
+  EXPECT_EQ(lineStartingWith(all.output, "Extent:"), "Extent: (0.000000, 0.000000) - (0.000000, 0.000000)")
+      << all.output;
+}
+
+// Segment 2 cut to one point, segment 3 to none: a line of that point
+// twice, and a feature without geometry with a warning, as talvik-db's
+// export gives them.
+TEST(OgrToolsTest, SegmentsOfOnePointOrNoneAreCopiedAsTheExportWritesThem) {
+  TempDir dir;
+  DatabaseBytes bytes = generated({talvik::test_support::workedExample()});
+  putSingle(bytes.index, 20 * 2 + 4, 8.0F);
+  putSingle(bytes.index, 20 * 3 + 4, 9.0F);
+  writeDatabase(dir, bytes);
+  const ToolRun copied = run(dir, {"ogr2ogr", "-f", "GeoJSON", "copy.json", "GRID1.NDX"});
+  EXPECT_EQ(copied.exitStatus, 0) << copied.output;
+  EXPECT_THAT(linesOf(copied.output),
+              Contains("Warning 1: GRID1.NDX record 4: segment 3 holds no point (point records 10 "
+                       "to 9); the feature has no geometry"));
+  const ToolRun listed = run(dir, {"ogrinfo", "-ro", "-al", "copy.json"});
+  EXPECT_THAT(linesOf(listed.output), IsSupersetOf({"  LINESTRING (-106 40.5,-106 40.5)",
+                                                    "  segment (Integer) = 3"}))
+      << listed.output;
+  EXPECT_EQ(listed.output.find("LINESTRING EMPTY"), std::string::npos) << listed.output;
+#ifdef TALVIK_DB_PROGRAM
+  const ToolRun exported =
+      run(dir, {TALVIK_DB_PROGRAM, "export", "GRID1", "-o", "export.json"}, ToolKind::kPlain);
+  const ToolRun same = run(dir, {"ogrinfo", "-ro", "-al", "export.json"});
+  EXPECT_THAT(linesOf(same.output), IsSupersetOf({"  LINESTRING (-106 40.5,-106 40.5)"}));
+  EXPECT_EQ(same.output.find("LINESTRING EMPTY"), std::string::npos) << same.output;
+#endif
+}
+
 TEST(OgrToolsTest, UnreadableCoordinateFileIsNamedWithTheReason) {
   TempDir dir;
   writeDatabase(dir, generated({talvik::test_support::workedExample()}));

@@ -9,6 +9,7 @@ as XML and rendered by rsvg-convert; exit statuses and messages.
 import csv
 import io
 import json
+import math
 import os
 import re
 import resource
@@ -42,7 +43,7 @@ def run(arguments, cwd, **options):
     return subprocess.run(arguments, cwd=cwd, capture_output=True, text=True, **options)
 
 
-def write_grid(folder, name, answers, overwrite=False, file_size_limit=None, status=0):
+def write_grid(folder, name, answers, overwrite=False, file_size_limit=None, status=0, env=None):
     # The last "Y" answers the question after a warning, when there is one.
     lines = [name] + (["Y"] if overwrite else []) + answers + ["Y"]
 
@@ -51,7 +52,7 @@ def write_grid(folder, name, answers, overwrite=False, file_size_limit=None, sta
             resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
 
     result = subprocess.run([TALVIK], cwd=folder, input="\n".join(lines) + "\n",
-                            capture_output=True, text=True, preexec_fn=limit)
+                            capture_output=True, text=True, preexec_fn=limit, env=env)
     assert result.returncode == status, result.stdout
 
 
@@ -92,6 +93,31 @@ def decode(folder, name):
             points.append((mbf(coordinates[at:at + 8]), mbf(coordinates[at + 8:at + 16])))
         segments.append((entry, points))
     return segments, coordinates[:16].decode("ascii").rstrip(" ")
+
+
+def mbf_single(value):
+    """The MBF single of a whole number that a single holds exactly."""
+    if value == 0:
+        return bytes(4)
+    fraction, exponent = math.frexp(abs(value))  # value = fraction * 2^exponent, 1/2 <= fraction < 1
+    bits = int(fraction * (1 << 24)) - (1 << 23)
+    return bytes([bits & 255, (bits >> 8) & 255, ((bits >> 16) & 127) | (128 if value < 0 else 0),
+                  exponent + 128])
+
+
+def write_entries(folder, name, entries, coordinate_records):
+    """NAME.NDX with the given (first, last) entries and the header they
+    imply, beside a NAME.LSF of `coordinate_records` records that is sparse
+    behind its title: every point reads as 0, 0."""
+    last = min(max([5] + [entry[1] for entry in entries]), 2 ** 24)
+    index = mbf_single(len(entries)) + mbf_single(5) + mbf_single(last) + bytes(8)
+    for first, final in entries:
+        index += mbf_single(first) + mbf_single(final) + mbf_single(1) + bytes(8)
+    with open(os.path.join(folder, name + ".NDX"), "wb") as index_file:
+        index_file.write(index)
+    with open(os.path.join(folder, name + ".LSF"), "wb") as coordinate_file:
+        coordinate_file.write(name.encode("ascii").ljust(16))
+        coordinate_file.truncate(16 * coordinate_records)
 
 
 def png_pixels(path):
@@ -304,6 +330,19 @@ class TalvikDbTest(unittest.TestCase):
                 self.assertEqual((exported.returncode, exported.stderr), (0, ""))
                 self.assertEqual(json.loads(exported.stdout)["features"], [])
 
+    def test_a_name_beyond_ascii_is_found_by_the_name_it_was_written_with(self):
+        # In a UTF-8 locale talvik names the files in UTF-8, the letters a-z
+        # alone upper-cased.
+        utf8 = dict(os.environ, LC_ALL="C.UTF-8")
+        write_grid(self.folder, "café", ["Café", "5"] + GRIDS["example"][2:], env=utf8)
+        self.assertEqual(sorted(os.listdir(self.folder)), ["CAFé.LSF", "CAFé.NDX"])
+        for name in ("café", "CAFé", "café.ndx", "CAFé.LSF"):
+            with self.subTest(name):
+                result = run([TALVIK_DB, "info", name], self.folder, env=utf8)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertIn("title:      Café\n", result.stdout)
+        self.assertEqual(run([TALVIK_DB, "check", "café"], self.folder).returncode, 0)
+
     def test_refused_output_is_never_a_silent_success(self):
         write_grid(self.folder, "GRID1", GRIDS["example"])
         for arguments in (["export", "GRID1"], ["export", "GRID1", "--format", "csv"],
@@ -380,6 +419,47 @@ class TalvikDbTest(unittest.TestCase):
             self.assertTrue(dark(x, y), (x, y))
         for x, y in [(250, 300), (600, 700), (250, 950), (750, 300), (404, 960)]:
             self.assertFalse(dark(x, y), (x, y))
+
+    def test_huge_entries_in_flat_memory_and_entries_of_one_point_or_none(self):
+        # Under a sanitizer, whose shadow memory takes terabytes of address
+        # space, the cases run without the limit.
+        limit = [] if os.environ.get("TALVIK_SANITIZED") else ["prlimit", "--as=100000000"]
+        beyond = "is beyond 16777216, the last whole number a single holds exactly"
+        cases = [
+            # name, entries, coordinate records, check status, its finding, export status
+            ("BIG", [(6, 2 ** 32)], 2 ** 32, 1,
+             "BIG.NDX record 2: error: last point record 4294967296 " + beyond, 3),
+            ("HALF", [(6, 2 ** 27)], 2 ** 27, 1,
+             "HALF.NDX record 2: error: last point record 134217728 " + beyond, 3),
+            ("ALL", [(6, 2 ** 24)], 2 ** 24, 0, "", 0),
+        ]
+        for name, entries, records, check_status, finding, export_status in cases:
+            with self.subTest(name):
+                write_entries(self.folder, name, entries, records)
+                check = run(limit + [TALVIK_DB, "check", name], self.folder)
+                self.assertEqual(check.returncode, check_status, check.stderr)
+                self.assertIn(finding, check.stdout)
+                for command in (["export"], ["export", "--format", "csv"], ["svg"]):
+                    result = run(limit + [TALVIK_DB] + command + [name, "-o", "/dev/null"],
+                                 self.folder)
+                    self.assertEqual(result.returncode, export_status, (command, result.stderr))
+                    if export_status != 0:
+                        self.assertIn(name + ".NDX record 2: last point record", result.stderr)
+        # Every one of the 2^24 - 5 points, counted as the CSV export streams by.
+        rows = subprocess.Popen(limit + [TALVIK_DB, "export", "ALL", "--format", "csv"],
+                                cwd=self.folder, stdout=subprocess.PIPE)
+        count = sum(chunk.count(b"\n") for chunk in iter(lambda: rows.stdout.read(1 << 20), b""))
+        self.assertEqual((rows.wait(), count), (0, 1 + 2 ** 24 - 5))
+
+        # Segment 2 of one point, segment 3 of none.
+        write_entries(self.folder, "FEW", [(6, 7), (8, 8), (9, 8), (9, 10)], 10)
+        exported = run([TALVIK_DB, "export", "FEW"], self.folder)
+        features = json.loads(exported.stdout)["features"]
+        line = {"type": "LineString", "coordinates": [[0, 0], [0, 0]]}
+        self.assertEqual([f["geometry"] for f in features], [line, line, None, line])
+        self.assertEqual([f["properties"]["last_record"] for f in features], [7, 8, 8, 10])
+        self.assertEqual(exported.stderr.splitlines()[0],
+                         "talvik-db: FEW.NDX record 4: error: point records 9 to 8: the range is empty")
 
     def test_a_dense_grid_stays_a_picture_of_lines(self):
         if shutil.which("rsvg-convert") is None:
