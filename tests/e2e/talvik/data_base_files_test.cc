@@ -182,6 +182,11 @@ TEST(DataBaseFilesTest, FailedOpenLeavesNoEmptyIndexFileBehind) {
 // never reports a failure for a data base it has written. The limits run at
 // once, each in a folder of its own.
 TEST(DataBaseFilesTest, LimitOfOpenFilesFailsBeforeTheDataBaseOrNotAtAll) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' runtime needs descriptors of its own (it tests memory
+  // through a pipe) and reports false faults when it has none.
+  GTEST_SKIP() << "not under the sanitizers";
+#endif
   TempDir reference;
   auto referenceRun = std::async(std::launch::async,
                                  [&] { return runProgram(reference, typicalAnswers(false)); });
