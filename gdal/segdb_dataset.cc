@@ -143,6 +143,13 @@ GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
   auto layer = std::make_unique<SegdbLayer>(CPLGetBasename(openInfo->pszFilename), std::move(reader));
   if (srs) layer->assumeSpatialReference(*srs);
   describe(*layer, title, complete);
+  // GDAL's names for a layer's title and abstract (GeoPackage's), which
+  // clients such as QGIS show as the layer's own.
+  if (!title.empty()) layer->SetMetadataItem("IDENTIFIER", title.c_str());
+  layer->SetMetadataItem("DESCRIPTION",
+                         complete ? "Segment data base, complete"
+                                  : "Segment data base, not complete: the warnings given when it "
+                                    "was opened say why");
   std::unique_ptr<SegdbDataset> dataset(
       new SegdbDataset(std::move(layer), std::move(coordinatePath)));
   dataset->SetDescription(openInfo->pszFilename);
