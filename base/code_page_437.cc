@@ -74,4 +74,69 @@ std::string fieldTextAsUtf8(std::string_view field) {
   return text;
 }
 
+std::string systemTextOf(std::string_view text, LocaleCharset charset) {
+  if (charset == LocaleCharset::kBytes) return std::string(text);
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+    } else {
+      appendUtf8(out, cp437CodePoint(byte));
+    }
+  }
+  return out;
+}
+
+std::string consoleTextOf(std::string_view text, LocaleCharset charset) {
+  if (charset == LocaleCharset::kBytes) return std::string(text);
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i++]);
+    if (lead < 0x80) {
+      out.push_back(static_cast<char>(lead));
+      continue;
+    }
+    // The well-formed sequences of UTF-8: no overlong form, no surrogate,
+    // nothing beyond U+10FFFF.
+    int more = 0;
+    char32_t cp = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1;
+      cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2;
+      cp = lead & 0x0F;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      more = 3;
+      cp = lead & 0x07;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      continue;  // a continuation byte on its own, C0, C1, F5 to FF
+    }
+    bool whole = true;
+    for (; more > 0; --more) {
+      const auto next = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+      if (i >= text.size() || next < low || next > high) {
+        whole = false;  // the byte that broke the sequence is read afresh
+        break;
+      }
+      cp = (cp << 6) | (next & 0x3F);
+      low = 0x80;
+      high = 0xBF;
+      ++i;
+    }
+    if (!whole) continue;
+    if (const std::optional<unsigned char> byte = cp437ByteOf(cp)) {
+      out.push_back(static_cast<char>(*byte));
+    }
+  }
+  return out;
+}
+
 }  // namespace talvik

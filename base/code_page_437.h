@@ -32,6 +32,25 @@ void appendUtf8(std::string& out, char32_t cp);
 // glyph the console shows for it, trailing blanks dropped.
 std::string fieldTextAsUtf8(std::string_view field);
 
+// The locale's character set, as far as the programs tell it: UTF-8 (the
+// codeset of LC_ALL, LC_CTYPE or LANG), or bytes taken as they are.
+enum class LocaleCharset { kBytes, kUtf8 };
+
+// Console text (code page 437 bytes, as typed) as text for the system, such
+// as a file name. In a UTF-8 locale every byte from 128 up becomes the UTF-8
+// of its glyph (0x82 gives "é"), while ASCII, control bytes included, stays
+// as it is (so that file name rules still see a control byte as one); in
+// any other locale every byte stays as it is.
+std::string systemTextOf(std::string_view text, LocaleCharset charset);
+
+// Text of the system (a line of a redirected input) as console text: in a
+// UTF-8 locale ASCII stays as it is and every other character becomes the
+// byte whose glyph it is ("é" gives 0x82), as a typed character does; a
+// character that no byte shows and a malformed or unfinished sequence are
+// left out, as the keyboard leaves them out. In any other locale every byte
+// stays as it is.
+std::string consoleTextOf(std::string_view text, LocaleCharset charset);
+
 }  // namespace talvik
 
 #endif  // TALVIK_BASE_CODE_PAGE_437_H_

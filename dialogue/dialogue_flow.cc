@@ -47,7 +47,8 @@ void showRetryMessage(Console& console, FailureCode failure) {
 enum class NameStep { kFinish, kProceed, kAskAgain, kFailed };
 
 // The name prompt, the existence test and the overwrite question.
-NameStep askForName(Console& console, FileSystem& files, std::string& name, RunOutcome& failure) {
+NameStep askForName(Console& console, FileSystem& files, LocaleCharset charset, std::string& name,
+                    RunOutcome& failure) {
   AnswerField answer;
   if (const FailureCode f = ask(console, "ENTER OUTPUT DATA BASE: ", kTextField, answer);
       f.failed()) {
@@ -57,7 +58,7 @@ NameStep askForName(Console& console, FileSystem& files, std::string& name, RunO
   name = answer.text;
   if (name.empty()) return NameStep::kFinish;
 
-  const FailureCode existence = probeIndexFile(files, name);
+  const FailureCode existence = probeIndexFile(files, name, charset);
   if (existence == failures::kFileNotFound) return NameStep::kProceed;
   if (existence.failed()) {
     showRetryMessage(console, existence);
@@ -104,14 +105,15 @@ RunOutcome finish(SegmentDatabase& database) {
 
 }  // namespace
 
-RunOutcome runDialogue(Console& console, FileSystem& files, SegmentDatabase& database) {
+RunOutcome runDialogue(Console& console, FileSystem& files, SegmentDatabase& database,
+                       LocaleCharset charset) {
   if (const FailureCode f = showStartUpScreen(console); f.failed()) {
     return failedAt(f, ReportSite::kStartUpScreen);
   }
   for (;;) {
     std::string name;
     RunOutcome failure;
-    switch (askForName(console, files, name, failure)) {
+    switch (askForName(console, files, charset, name, failure)) {
       case NameStep::kFinish:
         return finish(database);
       case NameStep::kAskAgain:
@@ -145,7 +147,8 @@ RunOutcome runDialogue(Console& console, FileSystem& files, SegmentDatabase& dat
       console.printItem(refusalMessage(refusal), PrintSeparator::kEndLine);
       continue;
     }
-    if (const FailureCode f = generateGraticule(database, name, spec); f.failed()) {
+    if (const FailureCode f = generateGraticule(database, systemTextOf(name, charset), spec);
+        f.failed()) {
       // The records stored so far stay; the files are released before the
       // report, and the generation failure is the one reported.
       database.closeDatabase();

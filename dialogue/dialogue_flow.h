@@ -5,6 +5,7 @@
 #ifndef TALVIK_DIALOGUE_DIALOGUE_FLOW_H_
 #define TALVIK_DIALOGUE_DIALOGUE_FLOW_H_
 
+#include "base/code_page_437.h"
 #include "base/failure_code.h"
 #include "console/console.h"
 #include "console/fatal_report.h"
@@ -25,9 +26,13 @@ struct RunOutcome {
 
 // Runs the whole dialogue on the given devices. Failures are returned, not
 // reported: the caller hands the outcome to endRun. `files` serves the
-// existence test; `database` writes through the same file system.
+// existence test; `database` writes through the same file system. The data
+// base name is typed in code page 437 and its files are named in the
+// locale's character set (systemTextOf): "café" typed, or read from a file,
+// in a UTF-8 locale writes CAFé.NDX.
 // REQUIRES: `database` is closed.
-RunOutcome runDialogue(Console& console, FileSystem& files, SegmentDatabase& database);
+RunOutcome runDialogue(Console& console, FileSystem& files, SegmentDatabase& database,
+                       LocaleCharset charset = LocaleCharset::kBytes);
 
 // The one place where an outcome becomes the program's end: the fatal
 // report for a failure, the break report for a break request, the plain

@@ -79,6 +79,37 @@ TEST(DialogueFlowTest, AfterNoANewNameGoesStraightToTheTitle) {
   EXPECT_EQ(rig.files.contents("OLD.NDX"), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
+// The name is typed in code page 437 ("caf\x82" is café) and names its
+// files in the locale's character set; the name rules count the characters
+// typed, so eight letters beyond ASCII are a name in UTF-8 too.
+TEST(DialogueFlowTest, TheFilesAreNamedInTheLocalesCharset) {
+  struct Case {
+    std::string typed;
+    LocaleCharset charset;
+    std::string file;  // without extension
+  } const cases[] = {
+      {"caf\x82", LocaleCharset::kUtf8, "CAF\xC3\xA9"},
+      {"caf\x82", LocaleCharset::kBytes, "CAF\x82"},
+      {std::string(8, '\x82'), LocaleCharset::kUtf8,
+       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+      {"maps/\x82t\x82", LocaleCharset::kUtf8, "maps/\xC3\xA9T\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    DialogueFlowRig rig(with({c.typed}, typicalAfterName()));
+    if (c.file.starts_with("maps/")) rig.files.addDirectory("maps");
+    EXPECT_EQ(rig.run(c.charset).failure, kNoFailure) << c.file;
+    EXPECT_EQ(rig.dialogueLines()[0], kNamePrompt + c.typed);
+    EXPECT_THAT(rig.files.contents(c.file + ".NDX"), ElementsAreArray(example::indexFile()))
+        << c.file;
+    EXPECT_TRUE(rig.files.exists(c.file + ".LSF")) << c.file;
+  }
+  // An existing data base is found by the same name, and named as typed.
+  DialogueFlowRig rig(with({"caf\x82", "N", ""}, {}));
+  rig.files.addFile("CAF\xC3\xA9.NDX", {1, 2, 3});
+  EXPECT_EQ(rig.run(LocaleCharset::kUtf8).failure, kNoFailure);
+  EXPECT_EQ(rig.dialogueLines()[1], "A FILE WITH THE NAME OF caf\x82 ALREADY EXISTS");
+}
+
 TEST(DialogueFlowTest, OnlyTheIndexFileIsTested) {
   DialogueFlowRig rig(example::kTypicalAnswers);
   rig.files.addFile("GRID1.LSF", std::vector<std::uint8_t>(16, 0xEE));

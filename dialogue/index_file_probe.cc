@@ -7,10 +7,11 @@
 
 namespace talvik {
 
-FailureCode probeIndexFile(FileSystem& files, std::string_view name) {
-  const std::string fileName = databaseFileName(name, ".NDX");
-  if (const FailureCode refused = checkFileName(fileName); refused.failed()) return refused;
-  const OpenedWritable opened = files.open(fileName, OpenAccess::kReadOnly);
+FailureCode probeIndexFile(FileSystem& files, std::string_view name, LocaleCharset charset) {
+  const std::string typed = databaseFileName(name, ".NDX");
+  if (const FailureCode refused = checkFileName(typed); refused.failed()) return refused;
+  const OpenedWritable opened =
+      files.open(databaseFileName(systemTextOf(name, charset), ".NDX"), OpenAccess::kReadOnly);
   if (opened.error != 0) return failureFromErrno(FileOperation::kExistenceTest, opened.error);
   // A data base that another run is writing is refused like a shared file;
   // the test only looks at the lock and takes none.

@@ -5,19 +5,23 @@
 
 #include <string_view>
 
+#include "base/code_page_437.h"
 #include "base/failure_code.h"
 #include "database/file_system.h"
 
 namespace talvik {
 
-// Tests whether NAME.NDX exists: the file name check on the name as it will
-// be opened, then a read-only open, closed again at once. Returns kNoFailure
+// Tests whether NAME.NDX exists: the file name check on the name as typed
+// (code page 437: every character one byte), then a read-only open of the
+// file named in the locale's character set (systemTextOf), the name every
+// later open uses, closed again at once. Returns kNoFailure
 // when the index file exists, 53 when it is absent, 70 when another run holds
 // the data base locked (WritableFile::testLock; no lock is taken or waited
 // for), and any other failure number (64 for a refused name, 76 for a
 // missing directory, ...) when the test could not be made. Never leaves a
 // file open; only the index file is looked at.
-FailureCode probeIndexFile(FileSystem& files, std::string_view name);
+FailureCode probeIndexFile(FileSystem& files, std::string_view name,
+                           LocaleCharset charset = LocaleCharset::kBytes);
 
 }  // namespace talvik
 

@@ -24,10 +24,11 @@ namespace {
 // The dialogue's outcome; an exception it lets out (it should let none)
 // becomes the failure it stands for: Out of memory, else Internal error.
 talvik::RunOutcome guardedDialogue(talvik::Console& console, talvik::FileSystem& files,
-                                   talvik::SegmentDatabase& database) {
+                                   talvik::SegmentDatabase& database,
+                                   talvik::LocaleCharset charset) {
   const talvik::FailureLocation location = talvik::reportLocation(talvik::ReportSite::kUnforeseen);
   try {
-    return talvik::runDialogue(console, files, database);
+    return talvik::runDialogue(console, files, database, charset);
   } catch (const std::bad_alloc&) {
     return {talvik::failures::kOutOfMemory, location};
   } catch (...) {
@@ -71,7 +72,8 @@ int run(int argc, char** argv) {
     talvik::PosixFileSystem files;
     talvik::SegmentDatabase database(files);
     talvik::Console console(session->devices());
-    const talvik::RunOutcome outcome = guardedDialogue(console, files, database);
+    const talvik::RunOutcome outcome =
+        guardedDialogue(console, files, database, session->charset());
     status = talvik::endRun(console, outcome);
   }
   session->finish();

@@ -587,6 +587,9 @@ TEST_F(SegdbDriverTest, LayerCarriesTitleAndCompleteAsTheDataSetDoes) {
     EXPECT_STREQ(layer.GetMetadataItem("TITLE"), "GRID1");
     EXPECT_STREQ(layer.GetMetadataItem("COMPLETE"), complete);
     EXPECT_STREQ(dataset->GetMetadataItem("COMPLETE"), complete);
+    EXPECT_STREQ(layer.GetMetadataItem("IDENTIFIER"), "GRID1");
+    EXPECT_THAT(layer.GetMetadataItem("DESCRIPTION"),
+                HasSubstr(complete == std::string("YES") ? "complete" : "not complete"));
   }
 }
 

@@ -12,7 +12,8 @@
 
 namespace talvik {
 
-StdinLineInput::StdinLineInput(int fd, std::size_t maxLength) : fd_(fd), maxLength_(maxLength) {
+StdinLineInput::StdinLineInput(int fd, std::size_t maxLength, LocaleCharset charset)
+    : fd_(fd), maxLength_(maxLength), charset_(charset) {
   installBreakSignal();
   breaksSeen_ = breakSignalCount();
 }
@@ -60,7 +61,9 @@ FailureCode StdinLineInput::fill() {
 FailureCode StdinLineInput::readLine(std::string& line) {
   line.clear();
   bool begun = false;  // bytes of this line were read (an empty last line has none)
-  bool cut = false;    // bytes were dropped past maxLength_
+  bool cut = false;    // bytes were dropped past the limit
+  // A UTF-8 character has at most four bytes: the bytes of maxLength_ of them.
+  const std::size_t limit = charset_ == LocaleCharset::kUtf8 ? 4 * maxLength_ : maxLength_;
   for (;;) {
     if (start_ == end_) {
       const FailureCode read = ended_.failed() ? ended_ : fill();
@@ -75,7 +78,7 @@ FailureCode StdinLineInput::readLine(std::string& line) {
     const void* lf = std::memchr(from, '\n', available);
     const std::size_t length =
         lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : available;
-    const std::size_t kept = std::min(length, maxLength_ - line.size());
+    const std::size_t kept = std::min(length, limit - line.size());
     line.append(from, kept);
     cut = cut || kept < length;
     begun = true;
@@ -83,6 +86,13 @@ FailureCode StdinLineInput::readLine(std::string& line) {
     if (lf != nullptr) {
       ++start_;
       break;
+    }
+  }
+  if (charset_ == LocaleCharset::kUtf8) {
+    line = consoleTextOf(line, charset_);
+    if (line.size() > maxLength_) {
+      line.resize(maxLength_);
+      cut = true;
     }
   }
   if (!cut && !line.empty() && line.back() == '\r') line.pop_back();

@@ -2,7 +2,9 @@
 // descriptor): a line feed ends a line, a carriage return just before it is
 // dropped, a last line without a line feed still counts (and loses one
 // carriage return at its end too). Bytes are kept as they are, NUL
-// included.
+// included; in a UTF-8 locale a line is read as UTF-8 and becomes code page
+// 437 text as typed characters do (base/code_page_437.h consoleTextOf), so
+// that an answer is the same typed or read.
 //
 // A line keeps at most `maxLength` characters, as the line editor would;
 // the rest is dropped as it is read, so a line without end (/dev/zero)
@@ -25,6 +27,7 @@
 #include <functional>
 #include <string>
 
+#include "base/code_page_437.h"
 #include "console/line_editor.h"
 #include "console/line_input.h"
 
@@ -34,7 +37,8 @@ class StdinLineInput : public LineInput {
  public:
   // Reads from `fd` (0 by default), which stays open while this lives, and
   // installs the break handler.
-  explicit StdinLineInput(int fd = 0, std::size_t maxLength = kMaxAnswerLength);
+  explicit StdinLineInput(int fd = 0, std::size_t maxLength = kMaxAnswerLength,
+                          LocaleCharset charset = LocaleCharset::kBytes);
 
   // Fails with 62 at the end of the input (and at every call after it),
   // with 57 when the descriptor refuses to be read, and with
@@ -54,6 +58,7 @@ class StdinLineInput : public LineInput {
 
   int fd_;
   std::size_t maxLength_;
+  LocaleCharset charset_;
   std::function<void()> redraw_;
   std::array<char, 4096> buffer_{};
   std::size_t start_ = 0;  // first byte not yet handed out

@@ -19,7 +19,8 @@ namespace {
 
 // All lines of `input`, then the failure that ends them.
 std::vector<std::string> readAll(const std::string& input, FailureCode& end,
-                                 std::size_t maxLength = kMaxAnswerLength) {
+                                 std::size_t maxLength = kMaxAnswerLength,
+                                 LocaleCharset charset = LocaleCharset::kBytes) {
   PipeCapture pipe;
   // From a thread: an input larger than the pipe holds is read while it
   // is written.
@@ -27,7 +28,7 @@ std::vector<std::string> readAll(const std::string& input, FailureCode& end,
     pipe.put(input);
     pipe.closeWriteEnd();
   });
-  StdinLineInput lines(pipe.readFd(), maxLength);
+  StdinLineInput lines(pipe.readFd(), maxLength, charset);
   std::vector<std::string> out;
   std::string line = "junk";
   for (;;) {
@@ -87,6 +88,25 @@ TEST(StdinLineInput, KeepsTheFirstCharactersOfALongLine) {
   FailureCode end;
   EXPECT_EQ(readAll(std::string(100000, 'z') + "\r\nq", end),
             (std::vector<std::string>{std::string(kMaxAnswerLength, 'z'), "q"}));
+}
+
+// In a UTF-8 locale a line is what the same characters typed would be:
+// code page 437 bytes, characters without a glyph left out, and the limit
+// counted in characters.
+TEST(StdinLineInput, InAUtf8LocaleALineIsReadAsTypedCharacters) {
+  const LinesCase cases[] = {
+      {"letters beyond ASCII", "caf\xC3\xA9\r\n\xE2\x95\x94\n", {"caf\x82", "\xC9"}},
+      {"no glyph, malformed", "a\xE2\x82\xAC\xE9" "b\n", {"ab"}},
+      {"four characters of eight bytes", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n",
+       {"\x82\x82\x82\x82"}},
+      {"CR past the limit", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\r\n", {"\x82\x82\x82\x82"}},
+      {"CR of a line that fits", "\xC3\xA9" "bc\r\n", {"\x82" "bc"}},
+  };
+  for (const LinesCase& c : cases) {
+    FailureCode end;
+    EXPECT_EQ(readAll(c.input, end, 4, LocaleCharset::kUtf8), c.lines) << c.name;
+    EXPECT_EQ(end, failures::kInputPastEnd) << c.name;
+  }
 }
 
 // A line without end: a writer that never sends a line feed. The reader

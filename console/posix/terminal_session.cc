@@ -41,6 +41,7 @@ std::unique_ptr<TerminalSession> TerminalSession::start(std::string& refusal, in
   if (inTerminal || outTerminal) installJobControlSignals();
   std::unique_ptr<TerminalSession> session(new TerminalSession());
   const GlyphStyle style = glyphStyleFromEnvironment();
+  session->charset_ = style == GlyphStyle::kUtf8 ? LocaleCharset::kUtf8 : LocaleCharset::kBytes;
   if (inTerminal) {
     if (!session->guard_.enterRawMode(inFd)) {
       refusal = std::string("talvik cannot set up the terminal: ") + std::strerror(errno);
@@ -49,7 +50,7 @@ std::unique_ptr<TerminalSession> TerminalSession::start(std::string& refusal, in
     session->keyboard_ = std::make_unique<TerminalKeyboard>(inFd, style);
   } else {
     session->keyboard_ = std::make_unique<NoKeyboard>();
-    session->answers_ = std::make_unique<StdinLineInput>(inFd);
+    session->answers_ = std::make_unique<StdinLineInput>(inFd, kMaxAnswerLength, session->charset_);
   }
   if (outTerminal) {
     session->guard_.noteOutputModes(outFd, AnsiDisplay::kUndoModes);

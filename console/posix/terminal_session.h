@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "base/code_page_437.h"
 #include "console/console.h"
 #include "console/display.h"
 #include "console/keyboard.h"
@@ -52,8 +53,9 @@ class TerminalSession {
   // The devices for the Console; they live as long as the session.
   ConsoleDevices devices();
 
-  // Standard input and standard output are both terminals.
-  bool interactive() const { return interactive_; }
+  // The locale's character set: typed characters and redirected lines are
+  // read in it, and the program's file names are formed in it.
+  LocaleCharset charset() const { return charset_; }
 
   // Flushes the display (a transcript's open last line is ended) and gives
   // the terminal back. Idempotent; call it before the process ends.
@@ -73,6 +75,7 @@ class TerminalSession {
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<LineInput> answers_;
   bool interactive_ = false;
+  LocaleCharset charset_ = LocaleCharset::kBytes;
 };
 
 }  // namespace talvik

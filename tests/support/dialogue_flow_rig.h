@@ -31,7 +31,9 @@ inline std::vector<std::string> typicalAfterName() {
 struct DialogueFlowRig {
   explicit DialogueFlowRig(std::vector<std::string> answers) : con(std::move(answers)) {}
 
-  RunOutcome run() { return runDialogue(con.console, files, database); }
+  RunOutcome run(LocaleCharset charset = LocaleCharset::kBytes) {
+    return runDialogue(con.console, files, database, charset);
+  }
   // The lines after the start-up screen.
   std::vector<std::string> dialogueLines() const {
     std::vector<std::string> all = con.lines();

@@ -43,7 +43,7 @@ def run(arguments, cwd, **options):
     return subprocess.run(arguments, cwd=cwd, capture_output=True, text=True, **options)
 
 
-def write_grid(folder, name, answers, overwrite=False, file_size_limit=None, status=0):
+def write_grid(folder, name, answers, overwrite=False, file_size_limit=None, status=0, env=None):
     # The last "Y" answers the question after a warning, when there is one.
     lines = [name] + (["Y"] if overwrite else []) + answers + ["Y"]
 
@@ -52,7 +52,7 @@ def write_grid(folder, name, answers, overwrite=False, file_size_limit=None, sta
             resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
 
     result = subprocess.run([TALVIK], cwd=folder, input="\n".join(lines) + "\n",
-                            capture_output=True, text=True, preexec_fn=limit)
+                            capture_output=True, text=True, preexec_fn=limit, env=env)
     assert result.returncode == status, result.stdout
 
 
@@ -329,6 +329,19 @@ class TalvikDbTest(unittest.TestCase):
                 exported = run([TALVIK_DB, "export", name], self.folder)
                 self.assertEqual((exported.returncode, exported.stderr), (0, ""))
                 self.assertEqual(json.loads(exported.stdout)["features"], [])
+
+    def test_a_name_beyond_ascii_is_found_by_the_name_it_was_written_with(self):
+        # In a UTF-8 locale talvik names the files in UTF-8, the letters a-z
+        # alone upper-cased.
+        utf8 = dict(os.environ, LC_ALL="C.UTF-8")
+        write_grid(self.folder, "café", ["Café", "5"] + GRIDS["example"][2:], env=utf8)
+        self.assertEqual(sorted(os.listdir(self.folder)), ["CAFé.LSF", "CAFé.NDX"])
+        for name in ("café", "CAFé", "café.ndx", "CAFé.LSF"):
+            with self.subTest(name):
+                result = run([TALVIK_DB, "info", name], self.folder, env=utf8)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertIn("title:      Café\n", result.stdout)
+        self.assertEqual(run([TALVIK_DB, "check", "café"], self.folder).returncode, 0)
 
     def test_refused_output_is_never_a_silent_success(self):
         write_grid(self.folder, "GRID1", GRIDS["example"])

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/expected_retry_message.h"
+#include "tests/support/program_run.h"
 #include "tests/support/tmux_pane.h"
 
 namespace talvik::e2e {
@@ -149,6 +151,58 @@ TEST_F(TerminalRunTest, RetryMessageFillsColumns1To79AndTheNamePromptStartsInCol
   EXPECT_EQ(pane_->waitForStatus(), "status=0");
   expectTerminalRestored();
   EXPECT_FALSE(created("GRID1.NDX"));
+}
+
+// A name with a letter beyond ASCII, typed at a UTF-8 terminal and given in
+// a redirected file in the same locale, names the same files, in UTF-8 (the
+// letters a-z alone upper-cased), and the two data bases are the same bytes.
+TEST(TerminalNameTest, TheSameNameTypedOrReadNamesTheSameFiles) {
+  if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
+  const std::vector<std::pair<std::string, std::string>> answers = {
+      {"ENTER OUTPUT DATA BASE: ", "caf\xC3\xA9"},
+      {"ENTER TITLE FOR OUTPUT DATA BASE: ", "Caf\xC3\xA9 \xC2\xB0"},
+      {"ENTER CODE FOR OUTPUT SEGMENTS: ", "5"},
+      {"ENTER SOUTHERN BOUNDARY(DD,MM,SS,C): ", "40,0,0,N"},
+      {"ENTER NORTHERN BOUNDARY(DD,MM,SS,C): ", "41,0,0,N"},
+      {"ENTER DELTA LATITUDE(DD,MM,SS):      ", "0,30,0"},
+      {"ENTER WESTERN BOUNDARY(DDD,MM,SS,C): ", "106,0,0,W"},
+      {"ENTER EASTERN BOUNDARY(DDD,MM,SS,C): ", "105,0,0,W"},
+      {"ENTER DELTA LONGITUDE(DDD,MM,SS):    ", "0,30,0"},
+  };
+  TmuxPane pane(std::string("LC_ALL=C.UTF-8 '") + TALVIK_PROGRAM + "' </dev/tty");
+  for (std::size_t row = 1; row <= answers.size(); ++row) {
+    const auto& [prompt, answer] = answers[row - 1];
+    const int at = static_cast<int>(row);
+    bool met = false;
+    Rows rows = pane.waitForScreen([&](const Rows& r) { return rowIs(r, at, prompt); }, met);
+    ASSERT_TRUE(met) << rowOf(rows, at);
+    pane.type(answer);
+    pane.press("Enter");
+    // Shown as typed.
+    rows = pane.waitForScreen([&](const Rows& r) { return rowIs(r, at, prompt + answer); }, met);
+    EXPECT_TRUE(met) << rowOf(rows, at);
+  }
+  ASSERT_EQ(pane.waitForStatus(), "status=0");
+
+  std::string text;
+  for (const auto& [prompt, answer] : answers) text += answer + "\n";
+  TempDir read;
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  const ProgramRun run = runProgram(read, text);
+  ::unsetenv("LC_ALL");
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  // The transcript shows the name as typed too.
+  EXPECT_NE(run.output.find("ENTER OUTPUT DATA BASE: caf\xC3\xA9\n"), std::string::npos)
+      << run.output;
+
+  for (const char* file : {"CAF\xC3\xA9.NDX", "CAF\xC3\xA9.LSF"}) {
+    const std::string typed = pane.directory() + "/" + file;
+    ASSERT_TRUE(std::filesystem::exists(typed)) << file;
+    ASSERT_TRUE(read.exists(file)) << file;
+    EXPECT_EQ(readText(typed), readText(read.file(file))) << file;
+  }
+  // The title is the console's text: "Caf\x82 \xF8" either way.
+  EXPECT_EQ(readText(read.file("CAF\xC3\xA9.LSF")).substr(0, 16), "Caf\x82 \xF8          ");
 }
 
 }  // namespace

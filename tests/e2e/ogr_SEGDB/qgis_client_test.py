@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""QGIS, headless through PyQGIS, opens a data base written by the built
+talvik through the built plugin (GDAL_DRIVER_PATH): a valid layer with the
+grid's feature count, extent, coordinate system and title; and a render of a
+zoomed window shows the grid's lines where they belong and nothing between
+them. Skipped (status 77) where PyQGIS is missing.
+
+    qgis_client_test.py TALVIK PLUGIN_DIR
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
+try:
+    from qgis.core import (QgsApplication, QgsMapRendererSequentialJob, QgsMapSettings,
+                           QgsPointXY, QgsRectangle, QgsVectorLayer)
+    from qgis.PyQt.QtCore import QSize
+    from qgis.PyQt.QtGui import QColor
+except ImportError as error:
+    print(f"SKIPPED: PyQGIS is missing ({error}); Debian's python3-qgis provides it")
+    sys.exit(77)
+
+TALVIK = PLUGIN_DIR = None
+
+# 40N-41N, 106W-105W at 10 minutes both ways: 7 parallels and 7 meridians,
+# each cut into 6 pieces.
+ANSWERS = "FINE\nFINE GRID\n7\n40,0,0,N\n41,0,0,N\n0,10,0\n106,0,0,W\n105,0,0,W\n0,10,0\n"
+STEP = 1 / 6
+
+
+class QgisClientTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        run = subprocess.run([TALVIK], input=ANSWERS, text=True, capture_output=True,
+                             cwd=cls.folder.name, timeout=60)
+        assert run.returncode == 0, run.stdout + run.stderr
+        os.environ["GDAL_DRIVER_PATH"] = PLUGIN_DIR
+        cls.app = QgsApplication([], False)
+        cls.app.initQgis()
+        cls.layer = QgsVectorLayer(os.path.join(cls.folder.name, "FINE.NDX"), "fine", "ogr")
+
+    @classmethod
+    def tearDownClass(cls):
+        del cls.layer
+        cls.app.exitQgis()
+        cls.folder.cleanup()
+
+    def test_layer_has_the_grids_count_extent_crs_and_title(self):
+        layer = self.layer
+        self.assertTrue(layer.isValid())
+        self.assertEqual(layer.dataProvider().storageType(), "SEGDB")
+        self.assertEqual(layer.featureCount(), 7 * 6 + 7 * 6)
+        self.assertEqual(sum(1 for _ in layer.getFeatures()), 84)
+        extent = layer.extent()
+        self.assertEqual((extent.xMinimum(), extent.yMinimum(), extent.xMaximum(),
+                          extent.yMaximum()), (-106.0, 40.0, -105.0, 41.0))
+        self.assertEqual(layer.crs().authid(), "EPSG:4326")
+        self.assertEqual(layer.metadata().title(), "FINE GRID")
+        self.assertIn("complete", layer.metadata().abstract())
+        self.assertEqual([f.name() for f in layer.fields()],
+                         ["segment", "code", "first_record", "last_record", "aux1", "aux2"])
+
+    def test_zoomed_render_draws_the_lines_where_they_belong(self):
+        layer = self.layer
+        symbol = layer.renderer().symbol()
+        symbol.setColor(QColor("black"))
+        symbol.setWidth(0.3)  # millimetres: a line a pixel or two wide at 96 dpi
+        settings = QgsMapSettings()
+        settings.setLayers([layer])
+        settings.setDestinationCrs(layer.crs())
+        settings.setBackgroundColor(QColor("white"))
+        settings.setOutputDpi(96)
+        settings.setOutputSize(QSize(300, 300))
+        # A window around the grid's centre: meridians at 105 40', 105 30'
+        # and 105 20' W, parallels at 40 20', 40 30' and 40 40' N.
+        settings.setExtent(QgsRectangle(-105.75, 40.25, -105.25, 40.75))
+        job = QgsMapRendererSequentialJob(settings)
+        job.start()
+        job.waitForFinished()
+        image = job.renderedImage()
+        self.assertEqual((image.width(), image.height()), (300, 300))
+        to_pixel = settings.mapToPixel()
+
+        def dark(x, y):
+            return QColor(image.pixel(x, y)).lightness() < 128
+
+        def column_coverage(longitude):
+            x = round(to_pixel.transform(QgsPointXY(longitude, 40.5)).x())
+            rows = range(10, 290)
+            return sum(any(dark(c, y) for c in (x - 1, x, x + 1) if 0 <= c < 300)
+                       for y in rows) / len(rows)
+
+        def row_coverage(latitude):
+            y = round(to_pixel.transform(QgsPointXY(-105.5, latitude)).y())
+            columns = range(10, 290)
+            return sum(any(dark(x, r) for r in (y - 1, y, y + 1) if 0 <= r < 300)
+                       for x in columns) / len(columns)
+
+        lines = [-105 - 2 / 3, -105.5, -105 - 1 / 3]
+        between = [-105.75 + STEP / 4, -105 - 7 / 12, -105 - 5 / 12, -105.25 - STEP / 4]
+        for longitude in lines:
+            self.assertGreater(column_coverage(longitude), 0.95, f"meridian {longitude}")
+        for longitude in between:
+            self.assertLess(column_coverage(longitude), 0.05, f"between meridians: {longitude}")
+        for latitude in [40 + 1 / 3, 40.5, 40 + 2 / 3]:
+            self.assertGreater(row_coverage(latitude), 0.95, f"parallel {latitude}")
+        for latitude in [40.25 + STEP / 4, 40 + 5 / 12, 40 + 7 / 12, 40.75 - STEP / 4]:
+            self.assertLess(row_coverage(latitude), 0.05, f"between parallels: {latitude}")
+
+
+if __name__ == "__main__":
+    TALVIK, PLUGIN_DIR = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
