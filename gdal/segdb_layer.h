@@ -101,10 +101,10 @@ class SegdbLayer final : public OGRLayer {
   // feature for a segment that the spatial filter's box does not meet, when
   // `filtered`.
   ReadStatus readFeature(const SegmentEntry& entry, bool filtered, OGRFeature*& feature);
-  // The points of the entry's line into points_ and their box into
-  // lineBox_, as they come; false in `made` for a segment without points
-  // (after a warning).
-  ReadStatus readLine(const SegmentEntry& entry, bool& made);
+  // The entry's line, its points read as they come (room for at most twice
+  // those read so far, never for more than the entry names), and their box
+  // into lineBox_; null for a segment without points (with a warning).
+  ReadStatus readLine(const SegmentEntry& entry, std::unique_ptr<OGRLineString>& line);
   // A segment the stream cannot read: a warning naming file and record,
   // up to a limit per pass.
   void warnUnreadable(const ReadStatus& status);
@@ -122,8 +122,7 @@ class SegdbLayer final : public OGRLayer {
   int warningsThisPass_ = 0;
   bool streamFailed_ = false;  // a refused read ended the stream
   bool countsHeld_;            // the files hold what the header counts
-  std::vector<OGRRawPoint> points_;  // of the segment being read: longitude, latitude
-  OGREnvelope lineBox_;              // their box
+  OGREnvelope lineBox_;  // the box of the line read last
 
   // The pass: segment next_ of ranges_[rangeAt_] comes next.
   std::vector<SegmentRange> ranges_;
