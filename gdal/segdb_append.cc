@@ -126,7 +126,10 @@ bool SegdbAppend::begin() {
 }
 
 void SegdbAppend::restoreHeader() {
-  FailureCode f = database_.writeHeaders(header_.segmentCount, header_.pointHeaderCount,
+  // A full medium closes the file it refused: open both again (the header
+  // records lie within the files).
+  FailureCode f = database_.isOpen() ? kNoFailure : database_.openFiles(indexPath_, coordinatePath_);
+  if (f.ok()) f = database_.writeHeaders(header_.segmentCount, header_.pointHeaderCount,
                                          header_.lastPointRecord, header_.title, header_.corners);
   if (f.ok()) f = database_.syncFiles();
   if (f.failed()) {
