@@ -19,8 +19,7 @@ std::string countFaultText(const char* name, const HeaderCount& count) {
     case CountFault::kNegative:
       return text + " is negative";
     case CountFault::kBeyondExact:
-      return text + " is beyond " + std::to_string(kMaxRecordNumber) +
-             ", the last whole number a single holds exactly";
+      return text + kBeyondExactReason;
     case CountFault::kBelowHeader:
       return text + " is below 5, the records ahead of the points";
     case CountFault::kNotFive:

@@ -48,6 +48,13 @@ class RecordBuffer {
   // REQUIRES: field.end() <= length().
   void placeText(RecordField field, std::string_view text);
 
+  // Places zero bytes over the whole field.
+  // REQUIRES: field.end() <= length().
+  void placeZeros(RecordField field) {
+    assert(field.end() <= length_);
+    std::fill_n(bytes_.begin() + field.offset, field.width, std::uint8_t{0});
+  }
+
  private:
   template <std::size_t N>
   void store(RecordField field, const std::array<std::uint8_t, N>& encoded) {

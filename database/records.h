@@ -38,6 +38,9 @@ inline constexpr std::uint64_t kFirstPointRecord = kHeaderRecords + 1;
 // count or record number names records only when it is whole, not negative
 // and at most 2^24.
 inline constexpr std::uint64_t kMaxRecordNumber = 16'777'216;  // 2^24
+// What every message says after a number beyond it.
+inline constexpr const char* kBeyondExactReason =
+    " is beyond 16777216, the last whole number a single holds exactly";
 
 inline bool isWhole(float value) { return std::nearbyint(value) == value; }
 

@@ -78,16 +78,19 @@ void SegmentDatabase::discardIfCreated(OpenFile& file) {
 }
 
 FailureCode SegmentDatabase::openDatabase(std::string_view name) {
+  return openFiles(databaseFileName(name, ".NDX"), databaseFileName(name, ".LSF"));
+}
+
+FailureCode SegmentDatabase::openFiles(const std::string& indexPath,
+                                       const std::string& coordinatePath) {
   closeDatabase();  // never leaves a file behind, should a data base still be open
   index_.created = coordinates_.created = false;
   directorySynced_ = false;
-  const std::string indexPath = databaseFileName(name, ".NDX");
   if (const FailureCode failed = openFile(indexPath, kIndexRecordLength, index_);
       failed.failed()) {
     return failed;
   }
-  FailureCode failed =
-      openFile(databaseFileName(name, ".LSF"), kCoordinateRecordLength, coordinates_);
+  FailureCode failed = openFile(coordinatePath, kCoordinateRecordLength, coordinates_);
   if (failed.ok() && (index_.created || coordinates_.created)) {
     // The directory that the end of the run makes durable is opened now,
     // while the files are: a run that cannot have it does not begin.
@@ -123,6 +126,7 @@ FailureCode SegmentDatabase::writeHeaders(float segmentCount, float pointHeaderC
   FailureCode failed = header.placeSingle(IndexHeaderRecord::segmentCount, segmentCount);
   if (failed.ok()) failed = header.placeSingle(IndexHeaderRecord::pointHeaderCount, pointHeaderCount);
   if (failed.ok()) failed = header.placeSingle(IndexHeaderRecord::lastPointRecord, lastPointRecord);
+  if (failed.ok()) header.placeZeros(IndexHeaderRecord::reserved);
   if (failed.ok()) failed = writeRecord(index_, 1.0f);
   if (failed.failed()) return failed;
 

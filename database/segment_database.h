@@ -56,10 +56,14 @@ class SegmentDatabase {
   // A data base still open is closed first.
   FailureCode openDatabase(std::string_view name);
 
+  // openDatabase with the two file names given as they are (no extension
+  // added, no letters changed), for callers that name the files themselves.
+  FailureCode openFiles(const std::string& indexPath, const std::string& coordinatePath);
+
   // Index record 1, then coordinate records 1 (title) and 2-5 (corners).
-  // Offsets 12-19 of the index buffer are left as they are (zero bytes, or
-  // the zero aux values of the last index entry). A title of another length
-  // is cut or blank-padded to 16 characters.
+  // Offsets 12-19 of the index record (reserved) are zero bytes, whatever
+  // aux values the last index entry carried. A title of another length is
+  // cut or blank-padded to 16 characters.
   // REQUIRES: open.
   FailureCode writeHeaders(float segmentCount, float pointHeaderCount, float lastPointRecord,
                            std::string_view title, const CornerTable& corners);

@@ -96,11 +96,14 @@ TEST_F(SegmentDatabaseTest, WritesSegmentAndFinalHeader) {
 
 // The header places only offsets 0-11; the rest of the index buffer keeps
 // what the last index entry put there.
-TEST_F(SegmentDatabaseTest, HeaderReservedBytesCarryOverFromTheBuffer) {
+// The last entry's aux values share the index buffer with the header's
+// reserved bytes; they never reach the header.
+TEST_F(SegmentDatabaseTest, HeaderReservedBytesAreZeroWhateverTheLastEntryHeld) {
   ASSERT_EQ(openAndWriteProvisionalHeaders(), kNoFailure);
   ASSERT_EQ(database.writeIndexEntry(1.0f, 6.0f, 7.0f, 5.0f, 1.0f, -1.0f), kNoFailure);
+  EXPECT_EQ(slice(indexRecord(2), 12, 8), (Bytes{0x00, 0x00, 0x00, 0x81, 0x00, 0x00, 0x80, 0x81}));
   ASSERT_EQ(database.writeHeaders(1.0f, 5.0f, 7.0f, kTitle, kCorners), kNoFailure);
-  EXPECT_EQ(slice(indexRecord(1), 12, 8), (Bytes{0x00, 0x00, 0x00, 0x81, 0x00, 0x00, 0x80, 0x81}));
+  EXPECT_EQ(slice(indexRecord(1), 12, 8), Bytes(8, 0x00));
 }
 
 TEST_F(SegmentDatabaseTest, WritingOverALongerDataBaseKeepsBothTails) {

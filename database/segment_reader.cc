@@ -267,8 +267,6 @@ ReadStatus SegmentReader::readSegment(std::uint64_t k, Segment& segment) {
   return status;
 }
 
-static_assert(kMaxRecordNumber == 16'777'216, "the text below names it");
-
 const char* recordNumberProblem(float value) {
   switch (recordNumberFault(value)) {
     case NumberFault::kNotWhole:
@@ -276,7 +274,7 @@ const char* recordNumberProblem(float value) {
     case NumberFault::kNegative:
       return " is below 1";
     case NumberFault::kBeyondExact:
-      return " is beyond 16777216, the last whole number a single holds exactly";
+      return kBeyondExactReason;
     case NumberFault::kNone:
       break;
   }

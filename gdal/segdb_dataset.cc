@@ -16,10 +16,6 @@ namespace {
 // A count as the header stores it, for messages: "12", "4.5", "-1".
 std::string countText(float value) { return CPLSPrintf("%.9g", static_cast<double>(value)); }
 
-// Beyond 2^24 a single no longer holds every whole number.
-constexpr const char* kBeyondExact = "is beyond 16777216, the last whole number a single holds exactly";
-static_assert(kMaxRecordNumber == 16'777'216);
-
 ReadStatus systemFailure(int error, const std::string& file) {
   ReadStatus status;
   status.kind = ReadStatus::Kind::kSystem;
@@ -76,10 +72,10 @@ bool checkCounts(const SegmentReader& reader, bool& complete) {
   const DatabaseFiles& files = reader.files();
   const char* index = files.indexName.c_str();
   if (!header.segments.sound()) {
-    CPLError(CE_Failure, CPLE_AppDefined,
-             "%s record 1: segment count %s %s", index, countText(header.segments.stored).c_str(),
-             header.segments.fault == CountFault::kBeyondExact ? kBeyondExact
-                                                                : "is not a whole number from 0 up");
+    CPLError(CE_Failure, CPLE_AppDefined, "%s record 1: segment count %s%s", index,
+             countText(header.segments.stored).c_str(),
+             header.segments.fault == CountFault::kBeyondExact ? kBeyondExactReason
+                                                               : " is not a whole number from 0 up");
     return false;
   }
   complete = header.complete();
@@ -96,12 +92,12 @@ bool checkCounts(const SegmentReader& reader, bool& complete) {
              static_cast<unsigned long long>(header.readableSegments()));
   }
   if (!header.lastPoint.sound()) {
-    CPLError(CE_Warning, CPLE_AppDefined,
-             "%s record 1: last point record %s %s", index,
+    const CountFault fault = header.lastPoint.fault;
+    CPLError(CE_Warning, CPLE_AppDefined, "%s record 1: last point record %s%s", index,
              countText(header.lastPoint.stored).c_str(),
-             header.lastPoint.fault == CountFault::kBeyondExact  ? kBeyondExact
-             : header.lastPoint.fault == CountFault::kBelowHeader ? "is below 5"
-                                                                  : "is not a whole number");
+             fault == CountFault::kBeyondExact   ? kBeyondExactReason
+             : fault == CountFault::kBelowHeader ? " is below 5"
+                                                 : " is not a whole number");
   } else if (header.pointsWithoutSegments) {
     CPLError(CE_Warning, CPLE_AppDefined,
              "%s record 1: the header counts 0 segments, yet names record %s as the last", index,

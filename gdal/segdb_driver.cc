@@ -3,6 +3,7 @@
 #include <span>
 
 #include "gdal/exception_barrier.h"
+#include "gdal/segdb_create.h"
 #include "gdal/segdb_dataset.h"
 #include "gdal/segdb_metadata.h"
 #include "gdal/segdb_names.h"
@@ -21,6 +22,15 @@ GDALDataset* openSegdb(GDALOpenInfo* openInfo) {
 
 int identifySegdbGuarded(GDALOpenInfo* openInfo) {
   return guarded("SEGDB: recognising a data base", FALSE, [&] { return identifySegdb(openInfo); });
+}
+
+GDALDataset* createSegdb(const char* name, int xSize, int ySize, int bands, GDALDataType,
+                         char** options) {
+  if (xSize != 0 || ySize != 0 || bands != 0) {
+    CPLError(CE_Failure, CPLE_NotSupported, "SEGDB: a segment data base holds vectors only");
+    return nullptr;
+  }
+  return SegdbCreatedDataset::create(name, options);
 }
 
 }  // namespace
@@ -62,8 +72,10 @@ void registerDriver() {
   auto* driver = new GDALDriver();
   driver->SetDescription(kDriverName);
   describeSegdbDriver(*driver);
+  describeSegdbCreation(*driver);
   driver->pfnIdentify = identifySegdbGuarded;
   driver->pfnOpen = openSegdb;
+  driver->pfnCreate = createSegdb;
   GetGDALDriverManager()->RegisterDriver(driver);
 }
 

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 
+#include "database/segment_writing.h"
 #include "grid/stepping_rule.h"
 
 namespace talvik {
@@ -13,52 +15,33 @@ namespace {
 // so a point shared by several segments has bit-identical degrees in each.
 double degrees(ArcSeconds seconds) { return static_cast<double>(seconds) / 3600.0; }
 
-// Writes segments one after the other: the points of the segment in the
-// buffer, then its index entry, keeping the single-precision counters.
-class SegmentAppender {
+// Writes the grid's pieces one after the other: the points of the piece in the
+// buffer, then its index entry, behind the segments before it.
+class PieceWriter {
  public:
-  SegmentAppender(SegmentDatabase& database, float segmentCode)
-      : database_(database), segmentCode_(segmentCode) {}
+  PieceWriter(SegmentDatabase& database, float segmentCode)
+      : appender_(database), segmentCode_(segmentCode) {}
 
   // The points of the segment being built; a meridian piece uses two.
   std::array<GeoPoint, kMostPointsPerPiece>& points() { return points_; }
 
   // Stores points 1 to `pointCount` of the buffer and the segment's entry.
   FailureCode writeSegment(std::int16_t pointCount) {
-    float record = lastPointRecord_ + 1.0F;
-    for (std::int16_t i = 0; i < pointCount; ++i) {
-      const GeoPoint& point = points_[static_cast<std::size_t>(i)];
-      if (FailureCode f = database_.writePoint(record, point.latitude, point.longitude);
-          f.failed()) {
-        return f;
-      }
-      record = record + 1.0F;
-    }
-    segmentCount_ = segmentCount_ + 1.0F;
-    const float lastOfSegment = static_cast<float>(pointCount) + lastPointRecord_;
-    if (FailureCode f = database_.writeIndexEntry(segmentCount_, lastPointRecord_ + 1.0F,
-                                                  lastOfSegment, segmentCode_, 0.0F, 0.0F);
-        f.failed()) {
-      return f;
-    }
-    lastPointRecord_ = lastOfSegment;
-    return kNoFailure;
+    return appender_.write(std::span(points_.data(), static_cast<std::size_t>(pointCount)),
+                           segmentCode_, 0.0F, 0.0F);
   }
 
-  float segmentCount() const { return segmentCount_; }
-  float lastPointRecord() const { return lastPointRecord_; }
+  const SegmentCounts& counts() const { return appender_.counts(); }
 
  private:
-  SegmentDatabase& database_;
+  SegmentAppender appender_;
   const float segmentCode_;
   std::array<GeoPoint, kMostPointsPerPiece> points_{};
-  float segmentCount_ = 0.0F;
-  float lastPointRecord_ = 5.0F;
 };
 
 // Meridians from west to east, each from south to north in pieces of one
 // latStep; a piece's top latitude comes from the 32-bit sum y + latStep.
-FailureCode writeMeridianPass(const GridSpec& spec, SegmentAppender& writer) {
+FailureCode writeMeridianPass(const GridSpec& spec, PieceWriter& writer) {
   const ArcSeconds xLimit = spec.east;
   const ArcSeconds xStep = spec.lonStep;
   for (ArcSeconds x = spec.west; passRuns(x, xLimit, xStep); x = wrappingAdd(x, xStep)) {
@@ -76,7 +59,7 @@ FailureCode writeMeridianPass(const GridSpec& spec, SegmentAppender& writer) {
 
 // Parallels from south to north, each from west to east in pieces of one
 // lonStep; a piece's points lie pointStep apart from x to at most x + lonStep.
-FailureCode writeParallelPass(const GridSpec& spec, SegmentAppender& writer) {
+FailureCode writeParallelPass(const GridSpec& spec, PieceWriter& writer) {
   const ArcSeconds pointStep = pointStepFor(spec.lonStep);
   const ArcSeconds yLimit = spec.north;
   const ArcSeconds yStep = spec.latStep;
@@ -112,24 +95,12 @@ CornerTable cornersOfBox(const GridSpec& spec) {
 FailureCode generateGraticule(SegmentDatabase& database, std::string_view name,
                               const GridSpec& spec) {
   const CornerTable corners = cornersOfBox(spec);
-  SegmentAppender writer(database, spec.segmentCode);
-  const float pointHeaderCount = 5.0F;
-  auto writeHeaders = [&] {
-    return database.writeHeaders(writer.segmentCount(), pointHeaderCount,
-                                 writer.lastPointRecord(), spec.title, corners);
-  };
+  PieceWriter writer(database, spec.segmentCode);
   if (FailureCode f = database.openDatabase(name); f.failed()) return f;
-  // The provisional header is on the medium before any older record is
-  // written over, and every record before the final header: after a power
-  // cut the header tells a finished data base from an unfinished one.
-  if (FailureCode f = writeHeaders(); f.failed()) return f;
-  if (FailureCode f = database.syncFiles(); f.failed()) return f;
+  if (FailureCode f = writeProvisionalHeader(database, spec.title, corners); f.failed()) return f;
   if (FailureCode f = writeMeridianPass(spec, writer); f.failed()) return f;
   if (FailureCode f = writeParallelPass(spec, writer); f.failed()) return f;
-  if (FailureCode f = database.syncFiles(); f.failed()) return f;
-  if (FailureCode f = writeHeaders(); f.failed()) return f;
-  if (FailureCode f = database.syncFiles(); f.failed()) return f;
-  return database.syncDirectory();
+  return writeFinalHeader(database, writer.counts(), spec.title, corners);
 }
 
 }  // namespace talvik

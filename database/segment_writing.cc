@@ -1,0 +1,37 @@
+#include "database/segment_writing.h"
+
+#include <cstdint>
+
+#include "database/records.h"
+
+namespace talvik {
+
+FailureCode writeProvisionalHeader(SegmentDatabase& database, std::string_view title,
+                                   const CornerTable& corners) {
+  const SegmentCounts none;
+  if (FailureCode f = database.writeHeaders(none.segmentCount, kPointHeaderCount,
+                                            none.lastPointRecord, title, corners);
+      f.failed()) {
+    return f;
+  }
+  return database.syncFiles();
+}
+
+FailureCode writeFinalHeader(SegmentDatabase& database, const SegmentCounts& counts,
+                             std::string_view title, const CornerTable& corners) {
+  if (FailureCode f = database.syncFiles(); f.failed()) return f;
+  if (FailureCode f = database.writeHeaders(counts.segmentCount, kPointHeaderCount,
+                                            counts.lastPointRecord, title, corners);
+      f.failed()) {
+    return f;
+  }
+  if (FailureCode f = database.syncFiles(); f.failed()) return f;
+  return database.syncDirectory();
+}
+
+bool SegmentAppender::fits(std::size_t pointCount) const {
+  const auto last = static_cast<std::uint64_t>(counts_.lastPointRecord);
+  return pointCount <= kMaxRecordNumber && last + pointCount <= kMaxRecordNumber;
+}
+
+}  // namespace talvik

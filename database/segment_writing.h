@@ -1,0 +1,90 @@
+// The order in which every writer of a segment data base (the graticule
+// generator, the GDAL driver) stores it, so that a power cut or a failure
+// anywhere leaves a data base that every reader takes for what it is:
+//   1. the provisional header (0 segments, last record 5), on the medium
+//      before any record is written over;
+//   2. the segments, each as its points and then its index entry, the
+//      points right behind the previous segment's, counted in single
+//      precision;
+//   3. every record on the medium, then the final header, on the medium in
+//      its turn, and the directory when the files were created.
+// A run that stops between 1 and 3 leaves the provisional header in front
+// of whatever it stored.
+#ifndef TALVIK_DATABASE_SEGMENT_WRITING_H_
+#define TALVIK_DATABASE_SEGMENT_WRITING_H_
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "base/failure_code.h"
+#include "database/segment_database.h"
+
+namespace talvik {
+
+// The counts of the index header.
+struct SegmentCounts {
+  float segmentCount = 0.0F;
+  float lastPointRecord = 5.0F;  // 5: no point yet
+};
+
+inline constexpr float kPointHeaderCount = 5.0F;
+
+// Step 1: the provisional header with this title and these corners, then
+// both files synchronised.
+// REQUIRES: the data base is open.
+FailureCode writeProvisionalHeader(SegmentDatabase& database, std::string_view title,
+                                   const CornerTable& corners);
+
+// Step 3: both files synchronised, the header with these counts, both files
+// synchronised again, then the directory (SegmentDatabase::syncDirectory).
+// Stops at the first failure.
+// REQUIRES: the data base is open.
+FailureCode writeFinalHeader(SegmentDatabase& database, const SegmentCounts& counts,
+                             std::string_view title, const CornerTable& corners);
+
+// Step 2: segments one after the other behind the counts it starts from.
+class SegmentAppender {
+ public:
+  explicit SegmentAppender(SegmentDatabase& database, SegmentCounts start = {})
+      : database_(database), counts_(start) {}
+
+  // Whether a segment of `pointCount` points keeps the last coordinate
+  // record at or below kMaxRecordNumber.
+  bool fits(std::size_t pointCount) const;
+
+  // Stores the points (records counting up from the last one + 1), then the
+  // segment's index entry, and counts the segment. On a failure the counts
+  // stay as they were; points stored before it lie behind them.
+  FailureCode write(std::span<const GeoPoint> points, float segmentCode, float auxValue1,
+                    float auxValue2) {
+    const float first = counts_.lastPointRecord + 1.0F;
+    float record = first;
+    for (const GeoPoint& point : points) {
+      if (FailureCode f = database_.writePoint(record, point.latitude, point.longitude);
+          f.failed()) {
+        return f;
+      }
+      record = record + 1.0F;
+    }
+    const float segment = counts_.segmentCount + 1.0F;
+    const float last = static_cast<float>(points.size()) + counts_.lastPointRecord;
+    if (FailureCode f =
+            database_.writeIndexEntry(segment, first, last, segmentCode, auxValue1, auxValue2);
+        f.failed()) {
+      return f;
+    }
+    counts_ = {segment, last};
+    return kNoFailure;
+  }
+
+  const SegmentCounts& counts() const { return counts_; }
+
+ private:
+  SegmentDatabase& database_;
+  SegmentCounts counts_;
+};
+
+}  // namespace talvik
+
+#endif  // TALVIK_DATABASE_SEGMENT_WRITING_H_

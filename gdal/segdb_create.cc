@@ -1,0 +1,240 @@
+#include "gdal/segdb_create.h"
+
+#include <cpl_string.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "base/failure_table.h"
+#include "database/segment_writing.h"
+#include "gdal/exception_barrier.h"
+#include "gdal/segdb_names.h"
+#include "gdal/segdb_title.h"
+#include "gdal/vsi_file_system.h"
+
+namespace talvik {
+namespace {
+
+std::string failureText(FailureCode failed) {
+  const auto text = lookUpMessage(failed.number(), failed.messageClass());
+  return CPLSPrintf("%s (failure %d)", text ? std::string(*text).c_str() : "failure",
+                    failed.number());
+}
+
+bool exists(FileSystem& files, const std::string& path) {
+  const OpenedFile opened = files.openForReading(path);
+  return opened.error != ENOENT && opened.error != ENOTDIR;
+}
+
+bool isPointType(OGRwkbGeometryType type) {
+  const OGRwkbGeometryType flat = wkbFlatten(type);
+  return flat == wkbPoint || flat == wkbMultiPoint;
+}
+
+constexpr const char* kCreationOptions =
+    "<CreationOptionList>"
+    "  <Option name='TITLE' type='string' description='The title record: 16 characters of code "
+    "page 437, cut or blank-padded (default: the layer name)'/>"
+    "</CreationOptionList>";
+
+constexpr const char* kLayerCreationOptions =
+    "<LayerCreationOptionList>"
+    "  <Option name='CODE_FIELD' type='string' description='The field that gives each "
+    "segment its code (default: a numeric field named code)'/>"
+    "  <Option name='CODE' type='float' description='One segment code for every segment'/>"
+    "  <Option name='AUX1_FIELD' type='string' description='The field that gives the first "
+    "aux value (default: a numeric field named aux1)'/>"
+    "  <Option name='AUX1' type='float' description='One first aux value for every segment'/>"
+    "  <Option name='AUX2_FIELD' type='string' description='The field that gives the second "
+    "aux value (default: a numeric field named aux2)'/>"
+    "  <Option name='AUX2' type='float' description='One second aux value for every segment'/>"
+    "</LayerCreationOptionList>";
+
+}  // namespace
+
+void describeSegdbCreation(GDALDriver& driver) {
+  driver.SetMetadataItem(GDAL_DCAP_CREATE, "YES");
+  driver.SetMetadataItem(GDAL_DCAP_CURVE_GEOMETRIES, "YES");
+  driver.SetMetadataItem(GDAL_DCAP_Z_GEOMETRIES, "YES");
+  driver.SetMetadataItem(GDAL_DCAP_MEASURED_GEOMETRIES, "YES");
+  driver.SetMetadataItem(GDAL_DMD_CREATIONOPTIONLIST, kCreationOptions);
+  driver.SetMetadataItem(GDAL_DS_LAYER_CREATIONOPTIONLIST, kLayerCreationOptions);
+}
+
+SegdbCreatedDataset::SegdbCreatedDataset(std::unique_ptr<FileSystem> ownedFiles, FileSystem& files)
+    : ownedFiles_(std::move(ownedFiles)), buffered_(files), database_(buffered_) {}
+
+GDALDataset* SegdbCreatedDataset::create(const char* indexPath, CSLConstList options) {
+  return guarded("SEGDB: Create", static_cast<GDALDataset*>(nullptr), [&]() -> GDALDataset* {
+    auto owned = std::make_unique<VsiFileSystem>();
+    FileSystem& files = *owned;
+    std::unique_ptr<SegdbCreatedDataset> dataset(new SegdbCreatedDataset(std::move(owned), files));
+    if (!dataset->makeFiles(indexPath, options, files)) return nullptr;
+    return dataset.release();
+  });
+}
+
+GDALDataset* SegdbCreatedDataset::create(const char* indexPath, CSLConstList options,
+                                         FileSystem& files) {
+  return guarded("SEGDB: Create", static_cast<GDALDataset*>(nullptr), [&]() -> GDALDataset* {
+    std::unique_ptr<SegdbCreatedDataset> dataset(new SegdbCreatedDataset(nullptr, files));
+    if (!dataset->makeFiles(indexPath, options, files)) return nullptr;
+    return dataset.release();
+  });
+}
+
+bool SegdbCreatedDataset::makeFiles(const char* indexPath, CSLConstList options,
+                                    FileSystem& files) {
+  finished_ = true;  // nothing to finish until the files are made
+  if (!hasIndexExtension(indexPath)) {
+    CPLError(CE_Failure, CPLE_AppDefined,
+             "SEGDB: %s: a segment data base is named by its index file, NAME.NDX", indexPath);
+    return false;
+  }
+  indexPath_ = indexPath;
+  coordinatePath_ = coordinateFileCandidates(indexPath_)[0];
+  if (const char* title = CSLFetchNameValue(options, "TITLE"); title != nullptr) {
+    const TitleEncoding encoded = encodeTitle(title);
+    if (!encoded.ok()) {
+      CPLError(CE_Failure, CPLE_IllegalArg, "SEGDB: TITLE=%s: %s", title, encoded.refusal.c_str());
+      return false;
+    }
+    title_ = encoded.bytes;
+  }
+  for (const std::string& path : {indexPath_, coordinatePath_}) {
+    if (exists(files, path)) {
+      CPLError(CE_Failure, CPLE_AppDefined,
+               "SEGDB: %s exists already; remove the data base first, or add to it with "
+               "-update -append",
+               path.c_str());
+      return false;
+    }
+  }
+  if (FailureCode f = database_.openFiles(indexPath_, coordinatePath_); f.failed()) {
+    CPLError(CE_Failure, CPLE_OpenFailed, "SEGDB: %s: the data base cannot be created: %s",
+             indexPath_.c_str(), failureText(f).c_str());
+    return false;
+  }
+  SetDescription(indexPath);
+  eAccess = GA_Update;
+  finished_ = false;
+  return true;
+}
+
+SegdbCreatedDataset::~SegdbCreatedDataset() {
+  guarded("SEGDB: closing the data base", 0, [&] {
+    finish();
+    return 0;
+  });
+}
+
+void SegdbCreatedDataset::finish() {
+  if (finished_) return;
+  finished_ = true;
+  FailureCode failed;
+  if (broken_) {
+    database_.closeDatabase();  // the failure has been reported
+    return;
+  }
+  if (layer_ != nullptr) {
+    layer_->reportSkipped();
+    if (layer_->broken()) {
+      database_.closeDatabase();  // the failure has been reported
+      return;
+    }
+    failed = writeFinalHeader(database_, layer_->counts(), title_, layer_->box().corners());
+  } else {
+    // No layer: an empty data base, titled after its name.
+    if (title_.empty()) title_ = encodeTitle(CPLGetBasename(indexPath_.c_str())).bytes;
+    failed = writeProvisionalHeader(database_, title_, CornerTable{});
+    if (failed.ok()) failed = writeFinalHeader(database_, SegmentCounts{}, title_, CornerTable{});
+  }
+  const FailureCode closed = database_.closeDatabase();
+  if (failed.ok()) failed = closed;
+  if (failed.failed()) {
+    CPLError(CE_Failure, CPLE_FileIO,
+             "%s: finishing the data base failed: %s; the data base is left unfinished "
+             "(its header says so)",
+             indexPath_.c_str(), failureText(failed).c_str());
+  }
+}
+
+#if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 12, 0)
+const OGRLayer* SegdbCreatedDataset::GetLayer(int index) const {
+#else
+OGRLayer* SegdbCreatedDataset::GetLayer(int index) {
+#endif
+  return index == 0 ? layer_.get() : nullptr;
+}
+
+int SegdbCreatedDataset::TestCapability(const char* capability) SEGDB_CONST_3_12 {
+  if (EQUAL(capability, ODsCCreateLayer)) return layer_ == nullptr;
+  return EQUAL(capability, ODsCCurveGeometries) || EQUAL(capability, ODsCZGeometries) ||
+         EQUAL(capability, ODsCMeasuredGeometries);
+}
+
+char** SegdbCreatedDataset::GetFileList() {
+  char** list = nullptr;
+  list = CSLAddString(list, indexPath_.c_str());
+  list = CSLAddString(list, coordinatePath_.c_str());
+  return list;
+}
+
+#if SEGDB_GDAL_3_9
+OGRLayer* SegdbCreatedDataset::ICreateLayer(const char* name,
+                                            const OGRGeomFieldDefn* geometryField,
+                                            CSLConstList options) {
+  const OGRSpatialReference* crs = geometryField ? geometryField->GetSpatialRef() : nullptr;
+  const OGRwkbGeometryType type = geometryField ? geometryField->GetType() : wkbNone;
+  return createLayer(name, crs, type, options);
+}
+#else
+OGRLayer* SegdbCreatedDataset::ICreateLayer(const char* name, OGRSpatialReference* crs,
+                                            OGRwkbGeometryType type, char** options) {
+  return createLayer(name, crs, type, options);
+}
+#endif
+
+OGRLayer* SegdbCreatedDataset::createLayer(const char* name, const OGRSpatialReference* crs,
+                                           OGRwkbGeometryType type, CSLConstList options) {
+  return guarded("SEGDB: CreateLayer", static_cast<OGRLayer*>(nullptr), [&]() -> OGRLayer* {
+    if (layer_ != nullptr) {
+      CPLError(CE_Failure, CPLE_NotSupported,
+               "SEGDB: %s: a segment data base holds one layer, and has it already (%s); layer "
+               "%s is not created",
+               indexPath_.c_str(), layer_->GetDescription(), name);
+      return nullptr;
+    }
+    if (isPointType(type)) {
+      CPLError(CE_Failure, CPLE_NotSupported,
+               "SEGDB: layer %s: a segment data base holds lines and rings, not %s geometries",
+               name, OGRGeometryTypeToName(type));
+      return nullptr;
+    }
+    ValueRules rules;
+    if (!valueRulesFromOptions(options, rules)) return nullptr;
+    if (title_.empty()) {
+      const TitleEncoding encoded = encodeTitle(name);
+      if (!encoded.ok()) {
+        CPLError(CE_Failure, CPLE_IllegalArg,
+                 "SEGDB: the layer name %s as the title: %s; give one with -dsco TITLE=", name,
+                 encoded.refusal.c_str());
+        return nullptr;
+      }
+      title_ = encoded.bytes;
+    }
+    auto layer = std::make_unique<SegdbWriterLayer>(name, type, crs, std::move(rules), database_,
+                                                    SegmentCounts{}, indexPath_);
+    if (!layer->prepareTransformation()) return nullptr;
+    if (FailureCode f = writeProvisionalHeader(database_, title_, CornerTable{}); f.failed()) {
+      broken_ = true;
+      CPLError(CE_Failure, CPLE_FileIO, "%s: the provisional header could not be written: %s",
+               indexPath_.c_str(), failureText(f).c_str());
+      return nullptr;
+    }
+    layer_ = std::move(layer);
+    return layer_.get();
+  });
+}
+
+}  // namespace talvik

@@ -1,0 +1,418 @@
+// Creation of data bases through the SEGDB driver inside this process, over
+// GDAL's in-memory files (and the in-memory file layer where refusals are
+// injected): what each geometry becomes, where codes, aux values and the
+// title come from, what is refused, and what a failure leaves.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/mbf.h"
+#include "gdal/segdb_create.h"
+#include "gdal/segdb_driver.h"
+#include "tests/support/segdb_test_support.h"
+#include "tests/support/memory_file_system.h"
+
+namespace talvik {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using test_support::CollectedErrors;
+
+struct DatasetCloser {
+  void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
+};
+using Dataset = std::unique_ptr<GDALDataset, DatasetCloser>;
+using Points = std::vector<std::pair<double, double>>;  // x (longitude), y (latitude)
+
+constexpr const char* kDirectory = "/vsimem/segdb_create_test";
+const std::string kIndexPath = std::string(kDirectory) + "/COAST.NDX";
+
+std::vector<std::uint8_t> fileBytes(const std::string& path) {
+  vsi_l_offset length = 0;
+  GByte* data = VSIGetMemFileBuffer(path.c_str(), &length, FALSE);
+  if (data == nullptr) return {};
+  return {data, data + length};
+}
+
+// One segment as read back by the driver.
+struct ReadSegment {
+  Points points;
+  double code, aux1, aux2;
+};
+
+class SegdbCreateTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { registerSegdbDriver(); }
+  void TearDown() override { VSIRmdirRecursive(kDirectory); }
+
+  static GDALDriver* driver() { return GetGDALDriverManager()->GetDriverByName("SEGDB"); }
+  static Dataset create(const std::vector<std::string>& options = {},
+                        const std::string& path = kIndexPath) {
+    CPLStringList list;
+    for (const std::string& option : options) list.AddString(option.c_str());
+    return Dataset(driver()->Create(path.c_str(), 0, 0, 0, GDT_Unknown, list.List()));
+  }
+  static OGRLayer* layer(GDALDataset& dataset, OGRwkbGeometryType type = wkbUnknown,
+                         const std::vector<std::string>& options = {},
+                         const OGRSpatialReference* crs = nullptr, const char* name = "coast") {
+    CPLStringList list;
+    for (const std::string& option : options) list.AddString(option.c_str());
+    return dataset.CreateLayer(name, const_cast<OGRSpatialReference*>(crs), type, list.List());
+  }
+  static OGRErr add(OGRLayer& layer, const char* wkt,
+                    const std::vector<std::pair<const char*, const char*>>& fields = {}) {
+    OGRFeature feature(layer.GetLayerDefn());
+    for (const auto& [name, value] : fields) feature.SetField(name, value);
+    if (wkt != nullptr) {
+      OGRGeometry* geometry = nullptr;
+      EXPECT_EQ(OGRGeometryFactory::createFromWkt(wkt, nullptr, &geometry), OGRERR_NONE) << wkt;
+      feature.SetGeometryDirectly(geometry);
+    }
+    return layer.CreateFeature(&feature);
+  }
+  static std::vector<ReadSegment> readBack(const std::string& path = kIndexPath) {
+    const char* const drivers[] = {"SEGDB", nullptr};
+    Dataset dataset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR, drivers));
+    EXPECT_NE(dataset, nullptr);
+    if (dataset == nullptr) return {};
+    EXPECT_STREQ(dataset->GetMetadataItem("COMPLETE"), "YES");
+    std::vector<ReadSegment> segments;
+    OGRLayer& layer = *dataset->GetLayer(0);
+    for (auto& feature : layer) {
+      ReadSegment segment{{}, feature->GetFieldAsDouble("code"), feature->GetFieldAsDouble("aux1"),
+                          feature->GetFieldAsDouble("aux2")};
+      const OGRLineString* line = feature->GetGeometryRef()->toLineString();
+      for (int i = 0; i < line->getNumPoints(); ++i) {
+        segment.points.emplace_back(line->getX(i), line->getY(i));
+      }
+      segments.push_back(segment);
+    }
+    return segments;
+  }
+  static std::vector<Points> pointsOf(const std::vector<ReadSegment>& segments) {
+    std::vector<Points> all;
+    for (const ReadSegment& s : segments) all.push_back(s.points);
+    return all;
+  }
+};
+
+struct GeometryCase {
+  const char* label;
+  const char* wkt;
+  std::vector<Points> segments;
+};
+
+TEST_F(SegdbCreateTest, EachLineAndRingBecomesOneSegment) {
+  const std::vector<GeometryCase> cases = {
+      {"line", "LINESTRING (1.5 2.25,3.1 4.7,-0.1 0.3)", {{{1.5, 2.25}, {3.1, 4.7}, {-0.1, 0.3}}}},
+      {"multi-line", "MULTILINESTRING ((1 2,3 4),(5 6,7 8,9 10))",
+       {{{1, 2}, {3, 4}}, {{5, 6}, {7, 8}, {9, 10}}}},
+      {"polygon with a hole", "POLYGON ((0 0,10 0,10 10,0 0),(2 2,3 2,3 3,2 2))",
+       {{{0, 0}, {10, 0}, {10, 10}, {0, 0}}, {{2, 2}, {3, 2}, {3, 3}, {2, 2}}}},
+      {"multipolygon", "MULTIPOLYGON (((0 0,1 0,1 1,0 0)),((5 5,6 5,6 6,5 5)))",
+       {{{0, 0}, {1, 0}, {1, 1}, {0, 0}}, {{5, 5}, {6, 5}, {6, 6}, {5, 5}}}},
+      {"Z and M dropped", "LINESTRING ZM (1 2 3 4,5 6 7 8)", {{{1, 2}, {5, 6}}}},
+      {"collection", "GEOMETRYCOLLECTION (POINT (9 9),LINESTRING (1 1,2 2),POLYGON ((0 0,1 0,0 1,0 0)))",
+       {{{1, 1}, {2, 2}}, {{0, 0}, {1, 0}, {0, 1}, {0, 0}}}},
+      {"empty part passed over", "MULTILINESTRING (EMPTY,(1 2,3 4))", {{{1, 2}, {3, 4}}}},
+  };
+  for (const GeometryCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    {
+      Dataset dataset = create();
+      ASSERT_NE(dataset, nullptr);
+      OGRLayer* coast = layer(*dataset);
+      ASSERT_NE(coast, nullptr);
+      CollectedErrors errors;
+      ASSERT_EQ(add(*coast, c.wkt), OGRERR_NONE);
+    }
+    EXPECT_EQ(pointsOf(readBack()), c.segments);
+    VSIRmdirRecursive(kDirectory);
+  }
+}
+
+TEST_F(SegdbCreateTest, ACurveBecomesALineThroughItsPoints) {
+  {
+    Dataset dataset = create();
+    ASSERT_EQ(add(*layer(*dataset, wkbCircularString), "CIRCULARSTRING (0 0,1 1,2 0)"),
+              OGRERR_NONE);
+  }
+  const std::vector<ReadSegment> segments = readBack();
+  ASSERT_EQ(segments.size(), 1u);
+  const Points& arc = segments[0].points;
+  ASSERT_GT(arc.size(), 10u);
+  EXPECT_EQ(arc.front(), (std::pair{0.0, 0.0}));
+  EXPECT_EQ(arc.back(), (std::pair{2.0, 0.0}));
+  for (const auto& [x, y] : arc) EXPECT_NEAR((x - 1) * (x - 1) + y * y, 1.0, 1e-9);
+}
+
+TEST_F(SegdbCreateTest, EmptyAndNullGeometriesAreSkippedWithOneWarning) {
+  CollectedErrors errors;
+  {
+    Dataset dataset = create();
+    OGRLayer& coast = *layer(*dataset);
+    EXPECT_EQ(add(coast, nullptr), OGRERR_NONE);
+    EXPECT_EQ(add(coast, "LINESTRING EMPTY"), OGRERR_NONE);
+    EXPECT_EQ(add(coast, "LINESTRING (1 2,3 4)"), OGRERR_NONE);
+    EXPECT_EQ(add(coast, "POLYGON EMPTY"), OGRERR_NONE);
+    EXPECT_EQ(add(coast, "LINESTRING Z (1 2 3,3 4 5)"), OGRERR_NONE);
+    EXPECT_EQ(add(coast, "LINESTRING Z (1 2 3,3 4 5)"), OGRERR_NONE);
+  }
+  EXPECT_THAT(errors.texts(CE_Warning),
+              ElementsAre(HasSubstr("Z and M values are dropped"),
+                          HasSubstr("3 features without a geometry, or with an empty one, were "
+                                    "skipped")));
+  EXPECT_EQ(readBack().size(), 3u);
+}
+
+TEST_F(SegdbCreateTest, FeaturesWithoutLinesAreRefusedOneByOne) {
+  CollectedErrors errors;
+  {
+    Dataset dataset = create();
+    OGRLayer& coast = *layer(*dataset);
+    EXPECT_EQ(add(coast, "POINT (1 2)"), OGRERR_FAILURE);
+    EXPECT_EQ(add(coast, "LINESTRING (1 2)"), OGRERR_FAILURE);
+    EXPECT_EQ(add(coast, "LINESTRING (1 2,1e300 0)"), OGRERR_FAILURE);
+    EXPECT_EQ(add(coast, "LINESTRING (1 2,3 4)"), OGRERR_NONE);  // the data base goes on
+  }
+  EXPECT_THAT(errors.texts(CE_Failure),
+              ElementsAre(HasSubstr("it is a Point; a segment data base holds lines and rings"),
+                          HasSubstr("a line of one point; a segment needs two"),
+                          HasSubstr("the point 1e+300 0 cannot be stored")));
+  EXPECT_EQ(pointsOf(readBack()), (std::vector<Points>{{{1, 2}, {3, 4}}}));
+}
+
+TEST_F(SegdbCreateTest, PointLayersAndASecondLayerAreRefused) {
+  Dataset dataset = create();
+  CollectedErrors errors;
+  EXPECT_EQ(layer(*dataset, wkbPoint), nullptr);
+  EXPECT_EQ(layer(*dataset, wkbMultiPoint25D), nullptr);
+  EXPECT_EQ(CPLGetLastErrorNo(), CPLE_NotSupported);
+  EXPECT_TRUE(dataset->TestCapability(ODsCCreateLayer));
+  ASSERT_NE(layer(*dataset, wkbMultiPolygon), nullptr);
+  EXPECT_FALSE(dataset->TestCapability(ODsCCreateLayer));
+  EXPECT_EQ(layer(*dataset, wkbLineString, {}, nullptr, "rivers"), nullptr);
+  EXPECT_THAT(errors.texts(CE_Failure),
+              ElementsAre(HasSubstr("layer coast: a segment data base holds lines and rings, "
+                                    "not Point geometries"),
+                          HasSubstr("not 3D Multi Point geometries"),
+                          HasSubstr("holds one layer, and has it already (coast); layer rivers "
+                                    "is not created")));
+}
+
+TEST_F(SegdbCreateTest, CodesAndAuxValuesComeFromFieldsOrConstants) {
+  struct ValueCase {
+    const char* label;
+    std::vector<std::string> options;
+    std::vector<double> expected;  // code, aux1, aux2
+  };
+  // Fields: CODE (Real) 2.5, aux1 (Integer) 7, depth (Real) 0.1, kind (String) "12".
+  const std::vector<ValueCase> cases = {
+      {"fields named like the values", {}, {2.5, 7, 0}},
+      {"named by options", {"CODE_FIELD=depth", "AUX2_FIELD=kind"}, {0.1F, 7, 12}},
+      {"constants", {"CODE=-3", "AUX1=1e30"}, {-3, 1e30F, 0}},
+  };
+  for (const ValueCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    {
+      Dataset dataset = create();
+      OGRLayer& coast = *layer(*dataset, wkbLineString, c.options);
+      for (const auto& [name, type] : std::vector<std::pair<const char*, OGRFieldType>>{
+               {"CODE", OFTReal}, {"aux1", OFTInteger}, {"depth", OFTReal}, {"kind", OFTString}}) {
+        OGRFieldDefn field(name, type);
+        ASSERT_EQ(coast.CreateField(&field), OGRERR_NONE);
+      }
+      ASSERT_EQ(add(coast, "LINESTRING (1 2,3 4)",
+                    {{"CODE", "2.5"}, {"aux1", "7"}, {"depth", "0.1"}, {"kind", "12"}}),
+                OGRERR_NONE);
+    }
+    const std::vector<ReadSegment> segments = readBack();
+    ASSERT_EQ(segments.size(), 1u);
+    EXPECT_EQ(segments[0].code, c.expected[0]);
+    EXPECT_EQ(segments[0].aux1, c.expected[1]);
+    EXPECT_EQ(segments[0].aux2, c.expected[2]);
+    VSIRmdirRecursive(kDirectory);
+  }
+}
+
+TEST_F(SegdbCreateTest, AValueThatNoSingleHoldsFailsItsFeature) {
+  CollectedErrors errors;
+  Dataset dataset = create();
+  OGRLayer& coast = *layer(*dataset, wkbLineString, {"AUX1_FIELD=name"});
+  for (const auto& [name, type] :
+       std::vector<std::pair<const char*, OGRFieldType>>{{"code", OFTReal}, {"name", OFTString}}) {
+    OGRFieldDefn field(name, type);
+    ASSERT_EQ(coast.CreateField(&field), OGRERR_NONE);
+  }
+  OGRFeature feature(coast.GetLayerDefn());
+  feature.SetFID(17);
+  feature.SetField("code", 1e39);
+  feature.SetGeometryDirectly(new OGRLineString());
+  feature.GetGeometryRef()->toLineString()->addPoint(1, 2);
+  feature.GetGeometryRef()->toLineString()->addPoint(3, 4);
+  EXPECT_EQ(coast.CreateFeature(&feature), OGRERR_FAILURE);
+  feature.SetField("code", 1.0);
+  feature.SetField("name", "north shore");
+  EXPECT_EQ(coast.CreateFeature(&feature), OGRERR_FAILURE);
+  EXPECT_THAT(errors.texts(CE_Failure),
+              ElementsAre(HasSubstr("feature 17: field code (the code) holds 1e+39, "
+                                    "beyond what a single-precision value holds"),
+                          HasSubstr("feature 17: field name (the aux1) holds 'north shore', which "
+                                    "is not a number")));
+}
+
+TEST_F(SegdbCreateTest, BadConstantsAreRefusedAtCreateLayer) {
+  for (const char* option : {"CODE=x", "AUX2=3e38", "AUX1=nan"}) {
+    SCOPED_TRACE(option);
+    Dataset dataset = create();
+    ASSERT_NE(dataset, nullptr);
+    CollectedErrors errors;
+    EXPECT_EQ(layer(*dataset, wkbLineString, {option}), nullptr);
+    EXPECT_THAT(errors.texts(CE_Failure),
+                ElementsAre(HasSubstr("is not a number that a single-precision value can hold")));
+    dataset.reset();
+    VSIRmdirRecursive(kDirectory);
+  }
+}
+
+TEST_F(SegdbCreateTest, TheHeaderHoldsTheTitleAndTheCornersOfThePoints) {
+  struct TitleCase {
+    std::vector<std::string> options;
+    std::string bytes;
+  };
+  const std::vector<TitleCase> cases = {
+      {{}, "coast           "},
+      {{"TITLE=Küste ½ ∞"}, "K\x81ste \xAB \xEC       "},
+      {{"TITLE=A title longer than sixteen characters €"}, "A title longer t"},
+  };
+  for (const TitleCase& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    {
+      Dataset dataset = create(c.options);
+      ASSERT_NE(dataset, nullptr);
+      OGRLayer& coast = *layer(*dataset);
+      ASSERT_EQ(add(coast, "LINESTRING (-106 40.5,-105.5 41)"), OGRERR_NONE);
+      ASSERT_EQ(add(coast, "LINESTRING (-105 40,-105.25 40.25)"), OGRERR_NONE);
+    }
+    const std::vector<std::uint8_t> coordinates =
+        fileBytes(std::string(kDirectory) + "/COAST.LSF");
+    ASSERT_EQ(coordinates.size(), 16u * 9);
+    EXPECT_EQ(std::string(coordinates.begin(), coordinates.begin() + 16), c.bytes);
+    auto mbfAt = [&](std::size_t offset) {
+      MbfDouble bytes;
+      std::copy_n(coordinates.begin() + static_cast<std::ptrdiff_t>(offset), 8, bytes.begin());
+      return fromMbfDouble(bytes);
+    };
+    // North-west, south-west, south-east, north-east: latitude, longitude.
+    EXPECT_THAT((std::vector<double>{mbfAt(16), mbfAt(24), mbfAt(32), mbfAt(40), mbfAt(48),
+                                     mbfAt(56), mbfAt(64), mbfAt(72)}),
+                ElementsAreArray({41.0, -106.0, 40.0, -106.0, 40.0, -105.0, 41.0, -105.0}));
+    VSIRmdirRecursive(kDirectory);
+  }
+}
+
+TEST_F(SegdbCreateTest, CreateRefusesBadNamesTitlesAndExistingDataBases) {
+  CollectedErrors errors;
+  EXPECT_EQ(create({}, std::string(kDirectory) + "/COAST.SHP"), nullptr);
+  EXPECT_EQ(create({"TITLE=5 €"}), nullptr);
+  test_support::putFile(std::string(kDirectory) + "/COAST.LSF", {1, 2, 3});
+  EXPECT_EQ(create(), nullptr);
+  EXPECT_THAT(errors.texts(CE_Failure),
+              ::testing::IsSupersetOf(
+                  {HasSubstr("COAST.SHP: a segment data base is named by its index file"),
+                   HasSubstr("TITLE=5 €: '€' has no code page 437 glyph"),
+                   HasSubstr("COAST.LSF exists already")}));
+  EXPECT_EQ(fileBytes(std::string(kDirectory) + "/COAST.LSF"), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST_F(SegdbCreateTest, ALowerCaseIndexNameGetsALowerCaseCoordinateFile) {
+  const std::string path = std::string(kDirectory) + "/coast.ndx";
+  {
+    Dataset dataset = create({}, path);
+    ASSERT_NE(dataset, nullptr);
+    char** files = dataset->GetFileList();
+    EXPECT_THAT(std::vector<std::string>(files, files + CSLCount(files)),
+                ElementsAre(path, std::string(kDirectory) + "/coast.lsf"));
+    CSLDestroy(files);
+  }
+  // Without a layer: an empty data base.
+  EXPECT_EQ(fileBytes(path).size(), 20u);
+  EXPECT_EQ(fileBytes(std::string(kDirectory) + "/coast.lsf").size(), 80u);
+  EXPECT_THAT(readBack(path), IsEmpty());
+}
+
+// The provisional header of a data base whose writing failed: 0 segments,
+// last record 5.
+const std::vector<std::uint8_t> kProvisionalHeader = {0, 0, 0, 0, 0, 0, 0x20, 0x83, 0, 0,
+                                                      0x20, 0x83, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// Features of 1,000 points each: 16,000 bytes of coordinate records, so
+// that the buffers reach the files every 66 features.
+std::unique_ptr<OGRGeometry> longLine() {
+  auto line = std::make_unique<OGRLineString>();
+  for (int i = 0; i < 1000; ++i) line->addPoint(i * 0.001, 45.0);
+  return line;
+}
+
+TEST_F(SegdbCreateTest, AFailureOfTheFilesLeavesTheProvisionalHeader) {
+  struct FailureCase {
+    const char* label;
+    std::function<void(MemoryFileSystem&)> inject;
+    int featuresWritten;  // before the failure shows
+    const char* message;
+    bool provisional;  // the header on the medium
+  };
+  const std::vector<FailureCase> cases = {
+      {"a full medium mid-way",
+       [](MemoryFileSystem& files) { files.limitWrites("COAST.LSF", 16000 * 30); }, 65,
+       "writing feature 66 failed: Disk full (failure 61); the data base is left unfinished",
+       true},
+      {"the final header refused",
+       [](MemoryFileSystem& files) { files.limitWrites("COAST.NDX", 20 * 100); }, 100,
+       "finishing the data base failed: Disk full (failure 61); the data base is left unfinished",
+       true},
+      {"the last synchronisation refused",
+       [](MemoryFileSystem& files) { files.refuseSync("COAST.NDX", EIO, 1); }, 100,
+       "finishing the data base failed: Device I/O error (failure 57)", false},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    MemoryFileSystem files;
+    CollectedErrors errors;
+    int written = 0;
+    {
+      Dataset dataset(SegdbCreatedDataset::create("COAST.NDX", nullptr, files));
+      ASSERT_NE(dataset, nullptr);
+      OGRLayer& coast = *layer(*dataset);
+      c.inject(files);
+      for (int i = 1; i <= 100; ++i) {
+        OGRFeature feature(coast.GetLayerDefn());
+        feature.SetFID(i);
+        feature.SetGeometryDirectly(longLine().release());
+        if (coast.CreateFeature(&feature) != OGRERR_NONE) break;
+        ++written;
+      }
+    }
+    EXPECT_EQ(written, c.featuresWritten);
+    const std::vector<std::uint8_t> index = files.contents("COAST.NDX");
+    ASSERT_GE(index.size(), 20u);
+    EXPECT_EQ(std::vector<std::uint8_t>(index.begin(), index.begin() + 20) == kProvisionalHeader,
+              c.provisional);
+    EXPECT_THAT(errors.texts(CE_Failure), ::testing::Contains(HasSubstr(c.message)));
+    EXPECT_EQ(files.openHandleCount(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace talvik

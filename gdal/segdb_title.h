@@ -1,0 +1,26 @@
+// The title record of a data base written through GDAL: UTF-8 text (GDAL's
+// text encoding) as the code page 437 bytes whose glyphs it shows.
+#ifndef TALVIK_GDAL_SEGDB_TITLE_H_
+#define TALVIK_GDAL_SEGDB_TITLE_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace talvik {
+
+struct TitleEncoding {
+  std::string bytes;         // exactly kTitleLength bytes, blank-padded, when ok
+  std::string refusal;       // why not, when !ok: "'€' has no code page 437 glyph"
+  bool ok() const { return refusal.empty(); }
+};
+
+// The first 16 characters of `utf8` as code page 437 bytes, blank-padded to
+// 16. Refused: text that is not UTF-8, and a character among the first 16
+// that no code page 437 byte shows (characters past the 16th are cut
+// unseen).
+TitleEncoding encodeTitle(std::string_view utf8);
+
+}  // namespace talvik
+
+#endif  // TALVIK_GDAL_SEGDB_TITLE_H_
