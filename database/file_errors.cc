@@ -6,65 +6,84 @@
 namespace talvik {
 namespace {
 
+// Short names for the table's cells: the failure numbers of
+// base/failure_code.h.
+constexpr FailureCode kNotFound = failures::kFileNotFound;        // 53
+constexpr FailureCode kAccess = failures::kPathFileAccessError;   // 75
+constexpr FailureCode kNoPath = failures::kPathNotFound;          // 76
+constexpr FailureCode kBadName = failures::kBadFileName;          // 64
+constexpr FailureCode kDenied = failures::kPermissionDenied;      // 70
+constexpr FailureCode kTooMany = failures::kTooManyFiles;         // 67
+constexpr FailureCode kFull = failures::kDiskFull;                // 61
+constexpr FailureCode kRecordNo = failures::kBadRecordNumber;     // 63
+constexpr FailureCode kNoDevice = failures::kDeviceUnavailable;   // 68
+constexpr FailureCode kNotReady = failures::kDiskNotReady;        // 71
+constexpr FailureCode kMedia = failures::kDiskMediaError;         // 72
+constexpr FailureCode kTimeout = failures::kDeviceTimeout;        // 24
+constexpr FailureCode kIoError = failures::kDeviceIoError;        // 57
+constexpr FailureCode kMemory = failures::kOutOfMemory;           // 7
+
 // One row per errno: the failure number for each operation, in the order of
 // FileOperation (existence test, open, create, write, close, lock, sync).
 struct ErrnoRow {
   int error;
-  std::array<std::uint8_t, kFileOperationCount> failure;
+  std::array<FailureCode, kFileOperationCount> failure;
 };
 
 // An errno without a row: any other refusal.
-constexpr std::array<std::uint8_t, kFileOperationCount> kOtherRefusal{53, 75, 75, 75, 75, 75, 75};
+constexpr std::array<FailureCode, kFileOperationCount> kOtherRefusal{
+    kNotFound, kAccess, kAccess, kAccess, kAccess, kAccess, kAccess};
 
 constexpr ErrnoRow kErrnoTable[] = {
-    //                exist open create write close lock sync
+    //              exist      open       create     write      close      lock       sync
     // The file, or a directory of its path, is missing. The file layer
     // reports ENOENT only for the file itself, ENOTDIR for a directory.
-    {ENOENT, /*    */ {53, 75, 76, 75, 75, 75, 75}},
-    {ENOTDIR, /*   */ {76, 76, 76, 75, 75, 75, 75}},
-    {ELOOP, /*     */ {76, 76, 76, 75, 75, 75, 75}},
+    {ENOENT,       {kNotFound, kAccess,   kNoPath,   kAccess,   kAccess,   kAccess,   kAccess}},
+    {ENOTDIR,      {kNoPath,   kNoPath,   kNoPath,   kAccess,   kAccess,   kAccess,   kAccess}},
+    {ELOOP,        {kNoPath,   kNoPath,   kNoPath,   kAccess,   kAccess,   kAccess,   kAccess}},
     // A name the file system refuses.
-    {ENAMETOOLONG, {64, 64, 64, 75, 75, 75, 75}},
-    {EILSEQ, /*    */ {64, 64, 64, 75, 75, 75, 75}},
+    {ENAMETOOLONG, {kBadName,  kBadName,  kBadName,  kAccess,   kAccess,   kAccess,   kAccess}},
+    {EILSEQ,       {kBadName,  kBadName,  kBadName,  kAccess,   kAccess,   kAccess,   kAccess}},
     // The name is taken at creation: by a link, dangling or not, which is
     // never followed when a file is created.
-    {EEXIST, /*    */ {53, 75, 75, 75, 75, 75, 75}},
+    {EEXIST,       {kNotFound, kAccess,   kAccess,   kAccess,   kAccess,   kAccess,   kAccess}},
     // Access refused for a reason other than sharing. A write refused on a
     // handle open for reading only comes back as EBADF. Some systems report
     // a lock held by another open as EACCES.
-    {EACCES, /*    */ {75, 75, 75, 75, 75, 70, 75}},
-    {EPERM, /*     */ {75, 75, 75, 75, 75, 75, 75}},
-    {EISDIR, /*    */ {75, 75, 75, 75, 75, 75, 75}},
-    {EBADF, /*     */ {53, 75, 75, 75, 75, 75, 75}},
+    {EACCES,       {kAccess,   kAccess,   kAccess,   kAccess,   kAccess,   kDenied,   kAccess}},
+    {EPERM,        {kAccess,   kAccess,   kAccess,   kAccess,   kAccess,   kAccess,   kAccess}},
+    {EISDIR,       {kAccess,   kAccess,   kAccess,   kAccess,   kAccess,   kAccess,   kAccess}},
+    {EBADF,        {kNotFound, kAccess,   kAccess,   kAccess,   kAccess,   kAccess,   kAccess}},
     // Sharing and lock conflicts, and a write-protected medium.
-    {ETXTBSY, /*   */ {70, 70, 70, 70, 70, 70, 70}},
-    {EBUSY, /*     */ {70, 70, 70, 70, 70, 70, 70}},
-    {EAGAIN, /*    */ {70, 70, 70, 70, 70, 70, 70}},  // also EWOULDBLOCK
-    {EDEADLK, /*   */ {70, 70, 70, 70, 70, 70, 70}},
-    {EROFS, /*     */ {70, 70, 70, 70, 70, 70, 70}},
+    {ETXTBSY,      {kDenied,   kDenied,   kDenied,   kDenied,   kDenied,   kDenied,   kDenied}},
+    {EBUSY,        {kDenied,   kDenied,   kDenied,   kDenied,   kDenied,   kDenied,   kDenied}},
+    // EAGAIN is also EWOULDBLOCK.
+    {EAGAIN,       {kDenied,   kDenied,   kDenied,   kDenied,   kDenied,   kDenied,   kDenied}},
+    {EDEADLK,      {kDenied,   kDenied,   kDenied,   kDenied,   kDenied,   kDenied,   kDenied}},
+    {EROFS,        {kDenied,   kDenied,   kDenied,   kDenied,   kDenied,   kDenied,   kDenied}},
     // No locks to be had on this file system: the file cannot be shared
     // safely, so it is refused, at the existence test too.
-    {ENOLCK, /*    */ {75, 75, 75, 75, 75, 75, 75}},
+    {ENOLCK,       {kAccess,   kAccess,   kAccess,   kAccess,   kAccess,   kAccess,   kAccess}},
     // No room: for a directory entry at creation, for data at a write or
     // when written data is synchronised.
-    {ENOSPC, /*    */ {53, 75, 67, 61, 75, 75, 61}},
-    {EDQUOT, /*    */ {53, 75, 67, 61, 75, 75, 61}},
-    {EMLINK, /*    */ {53, 75, 67, 75, 75, 75, 75}},
-    {EFBIG, /*     */ {53, 75, 75, 61, 75, 75, 61}},
+    {ENOSPC,       {kNotFound, kAccess,   kTooMany,  kFull,     kAccess,   kAccess,   kFull}},
+    {EDQUOT,       {kNotFound, kAccess,   kTooMany,  kFull,     kAccess,   kAccess,   kFull}},
+    {EMLINK,       {kNotFound, kAccess,   kTooMany,  kAccess,   kAccess,   kAccess,   kAccess}},
+    {EFBIG,        {kNotFound, kAccess,   kAccess,   kFull,     kAccess,   kAccess,   kFull}},
     // The write position is refused.
-    {EINVAL, /*    */ {64, 64, 64, 63, 75, 75, 75}},
-    {ESPIPE, /*    */ {53, 75, 75, 63, 75, 75, 75}},
+    {EINVAL,       {kBadName,  kBadName,  kBadName,  kRecordNo, kAccess,   kAccess,   kAccess}},
+    {ESPIPE,       {kNotFound, kAccess,   kAccess,   kRecordNo, kAccess,   kAccess,   kAccess}},
     // Too many open files: any other refusal.
-    {EMFILE, /*    */ {53, 75, 75, 75, 75, 75, 75}},
-    {ENFILE, /*    */ {53, 75, 75, 75, 75, 75, 75}},
+    {EMFILE,       {kNotFound, kAccess,   kAccess,   kAccess,   kAccess,   kAccess,   kAccess}},
+    {ENFILE,       {kNotFound, kAccess,   kAccess,   kAccess,   kAccess,   kAccess,   kAccess}},
     // Device-level faults.
-    {ENXIO, /*     */ {68, 68, 68, 68, 68, 68, 68}},
-    {ENODEV, /*    */ {68, 68, 68, 68, 68, 68, 68}},
-    {ENOMEDIUM, /* */ {71, 71, 71, 71, 71, 71, 71}},
-    {EMEDIUMTYPE, {72, 72, 72, 72, 72, 72, 72}},
-    {ETIMEDOUT, /* */ {24, 24, 24, 24, 24, 24, 24}},
-    {EIO, /*       */ {57, 57, 57, 57, 57, 57, 57}},
-    {ENOMEM, /*    */ {7, 7, 7, 7, 7, 7, 7}},
+    {ENXIO,        {kNoDevice, kNoDevice, kNoDevice, kNoDevice, kNoDevice, kNoDevice, kNoDevice}},
+    {ENODEV,       {kNoDevice, kNoDevice, kNoDevice, kNoDevice, kNoDevice, kNoDevice, kNoDevice}},
+    {ENOMEDIUM,    {kNotReady, kNotReady, kNotReady, kNotReady, kNotReady, kNotReady, kNotReady}},
+    {EMEDIUMTYPE,  {kMedia,    kMedia,    kMedia,    kMedia,    kMedia,    kMedia,    kMedia}},
+    {ETIMEDOUT,    {kTimeout,  kTimeout,  kTimeout,  kTimeout,  kTimeout,  kTimeout,  kTimeout}},
+    {EIO,          {kIoError,  kIoError,  kIoError,  kIoError,  kIoError,  kIoError,  kIoError}},
+    {ENOMEM,       {kMemory,   kMemory,   kMemory,   kMemory,   kMemory,   kMemory,   kMemory}},
 };
 
 static_assert(EAGAIN == EWOULDBLOCK, "one row serves both");
@@ -74,9 +93,9 @@ static_assert(EAGAIN == EWOULDBLOCK, "one row serves both");
 FailureCode failureFromErrno(FileOperation operation, int error) {
   const auto column = static_cast<std::size_t>(operation);
   for (const ErrnoRow& row : kErrnoTable) {
-    if (row.error == error) return failure(row.failure[column]);
+    if (row.error == error) return row.failure[column];
   }
-  return failure(kOtherRefusal[column]);
+  return kOtherRefusal[column];
 }
 
 bool isAccessDenial(int error) {

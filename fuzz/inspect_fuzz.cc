@@ -55,7 +55,7 @@ void checkErrorsAreTheChecks(SegmentReader& reader) {
   ErrorCheck errors(reader, [](const Finding&, bool) {});
   errors.checkHeader();
   const StreamOutcome outcome = streamSegments(
-      reader, writer, out, {}, {}, {},
+      reader, writer, out, {}, {},
       [&](const SegmentEntry& entry, const ReadStatus& status) {
         return errors.checkEntry(entry, status);
       });

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,27 @@ void checkDecoders(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// The same stream a block of points at a time: blocks of at most
+// kPointsPerBlock, and every point of an accepted entry unless the file ends
+// before them (a coordinate file that only claims its length).
+void checkBlocks(SegmentReader& reader, bool claimed) {
+  reader.rewind();
+  SegmentEntry entry;
+  ReadStatus status;
+  while (reader.nextEntry(entry, status)) {
+    require(status.kind != ReadStatus::Kind::kSystem);
+    if (!status.ok()) continue;
+    std::span<const GeoPoint> block;
+    std::uint64_t points = 0;
+    while ((status = reader.readPoints(block)).ok() && !block.empty()) {
+      require(block.size() <= SegmentReader::kPointsPerBlock);
+      points += block.size();
+    }
+    require(status.ok() ? points == pointCount(entry)
+                        : claimed && status.kind == ReadStatus::Kind::kCorrupt);
+  }
+}
+
 void checkReader(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return;
   test_support::MemoryReadableFiles files;
@@ -76,6 +98,18 @@ void checkReader(const std::uint8_t* data, std::size_t size) {
     }
   }
   require(streamed == segments);
+  checkBlocks(*reader, false);
+
+  // A coordinate file that claims 2^32 records beyond its bytes (a zip
+  // whose directory lies): nothing is allocated for them, and the reads
+  // that reach past the bytes fail.
+  {
+    test_support::MemoryReadableFiles claiming;
+    fuzz::putTwoFiles(data, size, claiming);
+    claiming.lengthen("F.LSF", std::uint64_t{16} << 32, false);
+    std::unique_ptr<SegmentReader> longer;
+    if (SegmentReader::openByName(claiming, "f", longer).ok()) checkBlocks(*longer, true);
+  }
 
   CheckCounts counts;
   std::uint64_t errors = 0, warnings = 0;

@@ -108,7 +108,8 @@ void expectSameAnswers(OGRLayer& layer, OGRLayer& bruteForce, const OGRGeometry*
                        const char* where, const std::string& label) {
   SCOPED_TRACE(label + (where != nullptr ? std::string(" where ") + where : std::string()));
   for (OGRLayer* each : {&layer, &bruteForce}) {
-    each->SetSpatialFilter(filter == nullptr ? nullptr : filter->clone());
+    // The layer keeps a copy of the filter.
+    each->SetSpatialFilter(const_cast<OGRGeometry*>(filter));
     each->SetAttributeFilter(where);
   }
   const Listed found = listed(layer);
@@ -277,7 +278,7 @@ TEST_F(SegdbLayerPathsTest, SetNextByIndexGoesStraightToTheEntry) {
   OGRLayer& bruteForce = *copy->GetLayer(0);
   const Geometry box = rectangle(-105.9, 40.1, -105.1, 40.9);
   for (OGRLayer* each : {&layer, &bruteForce}) {
-    each->SetSpatialFilter(box->clone());
+    each->SetSpatialFilter(box.get());
     each->SetAttributeFilter("segment > 2");
   }
   EXPECT_FALSE(layer.TestCapability(OLCFastSetNextByIndex));
@@ -346,7 +347,7 @@ TEST_F(SegdbLayerPathsTest, IgnoredGeometryReadsNoCoordinateRecord) {
   // A spatial filter reads the points it needs and gives the features
   // without them.
   const Geometry box = rectangle(-105.51, 40.4, -105.49, 40.6);
-  layer.SetSpatialFilter(box->clone());
+  layer.SetSpatialFilter(box.get());
   const Listed filtered = listed(layer);
   EXPECT_GT(counted.coordinateReads(), before);
   ASSERT_FALSE(filtered.fids.empty());

@@ -44,10 +44,6 @@ std::string numberText(double value) {
   return text;
 }
 
-std::string featureName(const OGRFeature& feature) {
-  return CPLSPrintf("feature " CPL_FRMT_GIB, feature.GetFID());
-}
-
 bool parseRule(CSLConstList options, ValueRule& rule) {
   const std::string upper = CPLString(rule.role).toupper();
   const char* field = CSLFetchNameValue(options, (upper + "_FIELD").c_str());
@@ -184,6 +180,11 @@ void SegdbWriterLayer::resolveFields() {
   fieldsResolved_ = true;
 }
 
+std::string SegdbWriterLayer::featureName(const OGRFeature& feature) const {
+  if (feature.GetFID() != OGRNullFID) return CPLSPrintf("feature " CPL_FRMT_GIB, feature.GetFID());
+  return CPLSPrintf("feature #" CPL_FRMT_GIB " (in the order given)", featuresGiven_);
+}
+
 OGRErr SegdbWriterLayer::fail(const OGRFeature& feature, CPLErrorNum number,
                               const std::string& text) {
   CPLError(CE_Failure, number, "SEGDB: %s: %s", featureName(feature).c_str(), text.c_str());
@@ -272,6 +273,7 @@ OGRErr SegdbWriterLayer::ICreateFeature(OGRFeature* feature) {
 }
 
 OGRErr SegdbWriterLayer::createFeature(OGRFeature* feature) {
+  ++featuresGiven_;
   if (broken_) {
     CPLError(CE_Failure, CPLE_AppDefined, "%s: no more segments are written after the failure",
              databaseName_.c_str());

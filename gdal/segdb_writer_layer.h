@@ -102,6 +102,8 @@ class SegdbWriterLayer final : public OGRLayer {
   // The feature's geometry in WGS 84, linear; nullptr after an error.
   const OGRGeometry* preparedGeometry(const OGRFeature& feature, const OGRGeometry& geometry,
                                       std::unique_ptr<OGRGeometry>& owned);
+  // "feature 17" by its FID, or "feature #3 (in the order given)" without one.
+  std::string featureName(const OGRFeature& feature) const;
   OGRErr fail(const OGRFeature& feature, CPLErrorNum number, const std::string& text);
   OGRErr breakDown(const std::string& text);
 
@@ -118,6 +120,7 @@ class SegdbWriterLayer final : public OGRLayer {
   WrittenBox box_;
   GIntBig featuresWritten_ = 0;
   GIntBig skipped_ = 0;
+  GIntBig featuresGiven_ = 0;
   bool warnedZm_ = false;
   bool warnedRange_ = false;
   bool broken_ = false;

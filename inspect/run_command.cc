@@ -77,37 +77,44 @@ std::unique_ptr<ExportWriter> makeSvg(OutputSink& out) {
   return std::make_unique<SvgPicture>(out);
 }
 
+// The FILE of -o, created (or emptied): null with the status when it is a
+// file of the data base or cannot be created. A named pipe waits for its
+// reader; on a terminal a line says so until one comes.
+std::unique_ptr<OutputSink> openOutput(const SegmentReader& reader, const Command& command,
+                                       ProgramStreams& streams, int& status) {
+  status = kExitFound;
+  const DatabaseFiles& files = reader.files();
+  for (const std::string& own : {files.indexName, files.coordinateName}) {
+    if (streams.sameFile && streams.sameFile(command.output, own)) {
+      say(streams.err, command.output + ": is " + own + " of the data base; nothing written");
+      return nullptr;
+    }
+  }
+  const std::string waitLine =
+      "talvik-db: " + command.output + ": waiting for a reader of the named pipe";
+  bool waited = false;
+  int error = 0;
+  std::unique_ptr<OutputSink> file = streams.createOutput(command.output, error, [&] {
+    if (!streams.errIsTerminal) return;
+    streams.err.write(waitLine);
+    streams.err.flush();
+    waited = true;
+  });
+  if (waited) {
+    streams.err.write("\r" + std::string(waitLine.size(), ' ') + "\r");
+    streams.err.flush();
+  }
+  if (!file) say(streams.err, command.output + ": " + std::strerror(error));
+  return file;
+}
+
 int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams,
          WriterMaker makeWriter) {
   std::unique_ptr<OutputSink> file;
   if (!command.output.empty()) {
-    const DatabaseFiles& files = reader.files();
-    for (const std::string& own : {files.indexName, files.coordinateName}) {
-      if (streams.sameFile && streams.sameFile(command.output, own)) {
-        say(streams.err, command.output + ": is " + own + " of the data base; nothing written");
-        return kExitFound;
-      }
-    }
-    int error = 0;
-    // A named pipe waits for its reader; on a terminal a line says so until
-    // one comes.
-    const std::string waitLine =
-        "talvik-db: " + command.output + ": waiting for a reader of the named pipe";
-    bool waited = false;
-    file = streams.createOutput(command.output, error, [&] {
-      if (!streams.errIsTerminal) return;
-      streams.err.write(waitLine);
-      streams.err.flush();
-      waited = true;
-    });
-    if (waited) {
-      streams.err.write("\r" + std::string(waitLine.size(), ' ') + "\r");
-      streams.err.flush();
-    }
-    if (!file) {
-      say(streams.err, command.output + ": " + std::strerror(error));
-      return kExitFound;
-    }
+    int status = 0;
+    file = openOutput(reader, command, streams, status);
+    if (!file) return status;
   }
   OutputSink& target = file ? *file : streams.out;
   const std::string targetName = file ? command.output : "standard output";

@@ -12,8 +12,8 @@
 #include <span>
 #include <string_view>
 
-#include "inspect/output_sink.h"
 #include "inspect/export_writer.h"
+#include "inspect/output_sink.h"
 
 namespace talvik {
 

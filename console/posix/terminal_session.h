@@ -57,9 +57,6 @@ class TerminalSession {
   // read in it, and the program's file names are formed in it.
   LocaleCharset charset() const { return charset_; }
 
-  // Standard input and standard output are both terminals.
-  bool interactive() const { return interactive_; }
-
   // Flushes the display (a transcript's open last line is ended) and gives
   // the terminal back. Idempotent; call it before the process ends.
   void finish();

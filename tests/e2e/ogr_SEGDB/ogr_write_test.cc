@@ -1,0 +1,167 @@
+// Data bases written by GDAL's ogr2ogr through the built plugin: a copy of a
+// graticule that is the same bytes, GeoJSON in and out again exactly, a
+// projected layer transformed to WGS 84, a point layer refused, and a full
+// medium that leaves the data base unfinished with a failing status.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/program_run.h"
+#include "tests/support/tool_run.h"
+
+namespace talvik::e2e {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+ToolRun run(const TempDir& dir, const std::vector<std::string>& arguments,
+            ToolKind kind = ToolKind::kGdal) {
+  ToolRun done = runTool(arguments, dir.path(), kind);
+  EXPECT_FALSE(done.timedOut) << commandLine(arguments);
+  EXPECT_EQ(done.signal, 0) << commandLine(arguments) << "\n" << done.output;
+  EXPECT_THAT(done.output, AllOf(Not(HasSubstr("AddressSanitizer")), Not(HasSubstr("runtime error"))))
+      << commandLine(arguments);
+  return done;
+}
+
+#ifdef TALVIK_DB_PROGRAM
+// talvik-db check of the data base: its status and findings.
+ToolRun check(const TempDir& dir, const std::string& name) {
+  return run(dir, {TALVIK_DB_PROGRAM, "check", name}, ToolKind::kPlain);
+}
+#endif
+
+TEST(OgrWriteTest, ACopyOfAGraticuleIsTheSameBytes) {
+  TempDir dir;
+  const ProgramRun talvik = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
+  ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
+  const ToolRun copy =
+      run(dir, {"ogr2ogr", "-f", "SEGDB", "-dsco", "TITLE=GRID1", "COPY.NDX", "GRID1.NDX"});
+  ASSERT_EQ(copy.exitStatus, 0) << copy.output;
+  EXPECT_EQ(copy.output, "");
+  EXPECT_EQ(dir.contents("COPY.NDX"), dir.contents("GRID1.NDX"));
+  EXPECT_EQ(dir.contents("COPY.LSF"), dir.contents("GRID1.LSF"));
+}
+
+// Lines, multi-lines, polygons with holes, multipolygons, a collection, Z,
+// empty and null geometries; decimals that binary fractions do not hold.
+constexpr const char* kSource = R"({"type": "FeatureCollection", "features": [
+{"type": "Feature", "properties": {"code": 3, "name": "a"},
+ "geometry": {"type": "LineString", "coordinates": [[1.5, 2.25], [3.1, 4.7], [-0.1, 0.3]]}},
+{"type": "Feature", "properties": {"code": 4.5},
+ "geometry": {"type": "MultiLineString", "coordinates": [[[1, 2], [3, 4]], [[5.55, 6], [7, 8.123456789012345], [9, 10]]]}},
+{"type": "Feature", "properties": {"code": -2},
+ "geometry": {"type": "Polygon", "coordinates": [[[0, 0], [10, 0], [10, 10], [0, 10], [0, 0]], [[2, 2], [3, 2], [3, 3], [2, 2]]]}},
+{"type": "Feature", "properties": {}, "geometry": null},
+{"type": "Feature", "properties": {"code": 1},
+ "geometry": {"type": "LineString", "coordinates": [[-179.99, -89.5, 12], [179.25, 89.875, 13]]}},
+{"type": "Feature", "properties": {"code": 7},
+ "geometry": {"type": "LineString", "coordinates": []}},
+{"type": "Feature", "properties": {"code": 8},
+ "geometry": {"type": "GeometryCollection", "geometries": [{"type": "Point", "coordinates": [1, 1]}, {"type": "LineString", "coordinates": [[0.3, 0.7], [0.1, 0.2]]}]}},
+{"type": "Feature", "properties": {"code": 0.25},
+ "geometry": {"type": "MultiPolygon", "coordinates": [[[[0, 0], [1, 0], [1, 1], [0, 0]]], [[[5, 5], [6, 5], [6, 6], [5, 5]], [[5.1, 5.1], [5.2, 5.1], [5.2, 5.2], [5.1, 5.1]]]]}}
+]})";
+
+TEST(OgrWriteTest, GeoJsonThroughADataBaseComesBackExactly) {
+  TempDir dir;
+  dir.write("coast.geojson", kSource);
+  const ToolRun in = run(dir, {"ogr2ogr", "-f", "SEGDB", "COAST.NDX", "coast.geojson"});
+  ASSERT_EQ(in.exitStatus, 0) << in.output;
+  EXPECT_THAT(in.output, AllOf(HasSubstr("Z and M values are dropped"),
+                               HasSubstr("2 features without a geometry, or with an empty one, "
+                                         "were skipped")));
+#ifdef TALVIK_DB_PROGRAM
+  const ToolRun checked = check(dir, "COAST");
+  EXPECT_EQ(checked.exitStatus, 0) << checked.output;
+  EXPECT_EQ(checked.output, "");
+#endif
+  const ToolRun out = run(dir, {"ogr2ogr", "-f", "GeoJSON", "-lco", "SIGNIFICANT_FIGURES=17",
+                                "copy.json", "COAST.NDX"});
+  ASSERT_EQ(out.exitStatus, 0) << out.output;
+  const ToolRun compared = run(
+      dir, {"python3", TALVIK_ROUND_TRIP_CHECKER, "coast.geojson", "copy.json"}, ToolKind::kPlain);
+  EXPECT_EQ(compared.exitStatus, 0) << compared.output;
+
+  // A data base copied into another keeps everything: the same bytes.
+  const ToolRun again =
+      run(dir, {"ogr2ogr", "-f", "SEGDB", "-dsco", "TITLE=coast", "AGAIN.NDX", "COAST.NDX"});
+  ASSERT_EQ(again.exitStatus, 0) << again.output;
+  EXPECT_EQ(dir.contents("AGAIN.NDX"), dir.contents("COAST.NDX"));
+  EXPECT_EQ(dir.contents("AGAIN.LSF"), dir.contents("COAST.LSF"));
+}
+
+TEST(OgrWriteTest, AProjectedLayerIsWrittenInLongitudeAndLatitude) {
+  TempDir dir;
+  dir.write("utm.geojson", R"({"type": "FeatureCollection",
+"crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::32613"}},
+"features": [{"type": "Feature", "properties": {"code": 2},
+ "geometry": {"type": "LineString", "coordinates": [[500000, 4430000], [510000.5, 4440000.25], [520000, 4420000]]}}]})");
+  const ToolRun in = run(dir, {"ogr2ogr", "-f", "SEGDB", "UTM.NDX", "utm.geojson"});
+  ASSERT_EQ(in.exitStatus, 0) << in.output;
+  const ToolRun expected = run(dir, {"ogr2ogr", "-f", "GeoJSON", "-t_srs", "EPSG:4326", "-lco",
+                                     "SIGNIFICANT_FIGURES=17", "expected.json", "utm.geojson"});
+  ASSERT_EQ(expected.exitStatus, 0) << expected.output;
+  const ToolRun out = run(dir, {"ogr2ogr", "-f", "GeoJSON", "-lco", "SIGNIFICANT_FIGURES=17",
+                                "copy.json", "UTM.NDX"});
+  ASSERT_EQ(out.exitStatus, 0) << out.output;
+  const ToolRun compared = run(
+      dir, {"python3", TALVIK_ROUND_TRIP_CHECKER, "expected.json", "copy.json"}, ToolKind::kPlain);
+  EXPECT_EQ(compared.exitStatus, 0) << compared.output;
+}
+
+TEST(OgrWriteTest, APointLayerIsRefused) {
+  TempDir dir;
+  dir.write("towns.geojson", R"({"type": "FeatureCollection", "features": [
+{"type": "Feature", "properties": {}, "geometry": {"type": "Point", "coordinates": [1, 2]}}]})");
+  const ToolRun in = run(dir, {"ogr2ogr", "-f", "SEGDB", "TOWNS.NDX", "towns.geojson"});
+  EXPECT_NE(in.exitStatus, 0);
+  EXPECT_THAT(in.output, HasSubstr("layer towns: a segment data base holds lines and rings, not "
+                                   "Point geometries"));
+}
+
+// A file size limit is a full medium to the writer: the records stop
+// mid-way (beyond the first megabyte the buffers hand on), or the records
+// are in but the final header cannot follow them.
+TEST(OgrWriteTest, AFullMediumLeavesTheDataBaseUnfinishedAndFails) {
+  struct Case {
+    int lines;  // of 100 points: 1,600 bytes of coordinate records each
+    const char* message;
+  };
+  for (const Case& c : {Case{1000, "writing feature #656 (in the order given) failed: Disk full (failure 61)"},
+                        Case{30, "finishing the data base failed: Disk full (failure 61)"}}) {
+    SCOPED_TRACE(c.message);
+    TempDir dir;
+    std::string source = R"({"type": "FeatureCollection", "features": [)";
+    for (int line = 0; line < c.lines; ++line) {
+      source += line == 0 ? "" : ",";
+      source += R"({"type": "Feature", "properties": {}, "geometry": {"type": "LineString", )"
+                R"("coordinates": [)";
+      for (int point = 0; point < 100; ++point) {
+        source += (point == 0 ? "[" : ",[") + std::to_string(point * 0.01) + "," +
+                  std::to_string(line * 0.01) + "]";
+      }
+      source += "]}}";
+    }
+    dir.write("lines.geojson", source + "]}");
+    // 40 KiB: what the provisional header and the records before it fill.
+    const ToolRun in = run(dir, {"bash", "-c",
+                                 "trap '' XFSZ; ulimit -f 40; exec ogr2ogr -f SEGDB LINES.NDX "
+                                 "lines.geojson"});
+    EXPECT_NE(in.exitStatus, 0);
+    EXPECT_THAT(in.output, AllOf(HasSubstr(c.message),
+                                 HasSubstr("the data base is left unfinished (its header says so)")));
+#ifdef TALVIK_DB_PROGRAM
+    const ToolRun checked = check(dir, "LINES");
+    EXPECT_EQ(checked.exitStatus, 1);
+    EXPECT_THAT(checked.output, HasSubstr("provisional")) << checked.output;
+#endif
+  }
+}
+
+}  // namespace
+}  // namespace talvik::e2e
