@@ -81,6 +81,14 @@ void SegdbLayer::ResetReading() {
   streamFailed_ = false;
 }
 
+#if SEGDB_GDAL_3_10
+OGRErr SegdbLayer::ISetSpatialFilter(int geometryField, const OGRGeometry* filter) {
+  const OGRErr set = guarded("SEGDB: the spatial filter", OGRErr{OGRERR_FAILURE},
+                             [&] { return OGRLayer::ISetSpatialFilter(geometryField, filter); });
+  planned_ = false;
+  return set;
+}
+#else
 void SegdbLayer::SetSpatialFilter(OGRGeometry* filter) {
   guarded("SEGDB: the spatial filter", 0, [&] {
     OGRLayer::SetSpatialFilter(filter);
@@ -96,6 +104,7 @@ void SegdbLayer::SetSpatialFilter(int geometryField, OGRGeometry* filter) {
   });
   planned_ = false;
 }
+#endif
 
 OGRErr SegdbLayer::SetAttributeFilter(const char* query) {
   planned_ = false;
@@ -226,7 +235,7 @@ ReadStatus SegdbLayer::readFeature(const SegmentEntry& entry, bool filtered,
   // segment that does not meet the filter's box is left here, before a
   // feature is made, as GDAL's filter would leave it first thing.
   const bool spatial = filtered && m_poFilterGeom != nullptr;
-  bool line = false;
+  std::unique_ptr<OGRLineString> line;
   if (!definition_->IsGeometryIgnored() || spatial) {
     const ReadStatus status = readLine(entry, line);
     if (!status.ok()) return status;
@@ -242,23 +251,15 @@ ReadStatus SegdbLayer::readFeature(const SegmentEntry& entry, bool filtered,
   if (wanted(kAux1Field)) made->SetField(kAux1Field, static_cast<double>(entry.auxValue1));
   if (wanted(kAux2Field)) made->SetField(kAux2Field, static_cast<double>(entry.auxValue2));
   if (line) {
-    auto lineString = std::make_unique<OGRLineString>();
-    const auto count = static_cast<int>(points_.size());
-    lineString->setPoints(count, points_.data());
-    if (lineString->getNumPoints() != count) {
-      return {ReadStatus::Kind::kCorrupt, 0, reader_->files().coordinateName,
-              static_cast<std::uint64_t>(entry.firstPointRecord),
-              "no memory for the points of segment " + std::to_string(entry.segment)};
-    }
-    lineString->assignSpatialReference(spatialReference_);
-    made->SetGeometryDirectly(lineString.release());
+    line->assignSpatialReference(spatialReference_);
+    made->SetGeometryDirectly(line.release());
   }
   feature = made.release();
   return {};
 }
 
-ReadStatus SegdbLayer::readLine(const SegmentEntry& entry, bool& made) {
-  made = false;
+ReadStatus SegdbLayer::readLine(const SegmentEntry& entry, std::unique_ptr<OGRLineString>& line) {
+  line.reset();
   const LineForm form = lineFormOf(entry);
   if (form == LineForm::kNoGeometry) {
     // Nothing to read.
@@ -266,31 +267,35 @@ ReadStatus SegdbLayer::readLine(const SegmentEntry& entry, bool& made) {
              noLineReason(reader_->files(), entry).c_str());
     return {};
   }
-  // The buffer grows as the points are read, never for more than have come
-  // (and the room the vector keeps).
-  points_.clear();
+  auto made = std::make_unique<OGRLineString>();
   lineBox_ = OGREnvelope();
+  const std::uint64_t named = pointCount(entry) + (form == LineForm::kPointTwice ? 1 : 0);
+  int count = 0, room = 0;
   std::span<const GeoPoint> block;
   ReadStatus status;
   while ((status = reader_->readPoints(block)).ok() && !block.empty()) {
-    const std::size_t count = points_.size();
-    try {
-      points_.resize(count + block.size());
-    } catch (const std::bad_alloc&) {
-      points_ = {};
-      return {ReadStatus::Kind::kCorrupt, 0, reader_->files().coordinateName,
-              static_cast<std::uint64_t>(entry.firstPointRecord) + count,
-              "no memory for the points of segment " + std::to_string(entry.segment)};
+    const auto needed = static_cast<int>(count + block.size());
+    if (needed > room) {
+      // The line's own setNumPoints makes room for exactly what it is
+      // asked, and a shorter count keeps the room: doubled here.
+      room = static_cast<int>(std::min<std::uint64_t>(
+          named, std::max<std::uint64_t>(needed, 2 * static_cast<std::uint64_t>(room))));
+      made->setNumPoints(room, FALSE);
+      if (made->getNumPoints() != room) {
+        return {ReadStatus::Kind::kCorrupt, 0, reader_->files().coordinateName,
+                static_cast<std::uint64_t>(entry.firstPointRecord) + count,
+                "no memory for the points of segment " + std::to_string(entry.segment)};
+      }
     }
-    OGRRawPoint* into = points_.data() + count;
     for (const GeoPoint& point : block) {
-      *into++ = OGRRawPoint(point.longitude, point.latitude);
+      made->setPoint(count++, point.longitude, point.latitude);
       lineBox_.Merge(point.longitude, point.latitude);
     }
   }
   if (!status.ok()) return status;
-  if (form == LineForm::kPointTwice) points_.push_back(points_.front());
-  made = true;
+  if (form == LineForm::kPointTwice) made->setPoint(count++, made->getX(0), made->getY(0));
+  made->setNumPoints(count, FALSE);
+  line = std::move(made);
   return {};
 }
 
@@ -376,7 +381,7 @@ void SegdbLayer::checkPoints() {
   }
 }
 
-OGRErr SegdbLayer::GetExtent(OGREnvelope* extent, int force) {
+OGRErr SegdbLayer::extentOf(OGREnvelope* extent, bool force) {
   return guarded("SEGDB: the extent", OGRErr{OGRERR_FAILURE}, [&] {
     if (!pointCheck_) {
       if (!force) {
@@ -396,12 +401,21 @@ OGRErr SegdbLayer::GetExtent(OGREnvelope* extent, int force) {
   });
 }
 
+#if SEGDB_GDAL_3_10
+OGRErr SegdbLayer::IGetExtent(int geometryField, OGREnvelope* extent, bool force) {
+  if (geometryField != 0) return OGRERR_FAILURE;
+  return extentOf(extent, force);
+}
+#else
+OGRErr SegdbLayer::GetExtent(OGREnvelope* extent, int force) { return extentOf(extent, force); }
+
 OGRErr SegdbLayer::GetExtent(int geometryField, OGREnvelope* extent, int force) {
   if (geometryField != 0) return OGRERR_FAILURE;
-  return GetExtent(extent, force);
+  return extentOf(extent, force);
 }
+#endif
 
-int SegdbLayer::TestCapability(const char* capability) {
+int SegdbLayer::TestCapability(const char* capability) SEGDB_CONST_3_12 {
   if (EQUAL(capability, OLCRandomRead) || EQUAL(capability, OLCFastSpatialFilter) ||
       EQUAL(capability, OLCIgnoreFields)) {
     return TRUE;
