@@ -1,6 +1,7 @@
-// Files as the reader sees them: opened for reading only, read by positioned
-// block reads. Behind an interface so that the reader runs over the platform's
-// files, over memory in tests, and over a GIS library's own virtual files.
+// Files as the reader sees them, the readable side of the file layer
+// (file_system.h): opened for reading only, read by positioned block reads.
+// Behind an interface so that the reader runs over the platform's files, over
+// memory in tests, and over a GIS library's own virtual files.
 //
 // Refusals are the platform's error numbers (errno values); the reader turns
 // them into a ReadStatus that names the file.

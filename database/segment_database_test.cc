@@ -157,6 +157,9 @@ TEST_F(SegmentDatabaseTest, RecordNumbersRoundTiesToEvenAndAreChecked) {
       {3e9f, failures::kOverflow, 0},
       {-3e9f, failures::kOverflow, 0},
       {2147483648.0f, failures::kOverflow, 0},
+      {-2147483648.0f, failures::kBadRecordNumber, 0},  // the least 32-bit integer
+      {-2147483904.0f, failures::kOverflow, 0},         // the single below it
+      {-2.5f, failures::kBadRecordNumber, 0},
       {std::numeric_limits<float>::infinity(), failures::kOverflow, 0},
       {std::numeric_limits<float>::quiet_NaN(), failures::kOverflow, 0},
   };

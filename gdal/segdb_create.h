@@ -43,6 +43,7 @@ class SegdbCreatedDataset final : public GDALDataset {
 
   int GetLayerCount() SEGDB_CONST_3_12 override { return layer_ ? 1 : 0; }
 #if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 12, 0)
+  using GDALDataset::GetLayer;
   const OGRLayer* GetLayer(int index) const override;
 #else
   OGRLayer* GetLayer(int index) override;

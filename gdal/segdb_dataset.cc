@@ -153,7 +153,13 @@ GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
   return dataset.release();
 }
 
-OGRLayer* SegdbDataset::GetLayer(int index) { return index == 0 ? layer_.get() : nullptr; }
+#if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 12, 0)
+const OGRLayer* SegdbDataset::GetLayer(int index) const {
+#else
+OGRLayer* SegdbDataset::GetLayer(int index) {
+#endif
+  return index == 0 ? layer_.get() : nullptr;
+}
 
 char** SegdbDataset::GetFileList() {
   char** files = CSLAddString(nullptr, GetDescription());

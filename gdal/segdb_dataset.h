@@ -9,6 +9,7 @@
 #include <string>
 
 #include "database/segment_reader.h"
+#include "gdal/segdb_gdal_api.h"
 #include "gdal/segdb_layer.h"
 
 namespace talvik {
@@ -25,9 +26,14 @@ class SegdbDataset final : public GDALDataset {
   // REQUIRES: identifySegdb(openInfo) is TRUE.
   static GDALDataset* open(GDALOpenInfo* openInfo);
 
-  int GetLayerCount() override { return 1; }
+  int GetLayerCount() SEGDB_CONST_3_12 override { return 1; }
+#if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 12, 0)
+  using GDALDataset::GetLayer;
+  const OGRLayer* GetLayer(int index) const override;
+#else
   OGRLayer* GetLayer(int index) override;
-  int TestCapability(const char*) override { return FALSE; }
+#endif
+  int TestCapability(const char*) SEGDB_CONST_3_12 override { return FALSE; }
   // Both files, the index file first: what GDAL copies, renames and deletes
   // as the data set.
   char** GetFileList() override;

@@ -81,6 +81,14 @@ void SegdbLayer::ResetReading() {
   streamFailed_ = false;
 }
 
+#if SEGDB_GDAL_3_10
+OGRErr SegdbLayer::ISetSpatialFilter(int geometryField, const OGRGeometry* filter) {
+  const OGRErr set = guarded("SEGDB: the spatial filter", OGRErr{OGRERR_FAILURE},
+                             [&] { return OGRLayer::ISetSpatialFilter(geometryField, filter); });
+  planned_ = false;
+  return set;
+}
+#else
 void SegdbLayer::SetSpatialFilter(OGRGeometry* filter) {
   guarded("SEGDB: the spatial filter", 0, [&] {
     OGRLayer::SetSpatialFilter(filter);
@@ -96,6 +104,7 @@ void SegdbLayer::SetSpatialFilter(int geometryField, OGRGeometry* filter) {
   });
   planned_ = false;
 }
+#endif
 
 OGRErr SegdbLayer::SetAttributeFilter(const char* query) {
   planned_ = false;
@@ -372,7 +381,7 @@ void SegdbLayer::checkPoints() {
   }
 }
 
-OGRErr SegdbLayer::GetExtent(OGREnvelope* extent, int force) {
+OGRErr SegdbLayer::extentOf(OGREnvelope* extent, bool force) {
   return guarded("SEGDB: the extent", OGRErr{OGRERR_FAILURE}, [&] {
     if (!pointCheck_) {
       if (!force) {
@@ -392,12 +401,21 @@ OGRErr SegdbLayer::GetExtent(OGREnvelope* extent, int force) {
   });
 }
 
+#if SEGDB_GDAL_3_10
+OGRErr SegdbLayer::IGetExtent(int geometryField, OGREnvelope* extent, bool force) {
+  if (geometryField != 0) return OGRERR_FAILURE;
+  return extentOf(extent, force);
+}
+#else
+OGRErr SegdbLayer::GetExtent(OGREnvelope* extent, int force) { return extentOf(extent, force); }
+
 OGRErr SegdbLayer::GetExtent(int geometryField, OGREnvelope* extent, int force) {
   if (geometryField != 0) return OGRERR_FAILURE;
-  return GetExtent(extent, force);
+  return extentOf(extent, force);
 }
+#endif
 
-int SegdbLayer::TestCapability(const char* capability) {
+int SegdbLayer::TestCapability(const char* capability) SEGDB_CONST_3_12 {
   if (EQUAL(capability, OLCRandomRead) || EQUAL(capability, OLCFastSpatialFilter) ||
       EQUAL(capability, OLCIgnoreFields)) {
     return TRUE;

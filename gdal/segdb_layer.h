@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/segment_reader.h"
+#include "gdal/segdb_gdal_api.h"
 #include "gdal/segdb_spatial_index.h"
 
 namespace talvik {
@@ -34,7 +35,7 @@ class SegdbLayer final : public OGRLayer {
   SegdbLayer(const SegdbLayer&) = delete;
   SegdbLayer& operator=(const SegdbLayer&) = delete;
 
-  OGRFeatureDefn* GetLayerDefn() override { return definition_; }
+  OGRFeatureDefn* GetLayerDefn() SEGDB_CONST_3_12 override { return definition_; }
   void ResetReading() override;
   // The segments in index order that pass the filters; those that cannot be
   // read are left out with a warning. Ignored fields are not set; with the
@@ -49,8 +50,12 @@ class SegdbLayer final : public OGRLayer {
   // points, the one GetExtent with `force` makes); every pass under a
   // spatial filter reads only the segments of the runs whose box meets the
   // filter's.
+#if SEGDB_GDAL_3_10
+  OGRErr ISetSpatialFilter(int geometryField, const OGRGeometry* filter) override;
+#else
   void SetSpatialFilter(OGRGeometry* filter) override;
   void SetSpatialFilter(int geometryField, OGRGeometry* filter) override;
+#endif
   // "FID = n" and "segment = n" read segment n alone.
   OGRErr SetAttributeFilter(const char* query) override;
   // Segment fid straight from its index entry, whatever the stream does;
@@ -68,19 +73,24 @@ class SegdbLayer final : public OGRLayer {
   // the points. Without `force` the corners are trusted when they form a
   // rectangle; with it the points are checked once (one pass, which builds
   // the spatial index on the way).
+#if SEGDB_GDAL_3_10
+  OGRErr IGetExtent(int geometryField, OGREnvelope* extent, bool force) override;
+#else
   OGRErr GetExtent(OGREnvelope* extent, int force) override;
   OGRErr GetExtent(int geometryField, OGREnvelope* extent, int force) override;
+#endif
   // OLCRandomRead, OLCFastSpatialFilter and OLCIgnoreFields always;
   // OLCFastFeatureCount without filters where the files hold what the header
   // counts, and for a filter that names one segment; OLCFastSetNextByIndex
   // without filters; OLCFastGetExtent once the points have been checked and
   // all lie within the corners (the extent is then the corners').
-  int TestCapability(const char* capability) override;
+  int TestCapability(const char* capability) SEGDB_CONST_3_12 override;
   // Another coordinate system for the layer and every feature from now on
   // (an open option); its axis mapping is taken as it is.
   void assumeSpatialReference(const OGRSpatialReference& srs) { *spatialReference_ = srs; }
 
  private:
+  OGRErr extentOf(OGREnvelope* extent, bool force);
   OGRFeature* nextFeature();
   // The segments a pass visits under the current filters.
   void planPass();
