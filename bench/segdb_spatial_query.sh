@@ -11,8 +11,8 @@
 #
 # BUILD_DIR is a release build (default build/release) holding
 # bench/graticule_bench, bench/segdb_index_bench and gdalplugins/ogr_SEGDB.so.
-# WORK_DIR receives the data base (330 MB) and its copies (770 MB GPKG,
-# 720 MB FlatGeobuf); a given one is kept and what it holds is reused (the
+# WORK_DIR receives the data base (330 MB), its copies (770 MB GPKG,
+# 720 MB FlatGeobuf) and the scattered data base (330 MB); a given one is kept and what it holds is reused (the
 # folder of bench/segdb_vs_gpkg.sh serves). Without it a fresh folder under
 # TMPDIR is used and removed at the end. RUNS (default 5) sets the rounds of
 # the process timings, QUERIES (default 200) the repeated queries.
@@ -23,6 +23,8 @@
 #  - inside one process (Python's osgeo): the first query and the median of
 #    QUERIES more at random places, the same windows for every file, and
 #    whether all three gave the same features;
+#  - the same on SCATTER, the grid's segments in a random order (where every
+#    run of segments spans the whole grid: a query reads nearly every point);
 #  - a full read (every feature with its geometry) against an attribute-only
 #    read (geometry ignored: the coordinate file is not read), as GDAL's own
 #    count of the features an attribute filter passes;
@@ -73,6 +75,15 @@ if [ ! -e LARGE.gpkg ]; then
   echo "copying it to a GeoPackage (about a minute) ..."
   rm -f part.gpkg && ogr2ogr -f GPKG part.gpkg LARGE.NDX && mv part.gpkg LARGE.gpkg
 fi
+if [ ! -e SCATTER.NDX ] || [ ! -e SCATTER.LSF ]; then
+  # The same segments in a random order, through the driver's write support
+  # (which warns that the grid's latitudes pass 90 degrees).
+  echo "writing them in a random order as SCATTER (a few seconds) ..."
+  rm -f SCATTER.NDX SCATTER.LSF
+  ogr2ogr -f SEGDB SCATTER.NDX LARGE.gpkg -nln SCATTER \
+    -sql "SELECT * FROM LARGE ORDER BY random()" 2>/dev/null
+  [ -e SCATTER.LSF ] || { echo "segdb_spatial_query: SCATTER.NDX not written" >&2; exit 1; }
+fi
 if [ ! -e LARGE.fgb ]; then
   echo "copying it to FlatGeobuf with its spatial index (about a minute) ..."
   rm -f part.fgb && ogr2ogr -f FlatGeobuf part.fgb LARGE.NDX && mv part.fgb LARGE.fgb
@@ -119,13 +130,17 @@ answers = {}
 print(f"inside one process (osgeo): open, first query (the driver builds its index), "
       f"then {queries} more at random places:")
 medians = {}
-for name in ("LARGE.NDX", "LARGE.gpkg", "LARGE.fgb"):
+scattered = min(queries, 10)
+for name in ("LARGE.NDX", "LARGE.gpkg", "LARGE.fgb", "SCATTER.NDX"):
+    if name == "SCATTER.NDX":
+        print(f"the same segments in a random order, {scattered} more queries:")
+    asked = windows if name != "SCATTER.NDX" else windows[:scattered + 1]
     start = time.perf_counter()
     dataset = ogr.Open(name)
     layer = dataset.GetLayer(0)
     opened = time.perf_counter() - start
     times, fids = [], []
-    for window in windows:
+    for window in asked:
         start = time.perf_counter()
         layer.SetSpatialFilterRect(*window)
         got = []
@@ -142,9 +157,11 @@ for name in ("LARGE.NDX", "LARGE.gpkg", "LARGE.fgb"):
           f"({min(times[1:]) * 1e3:.3f}-{max(times[1:]) * 1e3:.3f}), "
           f"{sum(map(len, fids)) / len(fids):.1f} features a query")
     dataset = None
-print(f"  repeated, driver / GeoPackage: {medians['LARGE.NDX'] / medians['LARGE.gpkg']:.2f} "
-      f"(goal <= 2); all three give the same features: "
-      f"{answers['LARGE.NDX'] == answers['LARGE.gpkg'] == answers['LARGE.fgb']}")
+print(f"repeated, driver / GeoPackage: {medians['LARGE.NDX'] / medians['LARGE.gpkg']:.2f} "
+      f"(goal <= 2); all give the same features: "
+      f"{answers['LARGE.NDX'] == answers['LARGE.gpkg'] == answers['LARGE.fgb']}"
+      f"; the scattered copy as many in each window (its segments are numbered anew): "
+      f"{list(map(len, answers['SCATTER.NDX'])) == list(map(len, answers['LARGE.NDX']))[:scattered + 1]}")
 
 print("every feature counted by GDAL under the attribute filter code > 0 (inside one process):")
 for ignored in ([], ["OGR_GEOMETRY"]):

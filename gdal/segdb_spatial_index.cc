@@ -28,44 +28,52 @@ float singleAbove(double value) {
 
 }  // namespace
 
-bool SegmentRunIndex::liesFar(const RunBox& run, const OGREnvelope& box) {
-  if (run.minX > run.maxX) return false;  // no point yet
-  const double width = std::max<double>(run.maxX, box.MaxX) - std::min<double>(run.minX, box.MinX);
-  const double height = std::max<double>(run.maxY, box.MaxY) - std::min<double>(run.minY, box.MinY);
-  const double runSpan = (static_cast<double>(run.maxX) - run.minX) + (static_cast<double>(run.maxY) - run.minY);
+bool SegmentRunIndex::liesFar(const OGREnvelope& box) const {
+  if (!runBox_.IsInit()) return false;  // no point yet
+  const double width = std::max(runBox_.MaxX, box.MaxX) - std::min(runBox_.MinX, box.MinX);
+  const double height = std::max(runBox_.MaxY, box.MaxY) - std::min(runBox_.MinY, box.MinY);
+  const double runSpan = (runBox_.MaxX - runBox_.MinX) + (runBox_.MaxY - runBox_.MinY);
   const double ownSpan = (box.MaxX - box.MinX) + (box.MaxY - box.MinY);
   return width + height > 2 * (runSpan + ownSpan);
 }
 
 SegmentRunIndex::SegmentRunIndex(RunLimits limits) : limits_(limits) {}
 
+void SegmentRunIndex::closeRun() {
+  if (firsts_.empty() || !runBox_.IsInit()) return;  // nothing, or no point in it
+  const RunBox own{singleBelow(runBox_.MinX), singleBelow(runBox_.MinY),
+                   singleAbove(runBox_.MaxX), singleAbove(runBox_.MaxY)};
+  boxes_.back() = own;
+  RunBox& group = groupBoxes_.back();
+  group.minX = std::min(group.minX, own.minX);
+  group.minY = std::min(group.minY, own.minY);
+  group.maxX = std::max(group.maxX, own.maxX);
+  group.maxY = std::max(group.maxY, own.maxY);
+}
+
 bool SegmentRunIndex::add(std::uint64_t points, const OGREnvelope& box) {
   if (segments_ >= std::numeric_limits<std::uint32_t>::max()) return false;
   ++segments_;
   constexpr RunBox kEmpty{kInfinity, kInfinity, -kInfinity, -kInfinity};
   if (firsts_.empty() || segmentsInRun_ >= limits_.segments || pointsInRun_ >= limits_.points ||
-      (points > 0 && segmentsInRun_ >= limits_.segmentsBeforeJump && liesFar(boxes_.back(), box))) {
+      (points > 0 && segmentsInRun_ >= limits_.segmentsBeforeJump && liesFar(box))) {
+    closeRun();
     if (firsts_.size() % kRunsPerGroup == 0) groupBoxes_.push_back(kEmpty);
     firsts_.push_back(static_cast<std::uint32_t>(segments_));
     boxes_.push_back(kEmpty);
     segmentsInRun_ = 0;
     pointsInRun_ = 0;
+    runBox_ = OGREnvelope();
   }
   ++segmentsInRun_;
   pointsInRun_ += points;
-  if (points == 0) return true;
-  const RunBox own{singleBelow(box.MinX), singleBelow(box.MinY), singleAbove(box.MaxX),
-                   singleAbove(box.MaxY)};
-  for (RunBox* held : {&boxes_.back(), &groupBoxes_.back()}) {
-    held->minX = std::min(held->minX, own.minX);
-    held->minY = std::min(held->minY, own.minY);
-    held->maxX = std::max(held->maxX, own.maxX);
-    held->maxY = std::max(held->maxY, own.maxY);
-  }
+  if (points > 0) runBox_.Merge(box);
   return true;
 }
 
 void SegmentRunIndex::finish() {
+  closeRun();
+  runBox_ = OGREnvelope();
   firsts_.shrink_to_fit();
   boxes_.shrink_to_fit();
   groupBoxes_.shrink_to_fit();

@@ -57,10 +57,11 @@ class SegmentRunIndex {
   // no points; a segment without points meets no query). False, and nothing
   // added, once the segment numbers no longer fit the index (beyond
   // 4,294,967,295 segments).
+  // REQUIRES: finish() not called yet.
   bool add(std::uint64_t points, const OGREnvelope& box);
 
-  // Gives back what the arrays hold beyond the runs, once the last segment
-  // is added.
+  // Closes the last run and gives back what the arrays hold beyond the
+  // runs, once the last segment is added.
   void finish();
 
   std::uint64_t segments() const { return segments_; }
@@ -69,6 +70,7 @@ class SegmentRunIndex {
   // The segments of every run whose box meets `query` (a shared edge or
   // corner counts), in segment order, runs that follow each other joined
   // into one range.
+  // REQUIRES: finish() called.
   std::vector<SegmentRange> rangesMeeting(const OGREnvelope& query) const;
 
   // Bytes the index holds (its arrays' capacity).
@@ -79,15 +81,20 @@ class SegmentRunIndex {
     float minX, minY, maxX, maxY;
   };
   static bool meets(const RunBox& box, const OGREnvelope& query);
-  static bool liesFar(const RunBox& run, const OGREnvelope& box);
+  // Whether `box` lies far from the open run's box.
+  bool liesFar(const OGREnvelope& box) const;
+  // Stores the open run's box, in singles, into its place and its group's.
+  void closeRun();
 
   RunLimits limits_;
   std::vector<std::uint32_t> firsts_;  // first segment of each run
   std::vector<RunBox> boxes_;          // of each run; minX > maxX when it has no points
   std::vector<RunBox> groupBoxes_;     // of runs 64 g to 64 g + 63
   std::uint64_t segments_ = 0;
+  // The open run (the last): its box in doubles until it closes.
   std::uint64_t segmentsInRun_ = 0;
   std::uint64_t pointsInRun_ = 0;
+  OGREnvelope runBox_;
 };
 
 }  // namespace talvik

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Fiona and GeoPandas read a data base written by the built talvik through
+the built plugin with the lines the README shows (Fiona opens only the
+drivers it lists: one line registers SEGDB). Skipped (status 77) where
+Fiona or GeoPandas is missing.
+
+    fiona_client_test.py TALVIK PLUGIN_DIR
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+try:
+    import fiona
+    import geopandas
+except ImportError as error:
+    print(f"SKIPPED: Fiona or GeoPandas is missing ({error}); Debian's python3-fiona and "
+          "python3-geopandas provide them")
+    sys.exit(77)
+
+TALVIK = PLUGIN_DIR = None
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
+
+
+def readme_snippet():
+    """The README's indented Python block that starts with `import fiona`."""
+    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as readme:
+        text = readme.read()
+    block = re.search(r"^    import fiona.*?(?=^(?!    ))", text, re.M | re.S)
+    assert block, "the README shows no Python block starting with import fiona"
+    return "\n".join(line[4:] for line in block.group(0).splitlines())
+
+
+class FionaClientTest(unittest.TestCase):
+    def test_readme_lines_read_the_example(self):
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(SOURCE, "examples", "grid1.txt")) as answers:
+                run = subprocess.run([TALVIK], stdin=answers, capture_output=True, cwd=folder,
+                                     timeout=60)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+            snippet = readme_snippet()
+            self.assertIn('fiona.supported_drivers["SEGDB"] = "r"', snippet)
+            names = {}
+            cwd = os.getcwd()
+            os.chdir(folder)
+            try:
+                exec(snippet, names)
+            finally:
+                os.chdir(cwd)
+            grid = names["grid"]
+            self.assertEqual(len(grid), 12)
+            self.assertEqual(list(grid.columns),
+                             ["segment", "code", "first_record", "last_record", "aux1", "aux2",
+                              "geometry"])
+            self.assertEqual(grid.crs.to_epsg(), 4326)
+            self.assertEqual(list(grid.total_bounds), [-106.0, 40.0, -105.0, 41.0])
+            self.assertEqual(sorted(grid["segment"]), list(range(1, 13)))
+
+
+if __name__ == "__main__":
+    TALVIK, PLUGIN_DIR = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
