@@ -1,6 +1,7 @@
 // The program's entry point: the only place that creates the real devices.
 // The dialogue takes no arguments (--help and --version print and end; any
-// other argument is refused) and reads no environment.
+// other argument is refused); of the environment it reads only the locale's
+// character set (LC_ALL, LC_CTYPE, LANG).
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
