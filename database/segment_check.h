@@ -3,15 +3,24 @@
 //
 // Errors: a file length that is not whole records, a file too short for the
 // header's counts, a point header count other than 5, counts that are not
-// whole or are negative, a provisional header (0 segments, last record 5) in
-// front of further records, corners that are no rectangle, and index entries
-// whose point records are not whole numbers from 1, run past the coordinate
+// whole, are negative or lie beyond 2^24 (classifyHeader, header_class.h),
+// a provisional header (0 segments, last record 5) in front of further
+// records, corners that are no rectangle, and index entries whose point
+// records are not whole numbers from 1 up to 2^24, run past the coordinate
 // file, are empty or reversed, lie outside 6 to the header's last point
-// record, overlap the segment before or leave a gap after it.
+// record (the header's own records 1 to 5 among them), overlap the segment
+// before or leave a gap after it, and point records behind the last
+// segment up to the header's last point record.
 // Warnings: records behind the header's counts (stale, left by an older and
 // longer data base), latitudes outside -90 to 90 and longitudes outside
 // -180 to 180 (the dialogue accepts them), points outside the corners' box,
-// segments of a single point.
+// segments of a single point, and a data base without segments (an empty
+// grid, or a run that stopped before its first segment: the files cannot
+// tell them apart).
+//
+// A program that streams the segments once and must fail on what the check
+// calls an error (talvik-db export and svg) has those errors from
+// ErrorCheck (error_check.h), in the same words.
 //
 // The check streams: memory does not grow with the data base. Errors are
 // handed to the sink as they are found; warnings are gathered (WarningRuns)

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/posix/pipe_capture.h"
+#include "tests/support/pipe_capture.h"
 
 namespace talvik {
 namespace {

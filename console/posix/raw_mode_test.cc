@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "console/posix/pty_pair.h"
+#include "tests/support/pty_pair.h"
 
 namespace talvik {
 namespace {

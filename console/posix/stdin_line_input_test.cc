@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/posix/job_control.h"
-#include "console/posix/pipe_capture.h"
+#include "tests/support/pipe_capture.h"
 
 namespace talvik {
 namespace {

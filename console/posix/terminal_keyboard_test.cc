@@ -8,8 +8,8 @@
 #include <chrono>
 #include <thread>
 
-#include "console/posix/pty_pair.h"
 #include "console/posix/raw_mode.h"
+#include "tests/support/pty_pair.h"
 
 namespace talvik {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/posix/pipe_capture.h"
-#include "console/posix/pty_pair.h"
+#include "tests/support/pipe_capture.h"
+#include "tests/support/pty_pair.h"
 
 namespace talvik {
 namespace {

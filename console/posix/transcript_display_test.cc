@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/posix/pipe_capture.h"
+#include "tests/support/pipe_capture.h"
 
 namespace talvik {
 namespace {

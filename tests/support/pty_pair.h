@@ -1,8 +1,8 @@
 // Test helper: a pseudo-terminal pair. The program side (`terminal`) is a
 // real terminal for termios, window size and reads; the other side
 // (`controller`) types into it and reads what it shows.
-#ifndef TALVIK_CONSOLE_POSIX_PTY_PAIR_H_
-#define TALVIK_CONSOLE_POSIX_PTY_PAIR_H_
+#ifndef TALVIK_TESTS_SUPPORT_PTY_PAIR_H_
+#define TALVIK_TESTS_SUPPORT_PTY_PAIR_H_
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -43,4 +43,4 @@ class PtyPair {
 
 }  // namespace talvik
 
-#endif  // TALVIK_CONSOLE_POSIX_PTY_PAIR_H_
+#endif  // TALVIK_TESTS_SUPPORT_PTY_PAIR_H_

@@ -1,7 +1,7 @@
 // Test helper: a pipe whose write end stands in for a terminal or a file,
 // and whose read end collects what was written.
-#ifndef TALVIK_CONSOLE_POSIX_PIPE_CAPTURE_H_
-#define TALVIK_CONSOLE_POSIX_PIPE_CAPTURE_H_
+#ifndef TALVIK_TESTS_SUPPORT_PIPE_CAPTURE_H_
+#define TALVIK_TESTS_SUPPORT_PIPE_CAPTURE_H_
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -51,4 +51,4 @@ class PipeCapture {
 
 }  // namespace talvik
 
-#endif  // TALVIK_CONSOLE_POSIX_PIPE_CAPTURE_H_
+#endif  // TALVIK_TESTS_SUPPORT_PIPE_CAPTURE_H_
