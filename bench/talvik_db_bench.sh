@@ -9,7 +9,8 @@
 # the GeoJSON export against GDAL's own GeoJSON writer on the same features
 # (ogr2ogr -f GeoJSON from a FlatGeobuf copy of the export; left out without
 # ogr2ogr), the CSV export and the picture, and the peak memory of each
-# command on the largest data base against that on the 12-segment example.
+# command on the largest data base against that on the 12-segment example,
+# and on one entry naming all 2^24 records of a sparse coordinate file.
 # WORK_DIR (default: a temporary folder) needs about 3 GB.
 set -euo pipefail
 build=$(realpath "$1")
@@ -63,3 +64,28 @@ fi
 row "export -o (ratio to ogr2ogr)" "$gdal_s" "$db" export -o "$work/out.geojson"
 row "export --format csv" 0 "$db" export --format csv -o "$work/out.csv"
 row "svg" 0 "$db" svg -o "$work/out.svg"
+
+# One index entry naming every record a data base can hold (2^24 - 5 points)
+# over a sparse coordinate file of zeros: each command's peak memory against
+# the example's, which a reader that sized a buffer from the entry would
+# exceed by 256 MiB.
+mkdir -p "$work/huge"
+python3 - "$work/huge" <<'PYTHON'
+import math, os, sys
+def single(value):  # the MBF single of a whole number a single holds exactly
+    fraction, exponent = math.frexp(value)
+    bits = int(fraction * (1 << 24)) - (1 << 23)
+    return bytes([bits & 255, (bits >> 8) & 255, (bits >> 16) & 127, exponent + 128])
+last = 1 << 24
+with open(os.path.join(sys.argv[1], "HUGE.NDX"), "wb") as index:
+    index.write(single(1) + single(5) + single(last) + bytes(8) + single(6) + single(last) + bytes(12))
+with open(os.path.join(sys.argv[1], "HUGE.LSF"), "wb") as coordinates:
+    coordinates.write(b"HUGE".ljust(16))
+    coordinates.truncate(16 * last)
+PYTHON
+echo "one entry of 2^24 - 5 points over a sparse file:"
+for command in check "export -o /dev/null" "svg -o /dev/null"; do
+  read -r s kb < <(cd "$work/huge" && measure "$db" $command HUGE)
+  read -r _ small_kb < <(cd "$work/example" && measure "$db" $command GRID1)
+  printf '%-28s %8s %8s %10s %10s %6s\n' "$command" "$s" "" "$kb" "$small_kb" "$(ratio "$kb" "$small_kb")"
+done

@@ -139,7 +139,9 @@ void SegdbCreatedDataset::finish() {
   if (layer_ != nullptr) {
     layer_->reportSkipped();
     if (layer_->broken()) {
-      database_.closeDatabase();  // the failure has been reported
+      database_.closeDatabase();
+      CPLError(CE_Failure, CPLE_FileIO,
+               "%s: the data base is left unfinished (its header says so)", indexPath_.c_str());
       return;
     }
     failed = writeFinalHeader(database_, layer_->counts(), title_, layer_->box().corners());

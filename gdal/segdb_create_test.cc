@@ -376,7 +376,7 @@ TEST_F(SegdbCreateTest, AFailureOfTheFilesLeavesTheProvisionalHeader) {
   const std::vector<FailureCase> cases = {
       {"a full medium mid-way",
        [](MemoryFileSystem& files) { files.limitWrites("COAST.LSF", 16000 * 30); }, 65,
-       "writing feature 66 failed: Disk full (failure 61); the data base is left unfinished",
+       "writing feature 66 failed: Disk full (failure 61); nothing more is written",
        true},
       {"the final header refused",
        [](MemoryFileSystem& files) { files.limitWrites("COAST.NDX", 20 * 100); }, 100,

@@ -5,6 +5,7 @@
 
 #include "base/code_page_437.h"
 #include "database/header_class.h"
+#include "gdal/exception_barrier.h"
 #include "gdal/segdb_driver.h"
 #include "gdal/segdb_metadata.h"
 #include "gdal/segdb_names.h"
@@ -122,12 +123,6 @@ void describe(GDALMajorObject& object, const std::string& title, bool complete) 
 }  // namespace
 
 GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
-  if (openInfo->eAccess == GA_Update) {
-    CPLError(CE_Failure, CPLE_NotSupported,
-             "%s: the SEGDB driver reads segment data bases; it cannot update them",
-             openInfo->pszFilename);
-    return nullptr;
-  }
   std::optional<OGRSpatialReference> srs;
   if (!openOptionSrs(openInfo->papszOpenOptions, srs)) return nullptr;
   std::unique_ptr<SegmentReader> reader;
@@ -135,6 +130,7 @@ GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
   if (!openReader(openInfo, reader) || !checkCounts(*reader, complete)) return nullptr;
 
   const std::string title = fieldTextAsUtf8(reader->header().title);
+  const DatabaseHeader header = reader->header();
   std::string coordinatePath = reader->files().coordinateName;
   auto layer = std::make_unique<SegdbLayer>(CPLGetBasename(openInfo->pszFilename), std::move(reader));
   if (srs) layer->assumeSpatialReference(*srs);
@@ -146,8 +142,23 @@ GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
                          complete ? "Segment data base, complete"
                                   : "Segment data base, not complete: the warnings given when it "
                                     "was opened say why");
+  std::unique_ptr<SegdbAppend> append;
+  if (openInfo->eAccess == GA_Update) {
+    // Appending needs the files as their header counts them.
+    if (!complete) {
+      CPLError(CE_Failure, CPLE_AppDefined,
+               "%s: not opened for update: the data base is not complete (the warnings above say "
+               "why); talvik-db check tells more",
+               openInfo->pszFilename);
+      return nullptr;
+    }
+    append = std::make_unique<SegdbAppend>(openInfo->pszFilename, coordinatePath, header);
+    layer->appendThrough(append.get());
+  }
   std::unique_ptr<SegdbDataset> dataset(
       new SegdbDataset(std::move(layer), std::move(coordinatePath)));
+  dataset->append_ = std::move(append);
+  if (dataset->append_) dataset->eAccess = GA_Update;
   dataset->SetDescription(openInfo->pszFilename);
   describe(*dataset, title, complete);
   return dataset.release();
@@ -159,6 +170,29 @@ const OGRLayer* SegdbDataset::GetLayer(int index) const {
 OGRLayer* SegdbDataset::GetLayer(int index) {
 #endif
   return index == 0 ? layer_.get() : nullptr;
+}
+
+int SegdbDataset::TestCapability(const char* capability) SEGDB_CONST_3_12 {
+  return EQUAL(capability, ODsCCreateLayer) && append_ != nullptr;
+}
+
+#if SEGDB_GDAL_3_9
+OGRLayer* SegdbDataset::ICreateLayer(const char* name, const OGRGeomFieldDefn* geometryField,
+                                     CSLConstList options) {
+  const OGRSpatialReference* crs = geometryField ? geometryField->GetSpatialRef() : nullptr;
+  const OGRwkbGeometryType type = geometryField ? geometryField->GetType() : wkbNone;
+#else
+OGRLayer* SegdbDataset::ICreateLayer(const char* name, OGRSpatialReference* crs,
+                                     OGRwkbGeometryType type, char** options) {
+#endif
+  return guarded("SEGDB: CreateLayer", static_cast<OGRLayer*>(nullptr), [&]() -> OGRLayer* {
+    if (append_ == nullptr) {
+      CPLError(CE_Failure, CPLE_NotSupported,
+               "%s: opened read-only; open it for update to append a layer", GetDescription());
+      return nullptr;
+    }
+    return append_->createLayer(name, crs, type, options);
+  });
 }
 
 char** SegdbDataset::GetFileList() {

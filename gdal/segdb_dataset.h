@@ -9,6 +9,7 @@
 #include <string>
 
 #include "database/segment_reader.h"
+#include "gdal/segdb_append.h"
 #include "gdal/segdb_gdal_api.h"
 #include "gdal/segdb_layer.h"
 
@@ -33,15 +34,29 @@ class SegdbDataset final : public GDALDataset {
 #else
   OGRLayer* GetLayer(int index) override;
 #endif
-  int TestCapability(const char*) SEGDB_CONST_3_12 override { return FALSE; }
+  // ODsCCreateLayer in update mode (the layer that appends another one).
+  int TestCapability(const char* capability) SEGDB_CONST_3_12 override;
   // Both files, the index file first: what GDAL copies, renames and deletes
   // as the data set.
   char** GetFileList() override;
+
+ protected:
+  // In update mode, the layer that appends the features of another
+  // (segdb_append.h); refused otherwise.
+#if SEGDB_GDAL_3_9
+  OGRLayer* ICreateLayer(const char* name, const OGRGeomFieldDefn* geometryField,
+                         CSLConstList options) override;
+#else
+  OGRLayer* ICreateLayer(const char* name, OGRSpatialReference* crs, OGRwkbGeometryType type,
+                         char** options) override;
+#endif
 
  private:
   SegdbDataset(std::unique_ptr<SegdbLayer> layer, std::string coordinatePath)
       : layer_(std::move(layer)), coordinatePath_(std::move(coordinatePath)) {}
 
+  // Declared first, so that it finishes after the layer has gone.
+  std::unique_ptr<SegdbAppend> append_;
   std::unique_ptr<SegdbLayer> layer_;
   std::string coordinatePath_;
 };

@@ -68,6 +68,13 @@ class SegdbDriverTest : public ::testing::Test {
   }
 };
 
+std::vector<std::uint8_t> fileBytes(const std::string& path) {
+  vsi_l_offset length = 0;
+  GByte* data = VSIGetMemFileBuffer(path.c_str(), &length, FALSE);
+  if (data == nullptr) return {};
+  return {data, data + length};
+}
+
 // The points of a feature as (latitude, longitude) pairs.
 std::vector<test_support::DecodedPoint> pointsOf(const OGRFeature& feature) {
   std::vector<test_support::DecodedPoint> points;
@@ -316,11 +323,20 @@ TEST_F(SegdbDriverTest, RefusesANamedPipeAsCoordinateFile) {
   std::filesystem::remove_all(folder);
 }
 
-TEST_F(SegdbDriverTest, RefusesUpdateAccess) {
-  put(generated({test_support::workedExample()}));
+// Opening for update reads as a read-only open does and writes nothing
+// (appending: segdb_append_test.cc).
+TEST_F(SegdbDriverTest, UpdateAccessChangesNothingByItself) {
+  const DatabaseBytes bytes = generated({test_support::workedExample()});
+  put(bytes);
   CollectedErrors errors;
-  EXPECT_EQ(open(kIndexPath, GDAL_OF_VECTOR | GDAL_OF_UPDATE), nullptr);
-  EXPECT_THAT(errors.texts(CE_Failure), ElementsAre(HasSubstr("cannot update")));
+  {
+    const Dataset dataset = open(kIndexPath, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
+    ASSERT_NE(dataset, nullptr);
+    EXPECT_EQ(dataset->GetLayer(0)->GetFeatureCount(TRUE), 12);
+  }
+  EXPECT_THAT(errors.messages(), IsEmpty());
+  EXPECT_EQ(fileBytes(kIndexPath), bytes.index);
+  EXPECT_EQ(fileBytes(kCoordinatePath), bytes.coordinates);
 }
 
 // A bad data base: what opening and reading it gives.

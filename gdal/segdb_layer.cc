@@ -8,6 +8,7 @@
 #include <span>
 
 #include "database/geo_box.h"
+#include "gdal/segdb_append.h"
 #include "database/header_class.h"
 #include "database/line_form.h"
 #include "gdal/exception_barrier.h"
@@ -415,7 +416,13 @@ OGRErr SegdbLayer::GetExtent(int geometryField, OGREnvelope* extent, int force) 
 }
 #endif
 
+OGRErr SegdbLayer::ICreateFeature(OGRFeature* feature) {
+  if (append_ == nullptr) return OGRLayer::ICreateFeature(feature);
+  return append_->appendFeature(feature, *definition_, spatialReference_);
+}
+
 int SegdbLayer::TestCapability(const char* capability) SEGDB_CONST_3_12 {
+  if (EQUAL(capability, OLCSequentialWrite)) return append_ != nullptr;
   if (EQUAL(capability, OLCRandomRead) || EQUAL(capability, OLCFastSpatialFilter) ||
       EQUAL(capability, OLCIgnoreFields)) {
     return TRUE;

@@ -17,6 +17,8 @@
 
 namespace talvik {
 
+class SegdbAppend;
+
 // Fields, in this order.
 enum SegdbField : int {
   kSegmentField,      // "segment", Integer: the segment number
@@ -85,11 +87,18 @@ class SegdbLayer final : public OGRLayer {
   // without filters; OLCFastGetExtent once the points have been checked and
   // all lie within the corners (the extent is then the corners').
   int TestCapability(const char* capability) SEGDB_CONST_3_12 override;
+  // In update mode: features given to the layer are appended through
+  // `append` (segdb_append.h), which outlives the layer.
+  void appendThrough(SegdbAppend* append) { append_ = append; }
   // Another coordinate system for the layer and every feature from now on
   // (an open option); its axis mapping is taken as it is.
   void assumeSpatialReference(const OGRSpatialReference& srs) { *spatialReference_ = srs; }
 
+ protected:
+  OGRErr ICreateFeature(OGRFeature* feature) override;
+
  private:
+  SegdbAppend* append_ = nullptr;
   OGRErr extentOf(OGREnvelope* extent, bool force);
   OGRFeature* nextFeature();
   // The segments a pass visits under the current filters.

@@ -164,6 +164,13 @@ OGRErr SegdbWriterLayer::CreateField(OGRFieldDefn* field, int)
   return OGRERR_NONE;
 }
 
+void SegdbWriterLayer::takeFields(const OGRFeatureDefn& fields) {
+  for (int i = 0; i < fields.GetFieldCount(); ++i) {
+    definition_->AddFieldDefn(const_cast<OGRFeatureDefn&>(fields).GetFieldDefn(i));
+  }
+  fieldsResolved_ = false;
+}
+
 void SegdbWriterLayer::resolveFields() {
   auto resolve = [&](const ValueRule& rule) {
     if (rule.constant) return -1;
@@ -193,8 +200,8 @@ OGRErr SegdbWriterLayer::fail(const OGRFeature& feature, CPLErrorNum number,
 
 OGRErr SegdbWriterLayer::breakDown(const std::string& text) {
   broken_ = true;
-  CPLError(CE_Failure, CPLE_FileIO, "%s: %s; the data base is left unfinished (its header says so)",
-           databaseName_.c_str(), text.c_str());
+  CPLError(CE_Failure, CPLE_FileIO, "%s: %s; nothing more is written", databaseName_.c_str(),
+           text.c_str());
   return OGRERR_FAILURE;
 }
 
@@ -334,6 +341,14 @@ OGRErr SegdbWriterLayer::createFeature(OGRFeature* feature) {
     return breakDown(CPLSPrintf(
         "%s would take the data base past %lld coordinate records, the most it can count",
         featureName(*feature).c_str(), static_cast<long long>(kMaxRecordNumber)));
+  }
+  if (beforeFirstWrite_) {
+    const std::function<bool()> hook = std::move(beforeFirstWrite_);
+    beforeFirstWrite_ = nullptr;
+    if (!hook()) {
+      broken_ = true;
+      return OGRERR_FAILURE;
+    }
   }
   const GIntBig firstSegment = static_cast<GIntBig>(appender_.counts().segmentCount) + 1;
   for (std::size_t i = 0; i < parts_.partCount(); ++i) {

@@ -8,6 +8,7 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +81,12 @@ class SegdbWriterLayer final : public OGRLayer {
   OGRErr CreateField(OGRFieldDefn* field, int approxOk) override;
 #endif
 
+  // Runs once, before the first segment is written; false (after a
+  // CE_Failure error) refuses that feature and every later one.
+  void beforeFirstWrite(std::function<bool()> hook) { beforeFirstWrite_ = std::move(hook); }
+  // The fields of another layer, whose features this one is given.
+  void takeFields(const OGRFeatureDefn& fields);
+
   // What the data base holds after the layer's segments.
   const SegmentCounts& counts() const { return appender_.counts(); }
   const WrittenBox& box() const { return box_; }
@@ -124,6 +131,7 @@ class SegdbWriterLayer final : public OGRLayer {
   bool warnedZm_ = false;
   bool warnedRange_ = false;
   bool broken_ = false;
+  std::function<bool()> beforeFirstWrite_;
 };
 
 }  // namespace talvik

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,22 @@ TEST(OgrWriteTest, APointLayerIsRefused) {
                                    "Point geometries"));
 }
 
+// `lines` features of 100 points each: 1,600 bytes of coordinate records.
+std::string manyLines(int lines) {
+  std::string source = R"({"type": "FeatureCollection", "features": [)";
+  for (int line = 0; line < lines; ++line) {
+    source += line == 0 ? "" : ",";
+    source += R"({"type": "Feature", "properties": {}, "geometry": {"type": "LineString", )"
+              R"("coordinates": [)";
+    for (int point = 0; point < 100; ++point) {
+      source += (point == 0 ? "[" : ",[") + std::to_string(point * 0.01) + "," +
+                std::to_string(line * 0.01) + "]";
+    }
+    source += "]}}";
+  }
+  return source + "]}";
+}
+
 // A file size limit is a full medium to the writer: the records stop
 // mid-way (beyond the first megabyte the buffers hand on), or the records
 // are in but the final header cannot follow them.
@@ -136,18 +153,7 @@ TEST(OgrWriteTest, AFullMediumLeavesTheDataBaseUnfinishedAndFails) {
                         Case{30, "finishing the data base failed: Disk full (failure 61)"}}) {
     SCOPED_TRACE(c.message);
     TempDir dir;
-    std::string source = R"({"type": "FeatureCollection", "features": [)";
-    for (int line = 0; line < c.lines; ++line) {
-      source += line == 0 ? "" : ",";
-      source += R"({"type": "Feature", "properties": {}, "geometry": {"type": "LineString", )"
-                R"("coordinates": [)";
-      for (int point = 0; point < 100; ++point) {
-        source += (point == 0 ? "[" : ",[") + std::to_string(point * 0.01) + "," +
-                  std::to_string(line * 0.01) + "]";
-      }
-      source += "]}}";
-    }
-    dir.write("lines.geojson", source + "]}");
+    dir.write("lines.geojson", manyLines(c.lines));
     // 40 KiB: what the provisional header and the records before it fill.
     const ToolRun in = run(dir, {"bash", "-c",
                                  "trap '' XFSZ; ulimit -f 40; exec ogr2ogr -f SEGDB LINES.NDX "
@@ -161,6 +167,121 @@ TEST(OgrWriteTest, AFullMediumLeavesTheDataBaseUnfinishedAndFails) {
     EXPECT_THAT(checked.output, HasSubstr("provisional")) << checked.output;
 #endif
   }
+}
+
+// The counts and the box as talvik-db info shows them.
+std::vector<std::string> infoLines(const std::string& output) {
+  std::vector<std::string> found;
+  for (const std::string& line : linesOf(output)) {
+    if (line.rfind("segments:", 0) == 0 || line.rfind("points:", 0) == 0 ||
+        line.rfind("header:", 0) == 0 || line.rfind("            ", 0) == 0) {
+      found.push_back(line);
+    }
+  }
+  return found;
+}
+
+TEST(OgrWriteTest, AppendingToAGraticuleAddsUpTheCountsAndWidensTheCorners) {
+  TempDir dir;
+  const ProgramRun talvik = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
+  ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
+  dir.write("coast.geojson", kSource);
+  // A source layer of another name, then the data base's own layer by name.
+  const ToolRun first = run(dir, {"ogr2ogr", "-update", "-append", "GRID1.NDX", "coast.geojson"});
+  ASSERT_EQ(first.exitStatus, 0) << first.output;
+  const ToolRun second =
+      run(dir, {"ogr2ogr", "-update", "-append", "-nln", "GRID1", "GRID1.NDX", "coast.geojson"});
+  ASSERT_EQ(second.exitStatus, 0) << second.output;
+#ifdef TALVIK_DB_PROGRAM
+  const ToolRun info = run(dir, {TALVIK_DB_PROGRAM, "info", "GRID1"}, ToolKind::kPlain);
+  // 12 segments of the grid and 10 from each append; 83 records, and 33
+  // points from each.
+  EXPECT_THAT(infoLines(info.output),
+              ::testing::IsSupersetOf({"segments:   32",
+                                       "points:     144 in coordinate records 6 to 149",
+                                       "header:     complete",
+                                       "            -89.5 to 89.875, -179.99 to 179.25 (decimal "
+                                       "degrees)"}))
+      << info.output;
+  const ToolRun checked = check(dir, "GRID1");
+  EXPECT_EQ(checked.exitStatus, 0) << checked.output;
+  EXPECT_EQ(checked.output, "");
+#endif
+  // The appended segments read back as the source's.
+  const ToolRun out = run(dir, {"ogr2ogr", "-f", "GeoJSON", "-lco", "SIGNIFICANT_FIGURES=17",
+                                "-where", "segment > 22", "copy.json", "GRID1.NDX"});
+  ASSERT_EQ(out.exitStatus, 0) << out.output;
+  const ToolRun compared = run(
+      dir, {"python3", TALVIK_ROUND_TRIP_CHECKER, "coast.geojson", "copy.json"}, ToolKind::kPlain);
+  EXPECT_EQ(compared.exitStatus, 0) << compared.output;
+}
+
+TEST(OgrWriteTest, AnUnfinishedDataBaseIsRefusedForUpdate) {
+  TempDir dir;
+  const ProgramRun talvik = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
+  ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
+  // The provisional header of a run that did not finish, in front of the records.
+  std::vector<std::uint8_t> index = dir.contents("GRID1.NDX");
+  const std::vector<std::uint8_t> provisional = {0, 0, 0, 0, 0, 0, 0x20, 0x83, 0, 0, 0x20, 0x83};
+  std::copy(provisional.begin(), provisional.end(), index.begin());
+  dir.write("GRID1.NDX", std::string(index.begin(), index.end()));
+  dir.write("coast.geojson", kSource);
+  const ToolRun append = run(dir, {"ogr2ogr", "-update", "-append", "GRID1.NDX", "coast.geojson"});
+  EXPECT_NE(append.exitStatus, 0);
+  EXPECT_THAT(append.output,
+              AllOf(HasSubstr("provisional header (0 segments) in front of further records"),
+                    HasSubstr("not opened for update: the data base is not complete")));
+  EXPECT_EQ(dir.contents("GRID1.NDX"), index);
+}
+
+// While talvik writes a data base it holds its lock; an append then fails
+// at its first write and leaves the files alone. A talvik run that waits at
+// the continue question holds nothing yet, so the lock is played by a
+// program of our own that holds talvik's lock (F_OFD_SETLK) on GRID1.NDX.
+TEST(OgrWriteTest, AnAppendIsRefusedWhileAnotherProgramHoldsTheLock) {
+  TempDir dir;
+  const ProgramRun talvik = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
+  ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
+  dir.write("coast.geojson", kSource);
+  const std::vector<std::uint8_t> before = dir.contents("GRID1.NDX");
+  const ToolRun append = run(
+      dir, {"python3", "-c",
+            "import fcntl, struct, subprocess, sys\n"
+            "f = open('GRID1.NDX', 'r+b')\n"
+            "fcntl.fcntl(f, fcntl.F_OFD_SETLK, struct.pack('hhqqi', fcntl.F_WRLCK, 0, 0, 0, 0))\n"
+            "sys.exit(subprocess.run(['ogr2ogr', '-update', '-append', 'GRID1.NDX', "
+            "'coast.geojson']).returncode)\n"});
+  EXPECT_NE(append.exitStatus, 0);
+  EXPECT_THAT(append.output, HasSubstr("another program (talvik?) is writing it")) << append.output;
+  EXPECT_EQ(dir.contents("GRID1.NDX"), before);
+}
+
+// A full medium mid-way through an append: the old header goes back, and
+// the data base is what it was, the new records a stale tail behind it.
+TEST(OgrWriteTest, AFailedAppendPutsTheOldHeaderBack) {
+  TempDir dir;
+  const ProgramRun talvik = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
+  ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
+  const std::vector<std::uint8_t> index = dir.contents("GRID1.NDX");
+  const std::vector<std::uint8_t> coordinates = dir.contents("GRID1.LSF");
+  dir.write("lines.geojson", manyLines(1000));
+  const ToolRun append = run(dir, {"bash", "-c",
+                                   "trap '' XFSZ; ulimit -f 40; exec ogr2ogr -update -append "
+                                   "GRID1.NDX lines.geojson"});
+  EXPECT_NE(append.exitStatus, 0);
+  EXPECT_THAT(append.output, AllOf(HasSubstr("Disk full (failure 61)"),
+                                   HasSubstr("nothing was appended: the old header is back")));
+  const std::vector<std::uint8_t> after = dir.contents("GRID1.NDX");
+  ASSERT_GE(after.size(), index.size());
+  EXPECT_EQ(std::vector<std::uint8_t>(after.begin(), after.begin() + 260), index);
+  const std::vector<std::uint8_t> afterCoordinates = dir.contents("GRID1.LSF");
+  ASSERT_GE(afterCoordinates.size(), coordinates.size());
+  EXPECT_EQ(std::vector<std::uint8_t>(afterCoordinates.begin(), afterCoordinates.begin() + 1328),
+            coordinates);
+#ifdef TALVIK_DB_PROGRAM
+  const ToolRun checked = check(dir, "GRID1");
+  EXPECT_EQ(checked.exitStatus, 0) << checked.output;
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+// Segments appended through GDAL to an existing data base opened for update
+// (ogr2ogr -update -append GRID1.NDX coast.gpkg, GDAL_OF_UPDATE).
+//
+// Opening for update writes and locks nothing: QGIS opens every layer for
+// update, and merely showing a data base must not stop a talvik run. The
+// first segment to be written takes talvik's exclusive lock on both files
+// (a data base another program holds is refused), checks under the lock
+// that the header is still the one read at the open, and makes the header
+// provisional. The new segments follow the last record the header counts
+// (writing over any stale tail); closing the dataset writes the final
+// header, with the counts added up and the corners widened to the new
+// points. An append that fails (the files, the record limit) puts the old
+// header back, so that the data base is exactly what it was, the new
+// records a stale tail behind it; only a crash in between leaves the
+// provisional header.
+#ifndef TALVIK_GDAL_SEGDB_APPEND_H_
+#define TALVIK_GDAL_SEGDB_APPEND_H_
+
+#include <ogrsf_frmts.h>
+
+#include <memory>
+#include <string>
+
+#include "database/buffered_file_system.h"
+#include "database/segment_database.h"
+#include "database/segment_reader.h"
+#include "gdal/segdb_writer_layer.h"
+#include "gdal/vsi_file_system.h"
+
+namespace talvik {
+
+class SegdbAppend {
+ public:
+  // `header` is the header read at the open, of a complete (or empty) data
+  // base.
+  SegdbAppend(std::string indexPath, std::string coordinatePath, const DatabaseHeader& header);
+  ~SegdbAppend();  // finish()
+  SegdbAppend(const SegdbAppend&) = delete;
+  SegdbAppend& operator=(const SegdbAppend&) = delete;
+
+  // The layer that appends features of another layer (ogr2ogr's CreateLayer
+  // for a source layer of another name): nullptr, after a CE_Failure error,
+  // for a point layer or a second one.
+  OGRLayer* createLayer(const char* name, const OGRSpatialReference* crs, OGRwkbGeometryType type,
+                        CSLConstList options);
+  // A feature given to the data base's own layer, whose fields it has.
+  OGRErr appendFeature(OGRFeature* feature, const OGRFeatureDefn& fields,
+                       const OGRSpatialReference* crs);
+  // Writes the final header, or puts the old one back after a failure;
+  // nothing when no segment was written. A failure is a CE_Failure error.
+  void finish();
+
+ private:
+  // The first write: the lock, the header unchanged, the provisional header.
+  bool begin();
+  bool makeLayer(const char* name, const OGRSpatialReference* crs, OGRwkbGeometryType type,
+                 ValueRules rules);
+  void restoreHeader();
+
+  std::string indexPath_;
+  std::string coordinatePath_;
+  DatabaseHeader header_;  // as read at the open
+  SegmentCounts start_;
+  VsiFileSystem files_;
+  BufferedFileSystem buffered_{files_};
+  SegmentDatabase database_{buffered_};
+  std::unique_ptr<SegdbWriterLayer> layer_;
+  bool begun_ = false;
+  bool failed_ = false;  // begin() failed: nothing may be written
+  bool finished_ = false;
+};
+
+}  // namespace talvik
+
+#endif  // TALVIK_GDAL_SEGDB_APPEND_H_
