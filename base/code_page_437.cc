@@ -58,6 +58,19 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+std::optional<Utf8Lead> utf8Lead(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return Utf8Lead{1, lead & 0x1FU, 0x80, 0xBF};
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    return Utf8Lead{2, lead & 0x0FU, static_cast<unsigned char>(lead == 0xE0 ? 0xA0 : 0x80),
+                    static_cast<unsigned char>(lead == 0xED ? 0x9F : 0xBF)};
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    return Utf8Lead{3, lead & 0x07U, static_cast<unsigned char>(lead == 0xF0 ? 0x90 : 0x80),
+                    static_cast<unsigned char>(lead == 0xF4 ? 0x8F : 0xBF)};
+  }
+  return std::nullopt;
+}
+
 std::optional<unsigned char> cp437ByteOf(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return static_cast<unsigned char>(cp);
   for (int b = 1; b < 0xFF; ++b) {  // 0 and 255 show the blank, handled above
@@ -98,31 +111,14 @@ std::string consoleTextOf(std::string_view text, LocaleCharset charset) {
       out.push_back(static_cast<char>(lead));
       continue;
     }
-    // The well-formed sequences of UTF-8: no overlong form, no surrogate,
-    // nothing beyond U+10FFFF.
-    int more = 0;
-    char32_t cp = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      more = 1;
-      cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      more = 2;
-      cp = lead & 0x0F;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      more = 3;
-      cp = lead & 0x07;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      continue;  // a continuation byte on its own, C0, C1, F5 to FF
-    }
+    const std::optional<Utf8Lead> sequence = utf8Lead(lead);
+    if (!sequence) continue;  // a continuation byte on its own, C0, C1, F5 to FF
+    char32_t cp = sequence->bits;
+    unsigned char low = sequence->low, high = sequence->high;
     bool whole = true;
-    for (; more > 0; --more) {
+    for (int more = sequence->continuations; more > 0; --more) {
       const auto next = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-      if (i >= text.size() || next < low || next > high) {
+      if (next < low || next > high) {  // the end of the text reads as 0
         whole = false;  // the byte that broke the sequence is read afresh
         break;
       }

@@ -28,6 +28,21 @@ std::optional<unsigned char> cp437ByteOf(char32_t cp);
 // REQUIRES: cp < 0x10000 (every glyph of code page 437 lies below it).
 void appendUtf8(std::string& out, char32_t cp);
 
+// The lead byte of a well-formed UTF-8 sequence of two to four bytes: how
+// many continuation bytes follow it, the bits of the code point it holds,
+// and the range the first continuation byte must lie in (every later one
+// lies in 0x80-0xBF), narrowed so that no overlong form, no surrogate and
+// nothing beyond U+10FFFF is taken.
+struct Utf8Lead {
+  int continuations;
+  char32_t bits;
+  unsigned char low;
+  unsigned char high;
+};
+
+// Nothing for ASCII, a continuation byte on its own, C0, C1 and F5 to FF.
+std::optional<Utf8Lead> utf8Lead(unsigned char lead);
+
 // A text field of a file (a data base title) as UTF-8: each byte as the
 // glyph the console shows for it, trailing blanks dropped.
 std::string fieldTextAsUtf8(std::string_view field);

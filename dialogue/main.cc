@@ -1,6 +1,7 @@
 // The program's entry point: the only place that creates the real devices.
 // The dialogue takes no arguments (--help and --version print and end; any
-// other argument is refused) and reads no environment.
+// other argument is refused); of the environment it reads only the locale's
+// character set (LC_ALL, LC_CTYPE, LANG).
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -36,6 +37,15 @@ talvik::RunOutcome guardedDialogue(talvik::Console& console, talvik::FileSystem&
   }
 }
 
+// A write to standard output that the system refused (`error`, 0 for
+// none) is said once, as other programs say it; it makes a normal end
+// kExitOutputRefused, while a failure keeps its own status.
+int withOutputRefusal(int status, int error) {
+  if (error == 0) return status;
+  std::fprintf(stderr, "talvik: standard output: %s\n", std::strerror(error));
+  return status == talvik::kExitNormal ? talvik::kExitOutputRefused : status;
+}
+
 int run(int argc, char** argv) {
   // Before anything is opened: a closed standard input, output or error
   // must not lend its number to a pipe or a data base file.
@@ -46,11 +56,8 @@ int run(int argc, char** argv) {
       "talvik " TALVIK_VERSION);
   if (!arguments.runDialogue) {
     std::fputs(arguments.error.c_str(), stderr);
-    if (std::fputs(arguments.output.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-      std::fprintf(stderr, "talvik: standard output: %s\n", std::strerror(errno));
-      return arguments.exitStatus == 0 ? talvik::kExitOutputRefused : arguments.exitStatus;
-    }
-    return arguments.exitStatus;
+    const bool written = std::fputs(arguments.output.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+    return withOutputRefusal(arguments.exitStatus, written ? 0 : errno);
   }
 
   // A data base file that reaches the process's file size limit is a full
@@ -77,13 +84,8 @@ int run(int argc, char** argv) {
     status = talvik::endRun(console, outcome);
   }
   session->finish();
-  // A screen or transcript that did not reach standard output is said once,
-  // as other programs do; a failure keeps its own status.
-  if (const int error = session->outputError(); error != 0) {
-    std::fprintf(stderr, "talvik: standard output: %s\n", std::strerror(error));
-    if (status == talvik::kExitNormal) status = talvik::kExitOutputRefused;
-  }
-  return status;
+  // A screen or transcript that did not wholly reach standard output.
+  return withOutputRefusal(status, session->outputError());
 }
 
 }  // namespace

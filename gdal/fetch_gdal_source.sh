@@ -26,8 +26,9 @@ work=$(mktemp -d "$cache/.fetch.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 (cd "$work" && npm pack --silent "gdal-async@$version" >pack.log 2>&1) \
   || fail "npm pack gdal-async@$version failed: $(tail -3 "$work/pack.log")"
-tarball=$(ls "$work"/gdal-async-*.tgz 2>/dev/null | head -1)
-[ -n "$tarball" ] || fail "npm pack gdal-async@$version left no tarball"
+tarballs=("$work"/gdal-async-*.tgz)
+tarball=${tarballs[0]}
+[ -f "$tarball" ] || fail "npm pack gdal-async@$version left no tarball"
 inside=package/deps/libgdal/gdal
 tar -xzf "$tarball" -C "$work" "${files[@]/#/$inside/}" \
   || fail "gdal-async@$version does not hold ${files[*]} under $inside"

@@ -71,6 +71,20 @@ int check(SegmentReader& reader, const Command& command, ProgramStreams& streams
   return counts.errors > 0 ? kExitFound : 0;
 }
 
+// Whether `isOwn` finds one of the data base's files among `index` and
+// `coordinates`: then `output` is refused, said with the file it is.
+template <class IsOwn>
+bool overDataBase(const std::string& output, const std::string& index,
+                  const std::string& coordinates, IsOwn isOwn, OutputSink& err) {
+  for (const std::string& own : {index, coordinates}) {
+    if (isOwn(own)) {
+      say(err, output + ": is " + own + " of the data base; nothing written");
+      return true;
+    }
+  }
+  return false;
+}
+
 using WriterMaker = std::unique_ptr<ExportWriter> (*)(OutputSink& out);
 
 std::unique_ptr<ExportWriter> makeSvg(OutputSink& out) {
@@ -84,11 +98,11 @@ std::unique_ptr<OutputSink> openOutput(const SegmentReader& reader, const Comman
                                        ProgramStreams& streams, int& status) {
   status = kExitFound;
   const DatabaseFiles& files = reader.files();
-  for (const std::string& own : {files.indexName, files.coordinateName}) {
-    if (streams.sameFile && streams.sameFile(command.output, own)) {
-      say(streams.err, command.output + ": is " + own + " of the data base; nothing written");
-      return nullptr;
-    }
+  if (streams.sameFile &&
+      overDataBase(command.output, files.indexName, files.coordinateName,
+                   [&](const std::string& own) { return streams.sameFile(command.output, own); },
+                   streams.err)) {
+    return nullptr;
   }
   const std::string waitLine =
       "talvik-db: " + command.output + ": waiting for a reader of the named pipe";
@@ -166,11 +180,9 @@ int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams,
 int runCommand(const Command& command, ReadableFiles& files, ProgramStreams& streams) {
   if (command.output.empty() && streams.isStandardOutput) {
     const auto [index, coordinates] = databaseFileNames(command.name);
-    for (const std::string& own : {index, coordinates}) {
-      if (streams.isStandardOutput(own)) {
-        say(streams.err, "standard output: is " + own + " of the data base; nothing written");
-        return kExitFound;
-      }
+    if (overDataBase("standard output", index, coordinates, streams.isStandardOutput,
+                     streams.err)) {
+      return kExitFound;
     }
   }
   return command.subcommand->run(command, files, streams);

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "base/code_page_437.h"
+
 namespace talvik {
 namespace {
 
@@ -59,26 +61,16 @@ void KeyDecoder::reset() {
 }
 
 void KeyDecoder::startUtf8(unsigned char lead, bool afterEsc, std::vector<int>& keys) {
-  nextLow_ = 0x80;
-  nextHigh_ = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    bytesLeft_ = 1;
-    codePoint_ = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    bytesLeft_ = 2;
-    codePoint_ = lead & 0x0F;
-    if (lead == 0xE0) nextLow_ = 0xA0;   // no overlong form
-    if (lead == 0xED) nextHigh_ = 0x9F;  // no surrogate
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    bytesLeft_ = 3;
-    codePoint_ = lead & 0x07;
-    if (lead == 0xF0) nextLow_ = 0x90;   // no overlong form
-    if (lead == 0xF4) nextHigh_ = 0x8F;  // nothing beyond U+10FFFF
-  } else {  // a continuation byte on its own, C0, C1, F5 to FF
+  const std::optional<Utf8Lead> sequence = utf8Lead(lead);
+  if (!sequence) {  // a continuation byte on its own, C0, C1, F5 to FF
     keys.push_back(kKeyOther);
     state_ = State::kGround;
     return;
   }
+  bytesLeft_ = sequence->continuations;
+  codePoint_ = sequence->bits;
+  nextLow_ = sequence->low;
+  nextHigh_ = sequence->high;
   altCharacter_ = afterEsc;
   state_ = State::kUtf8;
 }
