@@ -13,7 +13,20 @@
 
 namespace talvik::example {
 
-// The answers of the typical run, one line each.
+// The dialogue's prompts in the order they come, each as it stands before
+// its answer.
+inline const std::vector<std::string> kPrompts = {
+    "ENTER OUTPUT DATA BASE: ",
+    "ENTER TITLE FOR OUTPUT DATA BASE: ",
+    "ENTER CODE FOR OUTPUT SEGMENTS: ",
+    "ENTER SOUTHERN BOUNDARY(DD,MM,SS,C): ",
+    "ENTER NORTHERN BOUNDARY(DD,MM,SS,C): ",
+    "ENTER DELTA LATITUDE(DD,MM,SS):      ",
+    "ENTER WESTERN BOUNDARY(DDD,MM,SS,C): ",
+    "ENTER EASTERN BOUNDARY(DDD,MM,SS,C): ",
+    "ENTER DELTA LONGITUDE(DDD,MM,SS):    "};
+
+// The answers of the typical run, one line each, in the order of kPrompts.
 inline const std::vector<std::string> kTypicalAnswers = {
     "GRID1",    "GRID1",     "5",         "40,0,0,N", "41,0,0,N",
     "0,30,0",   "106,0,0,W", "105,0,0,W", "0,30,0"};

@@ -6,14 +6,9 @@
 #ifndef TALVIK_TESTS_SUPPORT_GENERIC_DATABASE_H_
 #define TALVIK_TESTS_SUPPORT_GENERIC_DATABASE_H_
 
-#include <algorithm>
-#include <cstdint>
-#include <cstdlib>
 #include <vector>
 
-#include "database/segment_database.h"
-#include "tests/support/generated_bytes.h"
-#include "tests/support/memory_file_system.h"
+#include "tests/support/random_database.h"
 
 namespace talvik::test_support {
 
@@ -47,37 +42,18 @@ inline GenericPoint genericPoint(int segment, int i) {
 }
 
 inline DatabaseBytes genericDatabase() {
-  MemoryFileSystem files;
-  SegmentDatabase database(files);
-  if (database.openDatabase("LINES").failed()) std::abort();
+  std::vector<PointList> points;
+  std::vector<SegmentValues> values;
   const std::vector<GenericSegment> segments = genericSegments();
-  CornerTable corners{};
-  double south = 90, north = -90, west = 180, east = -180;
-  float record = 6;
   for (std::size_t s = 0; s < segments.size(); ++s) {
-    const float first = record;
+    PointList& segment = points.emplace_back();
     for (int i = 0; i < segments[s].points; ++i) {
       const GenericPoint p = genericPoint(static_cast<int>(s), i);
-      if (database.writePoint(record++, p.latitude, p.longitude).failed()) std::abort();
-      south = std::min(south, p.latitude);
-      north = std::max(north, p.latitude);
-      west = std::min(west, p.longitude);
-      east = std::max(east, p.longitude);
+      segment.push_back({p.latitude, p.longitude});
     }
-    if (database.writeIndexEntry(static_cast<float>(s + 1), first, record - 1, segments[s].code,
-                                 segments[s].aux1, segments[s].aux2)
-            .failed()) {
-      std::abort();
-    }
+    values.push_back({segments[s].code, segments[s].aux1, segments[s].aux2});
   }
-  corners = {GeoPoint{north, west}, GeoPoint{south, west}, GeoPoint{south, east}, GeoPoint{north, east}};
-  if (database.writeHeaders(static_cast<float>(segments.size()), 5.0F, record - 1, "Generic lines",
-                            corners)
-          .failed() ||
-      database.closeDatabase().failed()) {
-    std::abort();
-  }
-  return {files.contents("LINES.NDX"), files.contents("LINES.LSF")};
+  return databaseOf(points, values, "LINES", "Generic lines");
 }
 
 }  // namespace talvik::test_support

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "database/segment_database.h"
@@ -19,33 +21,50 @@ namespace talvik::test_support {
 // no points (first point record one after the last).
 using PointList = std::vector<GeoPoint>;
 
-// The data base GRID1 holding `segments` in order, code 7 and aux values
-// 0, with the corners of the box around every point.
-inline DatabaseBytes databaseOf(const std::vector<PointList>& segments) {
+// What an index entry holds beside its point records.
+struct SegmentValues {
+  float code = 7.0F;
+  float aux1 = 0.0F;
+  float aux2 = 0.0F;
+};
+
+// The data base `name` titled `title`, holding `segments` in order, with
+// values[k] for segment k (code 7 and aux values 0 for all when `values` is
+// empty), and the corners of the box around every point.
+inline DatabaseBytes databaseOf(const std::vector<PointList>& segments,
+                                const std::vector<SegmentValues>& values = {},
+                                const std::string& name = "GRID1",
+                                const std::string& title = "GENERIC") {
   MemoryFileSystem files;
   SegmentDatabase database(files);
-  database.openDatabase("GRID1");
+  if (database.openDatabase(name).failed()) std::abort();
   double south = 90, north = -90, west = 180, east = -180;
   float record = 6;
-  float number = 0;
-  for (const PointList& segment : segments) {
+  for (std::size_t s = 0; s < segments.size(); ++s) {
     const float first = record;
-    for (const GeoPoint& p : segment) {
-      database.writePoint(record, p.latitude, p.longitude);
+    for (const GeoPoint& p : segments[s]) {
+      if (database.writePoint(record, p.latitude, p.longitude).failed()) std::abort();
       record += 1;
       south = std::min(south, p.latitude);
       north = std::max(north, p.latitude);
       west = std::min(west, p.longitude);
       east = std::max(east, p.longitude);
     }
-    number += 1;
-    database.writeIndexEntry(number, first, record - 1, 7.0F, 0.0F, 0.0F);
+    const SegmentValues v = values.empty() ? SegmentValues{} : values.at(s);
+    if (database.writeIndexEntry(static_cast<float>(s + 1), first, record - 1, v.code, v.aux1,
+                                 v.aux2)
+            .failed()) {
+      std::abort();
+    }
   }
   const CornerTable corners = {GeoPoint{north, west}, GeoPoint{south, west}, GeoPoint{south, east},
                                GeoPoint{north, east}};
-  database.writeHeaders(number, 5.0F, record - 1, "GENERIC", corners);
-  database.closeDatabase();
-  return {files.contents("GRID1.NDX"), files.contents("GRID1.LSF")};
+  if (database.writeHeaders(static_cast<float>(segments.size()), 5.0F, record - 1, title, corners)
+          .failed() ||
+      database.closeDatabase().failed()) {
+    std::abort();
+  }
+  return {files.contents(name + ".NDX"), files.contents(name + ".LSF")};
 }
 
 // `count` segments of 0 or 2 to 12 points (short walks of up to a degree, now

@@ -67,16 +67,6 @@ def mbf(data):
     return float(sign * Fraction((1 << bits) + fraction, 1 << bits) * Fraction(2) ** (exponent - 129))
 
 
-def mbf_single(value):
-    """The 4 MBF bytes of a single (below 2^127 in magnitude)."""
-    bits = struct.unpack("<I", struct.pack("<f", value))[0]
-    sign, exponent, fraction = bits >> 31, (bits >> 23) & 0xFF, bits & 0x7FFFFF
-    if exponent == 0:
-        return bytes(4)
-    return bytes([fraction & 0xFF, (fraction >> 8) & 0xFF, (sign << 7) | (fraction >> 16),
-                  exponent + 2])
-
-
 def decode(folder, name):
     """The segments of NAME.NDX and NAME.LSF: (entry, points) pairs."""
     with open(os.path.join(folder, name + ".NDX"), "rb") as index_file:
@@ -96,7 +86,7 @@ def decode(folder, name):
 
 
 def mbf_single(value):
-    """The MBF single of a whole number that a single holds exactly."""
+    """The 4 MBF bytes of a number that a single holds exactly (1.5, 2^24 + 2)."""
     if value == 0:
         return bytes(4)
     fraction, exponent = math.frexp(abs(value))  # value = fraction * 2^exponent, 1/2 <= fraction < 1

@@ -182,9 +182,9 @@ TEST(DataBaseFilesTest, FailedOpenLeavesNoEmptyIndexFileBehind) {
 // never reports a failure for a data base it has written. The limits run at
 // once, each in a folder of its own.
 TEST(DataBaseFilesTest, LimitOfOpenFilesFailsBeforeTheDataBaseOrNotAtAll) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizers' runtime needs descriptors of its own (it tests memory
-  // through a pipe) and reports false faults when it has none.
+#ifdef TALVIK_SANITIZED
+  // The sanitizers' runtime in the program needs descriptors of its own (it
+  // tests memory through a pipe) and reports false faults when it has none.
   GTEST_SKIP() << "not under the sanitizers";
 #endif
   TempDir reference;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/example_data_base.h"
 #include "tests/support/tmux_pane.h"
 
 namespace talvik::e2e {
@@ -91,19 +92,15 @@ class JobControlRunTest : public ::testing::Test {
 TEST_F(JobControlRunTest, StopGivesTheTerminalBackAndResumingRedrawsTheWholeScreen) {
   pane_->type(std::string("'") + TALVIK_PROGRAM + "'");
   pane_->press("Enter");
-  const std::pair<const char*, const char*> answers[] = {
-      {"ENTER OUTPUT DATA BASE: ", "GRID1"},
-      {"ENTER TITLE FOR OUTPUT DATA BASE: ", "T"},
-      {"ENTER CODE FOR OUTPUT SEGMENTS: ", "12"},
-  };
+  const char* const answers[] = {"GRID1", "T", "12"};  // to the first three prompts
   Rows shown(25);
   for (std::size_t i = 0; i < std::size(answers); ++i) {
     if (i > 0) pane_->press("Enter");
-    shown[i] = std::string(answers[i].first) + answers[i].second;
-    std::string prompt = answers[i].first;
+    shown[i] = example::kPrompts[i] + answers[i];
+    std::string prompt = example::kPrompts[i];
     prompt.pop_back();  // rows come without trailing blanks
     ASSERT_TRUE(waitForText(prompt)) << dump();
-    pane_->type(answers[i].second);
+    pane_->type(answers[i]);
   }
   ASSERT_TRUE(waitForScreen(shown)) << dump();
 

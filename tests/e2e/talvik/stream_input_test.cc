@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/e2e/talvik/live_run.h"
+#include "tests/support/example_data_base.h"
 #include "tests/support/program_run.h"
 
 namespace talvik::e2e {
@@ -125,19 +126,10 @@ class FifoDialogueTest : public ::testing::Test {
 };
 
 TEST_F(FifoDialogueTest, EveryPromptComesBeforeItsAnswerIsRead) {
-  const std::pair<std::string, std::string> dialogue[] = {
-      {kNamePrompt, "GRID1"},
-      {"ENTER TITLE FOR OUTPUT DATA BASE: ", "GRID1"},
-      {"ENTER CODE FOR OUTPUT SEGMENTS: ", "5"},
-      {"ENTER SOUTHERN BOUNDARY(DD,MM,SS,C): ", "40,0,0,N"},
-      {"ENTER NORTHERN BOUNDARY(DD,MM,SS,C): ", "41,0,0,N"},
-      {"ENTER DELTA LATITUDE(DD,MM,SS):      ", "0,30,0"},
-      {"ENTER WESTERN BOUNDARY(DDD,MM,SS,C): ", "106,0,0,W"},
-      {"ENTER EASTERN BOUNDARY(DDD,MM,SS,C): ", "105,0,0,W"},
-      {"ENTER DELTA LONGITUDE(DDD,MM,SS):    ", "0,30,0"},
-  };
-  for (const auto& [prompt, text] : dialogue) {
-    ASSERT_TRUE(answer(prompt, text)) << "no prompt " << prompt << " in:\n" << run_->output();
+  for (std::size_t i = 0; i < example::kPrompts.size(); ++i) {
+    const std::string& prompt = example::kPrompts[i];
+    ASSERT_TRUE(answer(prompt, example::kTypicalAnswers[i]))
+        << "no prompt " << prompt << " in:\n" << run_->output();
   }
   EXPECT_EQ(run_->waitForExit(), 0) << run_->output();
   EXPECT_TRUE(dir_.exists("GRID1.NDX"));

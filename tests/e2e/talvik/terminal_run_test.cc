@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/example_data_base.h"
 #include "tests/support/expected_retry_message.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tmux_pane.h"
@@ -158,20 +159,13 @@ TEST_F(TerminalRunTest, RetryMessageFillsColumns1To79AndTheNamePromptStartsInCol
 // letters a-z alone upper-cased), and the two data bases are the same bytes.
 TEST(TerminalNameTest, TheSameNameTypedOrReadNamesTheSameFiles) {
   if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
-  const std::vector<std::pair<std::string, std::string>> answers = {
-      {"ENTER OUTPUT DATA BASE: ", "caf\xC3\xA9"},
-      {"ENTER TITLE FOR OUTPUT DATA BASE: ", "Caf\xC3\xA9 \xC2\xB0"},
-      {"ENTER CODE FOR OUTPUT SEGMENTS: ", "5"},
-      {"ENTER SOUTHERN BOUNDARY(DD,MM,SS,C): ", "40,0,0,N"},
-      {"ENTER NORTHERN BOUNDARY(DD,MM,SS,C): ", "41,0,0,N"},
-      {"ENTER DELTA LATITUDE(DD,MM,SS):      ", "0,30,0"},
-      {"ENTER WESTERN BOUNDARY(DDD,MM,SS,C): ", "106,0,0,W"},
-      {"ENTER EASTERN BOUNDARY(DDD,MM,SS,C): ", "105,0,0,W"},
-      {"ENTER DELTA LONGITUDE(DDD,MM,SS):    ", "0,30,0"},
-  };
+  std::vector<std::string> answers = example::kTypicalAnswers;
+  answers[0] = "caf\xC3\xA9";
+  answers[1] = "Caf\xC3\xA9 \xC2\xB0";
   TmuxPane pane(std::string("LC_ALL=C.UTF-8 '") + TALVIK_PROGRAM + "' </dev/tty");
   for (std::size_t row = 1; row <= answers.size(); ++row) {
-    const auto& [prompt, answer] = answers[row - 1];
+    const std::string& prompt = example::kPrompts[row - 1];
+    const std::string& answer = answers[row - 1];
     const int at = static_cast<int>(row);
     bool met = false;
     Rows rows = pane.waitForScreen([&](const Rows& r) { return rowIs(r, at, prompt); }, met);
@@ -185,7 +179,7 @@ TEST(TerminalNameTest, TheSameNameTypedOrReadNamesTheSameFiles) {
   ASSERT_EQ(pane.waitForStatus(), "status=0");
 
   std::string text;
-  for (const auto& [prompt, answer] : answers) text += answer + "\n";
+  for (const std::string& answer : answers) text += answer + "\n";
   TempDir read;
   ::setenv("LC_ALL", "C.UTF-8", 1);
   const ProgramRun run = runProgram(read, text);
