@@ -46,6 +46,12 @@ inline FailureCode toMbfSingle(float value, MbfSingle& bytes) {
   return kNoFailure;
 }
 
+// Whether toMbfDouble stores the value: a magnitude below 2^127 (neither an
+// infinity nor a NaN).
+inline bool inMbfDoubleRange(double value) {
+  return ((std::bit_cast<std::uint64_t>(value) >> 52) & 0x7FF) < 1150;
+}
+
 // Encodes an IEEE double: its 52 fraction bits followed by three zero bits.
 // Every magnitude below 2^-128 (zeros included) gives eight zero bytes.
 // Fails with failures::kOverflow for a magnitude of 2^127 or more
@@ -53,7 +59,7 @@ inline FailureCode toMbfSingle(float value, MbfSingle& bytes) {
 inline FailureCode toMbfDouble(double value, MbfDouble& bytes) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const std::uint64_t exponent = (bits >> 52) & 0x7FF;
-  if (exponent >= 1150) return failures::kOverflow;
+  if (!inMbfDoubleRange(value)) return failures::kOverflow;
   std::uint64_t word = 0;  // the MBF bytes, least significant first
   if (exponent >= 895) {
     const std::uint64_t sign = bits >> 63;

@@ -17,6 +17,7 @@
 #include "database/mbf.h"
 #include "gdal/segdb_create.h"
 #include "gdal/segdb_driver.h"
+#include "gdal/segdb_writer_layer.h"
 #include "tests/support/segdb_test_support.h"
 #include "tests/support/memory_file_system.h"
 
@@ -412,6 +413,28 @@ TEST_F(SegdbCreateTest, AFailureOfTheFilesLeavesTheProvisionalHeader) {
     EXPECT_THAT(errors.texts(CE_Failure), ::testing::Contains(HasSubstr(c.message)));
     EXPECT_EQ(files.openHandleCount(), 0u);
   }
+}
+
+// A feature that would take the last coordinate record past 16,777,216 (the
+// most a single counts exactly) breaks the data base: nothing of it, nor of
+// any later feature, is written.
+TEST_F(SegdbCreateTest, TheRecordLimitStopsTheDataBase) {
+  MemoryFileSystem files;
+  SegmentDatabase database(files);
+  ASSERT_EQ(database.openFiles("FULL.NDX", "FULL.LSF"), kNoFailure);
+  const float nearlyFull = static_cast<float>(kMaxRecordNumber - 3);
+  SegdbWriterLayer layer("full", wkbLineString, nullptr, ValueRules{}, database,
+                         SegmentCounts{1000.0F, nearlyFull}, "FULL.NDX");
+  CollectedErrors errors;
+  EXPECT_EQ(add(layer, "LINESTRING (1 2,3 4)"), OGRERR_NONE);         // records ... 16,777,215
+  EXPECT_EQ(add(layer, "LINESTRING (1 2,3 4,5 6)"), OGRERR_FAILURE);  // would end at 16,777,218
+  EXPECT_EQ(add(layer, "LINESTRING (1 2)"), OGRERR_FAILURE);
+  EXPECT_TRUE(layer.broken());
+  EXPECT_EQ(layer.counts().segmentCount, 1001.0F);
+  EXPECT_EQ(layer.counts().lastPointRecord, nearlyFull + 2.0F);
+  EXPECT_THAT(errors.texts(CE_Failure),
+              ElementsAre(HasSubstr("would take the data base past 16777216 coordinate records"),
+                          HasSubstr("no more segments are written after the failure")));
 }
 
 }  // namespace

@@ -26,11 +26,6 @@ bool toStorableSingle(double number, float& single) {
   return toMbfSingle(single, encoded).ok();
 }
 
-bool storableDouble(double value) {
-  MbfDouble encoded;
-  return toMbfDouble(value, encoded).ok();
-}
-
 std::string failureText(FailureCode failed) {
   const auto text = lookUpMessage(failed.number(), failed.messageClass());
   return CPLSPrintf("%s (failure %d)", text ? std::string(*text).c_str() : "failure",
@@ -316,15 +311,20 @@ OGRErr SegdbWriterLayer::createFeature(OGRFeature* feature) {
                              OGRGeometryTypeToName(geometry->getGeometryType())));
   }
 
-  WrittenBox featureBox;
+  const std::span<const GeoPoint> points = parts_.allPoints();
+  WrittenBox featureBox{true, points[0].latitude, points[0].latitude, points[0].longitude,
+                        points[0].longitude};
   bool outOfRange = false;
-  for (const GeoPoint& p : parts_.allPoints()) {
-    if (!storableDouble(p.latitude) || !storableDouble(p.longitude)) {
+  for (const GeoPoint& p : points) {
+    if (!inMbfDoubleRange(p.latitude) || !inMbfDoubleRange(p.longitude)) {
       return fail(*feature, CPLE_AppDefined,
                   CPLSPrintf("the point %s %s cannot be stored (beyond 2^127, or not a number)",
                              numberText(p.longitude).c_str(), numberText(p.latitude).c_str()));
     }
-    featureBox.merge({true, p.latitude, p.latitude, p.longitude, p.longitude});
+    featureBox.south = std::min(featureBox.south, p.latitude);
+    featureBox.north = std::max(featureBox.north, p.latitude);
+    featureBox.west = std::min(featureBox.west, p.longitude);
+    featureBox.east = std::max(featureBox.east, p.longitude);
     outOfRange = outOfRange || std::fabs(p.latitude) > 90.0 || std::fabs(p.longitude) > 180.0;
   }
   if (outOfRange && !warnedRange_) {

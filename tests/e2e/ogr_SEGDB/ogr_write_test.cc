@@ -244,8 +244,10 @@ TEST(OgrWriteTest, AnAppendIsRefusedWhileAnotherProgramHoldsTheLock) {
   ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
   dir.write("coast.geojson", kSource);
   const std::vector<std::uint8_t> before = dir.contents("GRID1.NDX");
+  // (Under a sanitizer Python gets its runtime too, and would report its own
+  // leaks at its end.)
   const ToolRun append = run(
-      dir, {"python3", "-c",
+      dir, {"env", "ASAN_OPTIONS=detect_leaks=0", "python3", "-c",
             "import fcntl, struct, subprocess, sys\n"
             "f = open('GRID1.NDX', 'r+b')\n"
             "fcntl.fcntl(f, fcntl.F_OFD_SETLK, struct.pack('hhqqi', fcntl.F_WRLCK, 0, 0, 0, 0))\n"
