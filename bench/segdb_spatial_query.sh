@@ -30,10 +30,13 @@
 #    count of the features an attribute filter passes;
 #  - the index: its memory, and the run length chosen (segdb_index_bench:
 #    segments read per query for each run length, in the files' order and
-#    for the same segments scattered in a random order).
+#    for the same segments scattered in a random order);
+#  - QGIS's render of the windows (bench/segdb_qgis_render.py, RENDERS
+#    renders, default 100), where /usr/bin/python3 has PyQGIS.
 set -euo pipefail
 
 build=${1:-build/release}
+bench=$(cd "$(dirname "$0")" && pwd)
 runs=${RUNS:-5}
 queries=${QUERIES:-200}
 for tool in ogr2ogr ogrinfo; do
@@ -178,3 +181,9 @@ for ignored in ([], ["OGR_GEOMETRY"]):
 EOF
 rm -f spat.txt counts.txt
 "$index_bench" LARGE "$queries"
+if QT_QPA_PLATFORM=offscreen /usr/bin/python3 -c 'import qgis.core' 2>/dev/null; then
+  QT_QPA_PLATFORM=offscreen /usr/bin/python3 "$bench/segdb_qgis_render.py" \
+    . "${RENDERS:-100}" 2>/dev/null
+else
+  echo "no PyQGIS for /usr/bin/python3 (Debian's python3-qgis): QGIS's render not timed"
+fi
