@@ -87,7 +87,26 @@ OGRErr SegdbAppend::appendFeature(OGRFeature* feature, const OGRFeatureDefn& fie
   return layer_->CreateFeature(feature);
 }
 
+bool SegdbAppend::readHeader(DatabaseHeader& header) {
+  std::unique_ptr<SegmentReader> reader;
+  OpenedFile index = files_.openForReading(indexPath_);
+  OpenedFile coordinates = files_.openForReading(coordinatePath_);
+  if (index.error != 0 || coordinates.error != 0 ||
+      !SegmentReader::open(std::move(index.file), indexPath_, std::move(coordinates.file),
+                           coordinatePath_, reader)
+           .ok()) {
+    return false;
+  }
+  header = reader->header();
+  return true;
+}
+
 bool SegdbAppend::begin() {
+  if (failed_) {
+    CPLError(CE_Failure, CPLE_AppDefined, "%s: no more segments are appended after the failure",
+             indexPath_.c_str());
+    return false;
+  }
   if (FailureCode f = database_.openFiles(indexPath_, coordinatePath_); f.failed()) {
     failed_ = true;
     CPLError(CE_Failure, CPLE_OpenFailed,
@@ -96,16 +115,10 @@ bool SegdbAppend::begin() {
              f == failures::kPermissionDenied ? "; another program (talvik?) is writing it" : "");
     return false;
   }
-  // Under the lock: the header is still the one the open read.
-  std::unique_ptr<SegmentReader> reader;
-  OpenedFile index = files_.openForReading(indexPath_);
-  OpenedFile coordinates = files_.openForReading(coordinatePath_);
-  const bool unchanged =
-      index.error == 0 && coordinates.error == 0 &&
-      SegmentReader::open(std::move(index.file), indexPath_, std::move(coordinates.file),
-                          coordinatePath_, reader)
-          .ok() &&
-      sameHeader(reader->header(), header_);
+  // Under the lock: the header is still the one the open read (or the last
+  // commit wrote).
+  DatabaseHeader now;
+  const bool unchanged = readHeader(now) && sameHeader(now, header_);
   if (!unchanged) {
     failed_ = true;
     database_.closeDatabase();
@@ -147,7 +160,13 @@ void SegdbAppend::finish() {
   if (finished_) return;
   finished_ = true;
   if (layer_ != nullptr) layer_->reportSkipped();
-  if (!begun_) return;
+  endRound();
+}
+
+bool SegdbAppend::endRound() {
+  if (!begun_) return false;
+  begun_ = false;
+  bool final = false;
   if (layer_->broken()) {
     restoreHeader();
   } else {
@@ -160,9 +179,27 @@ void SegdbAppend::finish() {
       CPLError(CE_Failure, CPLE_FileIO, "%s: finishing the append failed: %s",
                indexPath_.c_str(), failureText(f).c_str());
       restoreHeader();
+    } else {
+      final = true;
     }
   }
   database_.closeDatabase();
+  return final;
+}
+
+SegdbAppend::Commit SegdbAppend::commit() {
+  if (finished_ || !begun_) return Commit::kNothing;
+  bool final = endRound();
+  if (final && !readHeader(header_)) {
+    CPLError(CE_Failure, CPLE_FileIO, "%s: the header just written cannot be read back",
+             indexPath_.c_str());
+    final = false;
+  }
+  // The next feature begins a new round, or is refused after a failure
+  // (the header no longer counts what the layer has written).
+  failed_ = !final;
+  layer_->beforeFirstWrite([this] { return begin(); });
+  return final ? Commit::kFinal : Commit::kFailed;
 }
 
 }  // namespace talvik

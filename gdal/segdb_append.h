@@ -9,7 +9,9 @@
 // provisional. The new segments follow the last record the header counts
 // (writing over any stale tail); closing the dataset writes the final
 // header, with the counts added up and the corners widened to the new
-// points. An append that fails (the files, the record limit) puts the old
+// points. A commit (the dataset's FlushCache, the layer's SyncToDisk) writes
+// that final header before the close and lets the lock go; features given
+// after it begin a new round as the first did. An append that fails (the files, the record limit) puts the old
 // header back, so that the data base is exactly what it was, the new
 // records a stale tail behind it; only a crash in between leaves the
 // provisional header.
@@ -50,23 +52,36 @@ class SegdbAppend {
   // nothing when no segment was written. A failure is a CE_Failure error.
   void finish();
 
+  // What a commit did: nothing to make final, a new final header in the
+  // files (readers of the data base must read it again), or a failure
+  // (a CE_Failure error; the old header is back, nothing more is appended).
+  enum class Commit { kNothing, kFinal, kFailed };
+  // The final header of what was appended so far, as finish() writes it,
+  // the files closed and the lock let go; a later feature begins again.
+  Commit commit();
+
  private:
   // The first write: the lock, the header unchanged, the provisional header.
   bool begin();
   bool makeLayer(const char* name, const OGRSpatialReference* crs, OGRwkbGeometryType type,
                  ValueRules rules);
   void restoreHeader();
+  // Ends the writes since begin(): the final header (true) or, after a
+  // failure, the old header back (false); the files closed.
+  bool endRound();
+  // The header as the files hold it now; false when it cannot be read.
+  bool readHeader(DatabaseHeader& header);
 
   std::string indexPath_;
   std::string coordinatePath_;
-  DatabaseHeader header_;  // as read at the open
+  DatabaseHeader header_;  // as read at the open, or as made final last
   SegmentCounts start_;
   VsiFileSystem files_;
   BufferedFileSystem buffered_{files_};
   SegmentDatabase database_{buffered_};
   std::unique_ptr<SegdbWriterLayer> layer_;
   bool begun_ = false;
-  bool failed_ = false;  // begin() failed: nothing may be written
+  bool failed_ = false;  // begin() or a commit failed: nothing more may be written
   bool finished_ = false;
 };
 

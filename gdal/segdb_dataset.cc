@@ -195,6 +195,18 @@ OGRLayer* SegdbDataset::ICreateLayer(const char* name, OGRSpatialReference* crs,
   });
 }
 
+#if SEGDB_GDAL_3_7
+CPLErr SegdbDataset::FlushCache(bool atClosing) {
+  const CPLErr flushed = GDALDataset::FlushCache(atClosing);
+  return layer_->SyncToDisk() == OGRERR_NONE ? flushed : CE_Failure;
+}
+#else
+void SegdbDataset::FlushCache(bool atClosing) {
+  GDALDataset::FlushCache(atClosing);
+  layer_->SyncToDisk();
+}
+#endif
+
 char** SegdbDataset::GetFileList() {
   char** files = CSLAddString(nullptr, GetDescription());
   return CSLAddString(files, coordinatePath_.c_str());

@@ -36,6 +36,13 @@ class SegdbDataset final : public GDALDataset {
 #endif
   // ODsCCreateLayer in update mode (the layer that appends another one).
   int TestCapability(const char* capability) SEGDB_CONST_3_12 override;
+  // In update mode, makes what was appended final and has the layer read
+  // the data base again (SegdbLayer::SyncToDisk).
+#if SEGDB_GDAL_3_7
+  CPLErr FlushCache(bool atClosing = false) override;
+#else
+  void FlushCache(bool atClosing = false) override;
+#endif
   // Both files, the index file first: what GDAL copies, renames and deletes
   // as the data set.
   char** GetFileList() override;

@@ -339,6 +339,85 @@ TEST_F(SegdbDriverTest, UpdateAccessChangesNothingByItself) {
   EXPECT_EQ(fileBytes(kCoordinatePath), bytes.coordinates);
 }
 
+// Reads through a dataset open for update see what an append has made
+// final: before the commit the data base as it was, after FlushCache the new
+// header's count, features, extent and spatial index; a second round too.
+TEST_F(SegdbDriverTest, ReadsAfterAnAppendSeeTheDataBaseAsLastMadeFinal) {
+  put(generated({test_support::workedExample()}));
+  CollectedErrors errors;
+  const Dataset dataset = open(kIndexPath, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
+  ASSERT_NE(dataset, nullptr);
+  OGRLayer& layer = *dataset->GetLayer(0);
+  OGREnvelope old;
+  ASSERT_EQ(layer.GetExtent(&old, TRUE), OGRERR_NONE);
+  // The spatial index is built from the data base as opened.
+  layer.SetSpatialFilterRect(old.MinX, old.MinY, old.MaxX, old.MaxY);
+  ASSERT_THAT(features(layer), SizeIs(12));
+
+  // Lines north-east of everything there is, each in a box of its own.
+  const auto append = [&](double offset) {
+    OGRFeature feature(layer.GetLayerDefn());
+    auto line = std::make_unique<OGRLineString>();
+    line->addPoint(old.MaxX + offset, old.MaxY + offset);
+    line->addPoint(old.MaxX + offset + 0.5, old.MaxY + offset + 0.25);
+    feature.SetGeometryDirectly(line.release());
+    EXPECT_EQ(layer.CreateFeature(&feature), OGRERR_NONE);
+    return feature.GetFID();
+  };
+  const auto withinBoxOf = [&](double offset) {
+    layer.SetSpatialFilterRect(old.MaxX + offset - 0.1, old.MaxY + offset - 0.1,
+                               old.MaxX + offset + 0.6, old.MaxY + offset + 0.3);
+    std::vector<GIntBig> fids;
+    for (const Feature& f : features(layer)) fids.push_back(f->GetFID());
+    layer.SetSpatialFilter(nullptr);
+    return fids;
+  };
+  EXPECT_EQ(append(1.0), 13);
+  EXPECT_EQ(append(2.0), 14);
+  // Not final yet: the data base as opened.
+  layer.SetSpatialFilter(nullptr);
+  EXPECT_EQ(layer.GetFeatureCount(TRUE), 12);
+  EXPECT_EQ(Feature(layer.GetFeature(13)), nullptr);
+  EXPECT_THAT(withinBoxOf(1.0), IsEmpty());
+
+  dataset->FlushCache();
+  EXPECT_EQ(layer.GetFeatureCount(TRUE), 14);
+  const Feature added(layer.GetFeature(13));
+  ASSERT_NE(added, nullptr);
+  // Stored as singles.
+  constexpr double kSingle = 1e-4;
+  const std::vector<test_support::DecodedPoint> points = pointsOf(*added);
+  ASSERT_THAT(points, SizeIs(2));
+  EXPECT_NEAR(points[0].latitude, old.MaxY + 1.0, kSingle);
+  EXPECT_NEAR(points[0].longitude, old.MaxX + 1.0, kSingle);
+  EXPECT_NEAR(points[1].latitude, old.MaxY + 1.25, kSingle);
+  EXPECT_NEAR(points[1].longitude, old.MaxX + 1.5, kSingle);
+  EXPECT_THAT(withinBoxOf(1.0), ElementsAre(13));
+  EXPECT_THAT(withinBoxOf(2.0), ElementsAre(14));
+  for (const int force : {FALSE, TRUE}) {
+    OGREnvelope now;
+    ASSERT_EQ(layer.GetExtent(&now, force), OGRERR_NONE);
+    EXPECT_EQ(now.MinX, old.MinX);
+    EXPECT_EQ(now.MinY, old.MinY);
+    EXPECT_NEAR(now.MaxX, old.MaxX + 2.5, kSingle);
+    EXPECT_NEAR(now.MaxY, old.MaxY + 2.25, kSingle);
+  }
+  EXPECT_THAT(features(layer), SizeIs(14));
+
+  // A second round after the commit.
+  EXPECT_EQ(append(3.0), 15);
+  EXPECT_EQ(layer.SyncToDisk(), OGRERR_NONE);
+  EXPECT_EQ(layer.GetFeatureCount(TRUE), 15);
+  EXPECT_THAT(withinBoxOf(3.0), ElementsAre(15));
+  EXPECT_THAT(errors.messages(), IsEmpty());
+
+  // What another reader finds.
+  const Dataset again = open();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetLayer(0)->GetFeatureCount(TRUE), 15);
+  EXPECT_STREQ(again->GetMetadataItem("COMPLETE"), "YES");
+}
+
 // A bad data base: what opening and reading it gives.
 struct BadCase {
   std::string label;

@@ -5,6 +5,8 @@
 
 #include <gdal_version.h>
 
+// GDALDataset::FlushCache returns a CPLErr (3.7).
+#define SEGDB_GDAL_3_7 (GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 7, 0))
 // ICreateLayer takes a geometry field definition, CreateField a const field
 // definition (3.9).
 #define SEGDB_GDAL_3_9 (GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 9, 0))

@@ -13,6 +13,7 @@
 #include "database/line_form.h"
 #include "gdal/exception_barrier.h"
 #include "gdal/segdb_segment_filter.h"
+#include "gdal/vsi_file_system.h"
 
 namespace talvik {
 namespace {
@@ -419,6 +420,53 @@ OGRErr SegdbLayer::GetExtent(int geometryField, OGREnvelope* extent, int force) 
 OGRErr SegdbLayer::ICreateFeature(OGRFeature* feature) {
   if (append_ == nullptr) return OGRLayer::ICreateFeature(feature);
   return append_->appendFeature(feature, *definition_, spatialReference_);
+}
+
+OGRErr SegdbLayer::SyncToDisk() {
+  if (append_ == nullptr) return OGRERR_NONE;
+  return guarded("SEGDB: making the append final", OGRErr{OGRERR_FAILURE}, [&] {
+    switch (append_->commit()) {
+      case SegdbAppend::Commit::kNothing:
+        return OGRErr{OGRERR_NONE};
+      case SegdbAppend::Commit::kFinal:
+        return reopenReader() ? OGRErr{OGRERR_NONE} : OGRErr{OGRERR_FAILURE};
+      case SegdbAppend::Commit::kFailed:
+        // The old header is back: what the reader holds is right again.
+        break;
+    }
+    return OGRErr{OGRERR_FAILURE};
+  });
+}
+
+bool SegdbLayer::reopenReader() {
+  const std::string indexPath = reader_->files().indexName;
+  const std::string coordinatePath = reader_->files().coordinateName;
+  VsiFileSystem files;
+  OpenedFile index = files.openForReading(indexPath);
+  OpenedFile coordinates = files.openForReading(coordinatePath);
+  std::unique_ptr<SegmentReader> reader;
+  ReadStatus status;
+  if (index.error != 0 || coordinates.error != 0) {
+    status.kind = ReadStatus::Kind::kSystem;
+    status.error = index.error != 0 ? index.error : coordinates.error;
+    status.file = index.error != 0 ? indexPath : coordinatePath;
+  } else {
+    status = SegmentReader::open(std::move(index.file), indexPath, std::move(coordinates.file),
+                                 coordinatePath, reader);
+  }
+  if (!status.ok()) {
+    CPLError(CE_Failure, CPLE_FileIO, "%s; the layer still reads the data base as it was",
+             status.message().c_str());
+    return false;
+  }
+  reader_ = std::move(reader);
+  countsHeld_ = filesHoldTheCounts(*reader_);
+  index_.reset();
+  pointCheck_.reset();
+  readableEntries_.reset();
+  planned_ = false;
+  ResetReading();
+  return true;
 }
 
 int SegdbLayer::TestCapability(const char* capability) SEGDB_CONST_3_12 {

@@ -90,6 +90,12 @@ class SegdbLayer final : public OGRLayer {
   // In update mode: features given to the layer are appended through
   // `append` (segdb_append.h), which outlives the layer.
   void appendThrough(SegdbAppend* append) { append_ = append; }
+  // In update mode: makes what was appended final (SegdbAppend::commit) and
+  // reads the data base again as it now stands: the header, the extent, the
+  // spatial index and the counts are those of the new header, and reading
+  // starts over. Between commits reads see the data base as last made
+  // final. OGRERR_FAILURE after a CE_Failure error.
+  OGRErr SyncToDisk() override;
   // Another coordinate system for the layer and every feature from now on
   // (an open option); its axis mapping is taken as it is.
   void assumeSpatialReference(const OGRSpatialReference& srs) { *spatialReference_ = srs; }
@@ -124,6 +130,9 @@ class SegdbLayer final : public OGRLayer {
   void checkPoints();
   // Segments whose index entries can be read.
   std::uint64_t readableEntries();
+  // A new reader over the same files and everything built from the old one
+  // dropped; false after a CE_Failure error (the old reader stays).
+  bool reopenReader();
 
   OGRFeatureDefn* definition_;
   OGRSpatialReference* spatialReference_;
