@@ -32,6 +32,31 @@ std::string databaseFileName(std::string_view name, std::string_view extension) 
   return fileName;
 }
 
+std::string_view withoutDatabaseExtension(std::string_view name) {
+  if (name.size() < 4) return name;
+  const std::string_view tail = name.substr(name.size() - 4);
+  if (equalsUpperCased(tail, ".NDX") || equalsUpperCased(tail, ".LSF")) name.remove_suffix(4);
+  return name;
+}
+
+std::vector<std::string> typedIndexFileNames(std::string_view name) {
+  if (hasIndexExtension(name)) return {std::string(name)};
+  const std::string base(withoutDatabaseExtension(name));
+  return {base + ".ndx", base + ".NDX"};
+}
+
+bool hasIndexExtension(std::string_view path) {
+  return path.size() >= 4 && equalsUpperCased(path.substr(path.size() - 4), ".NDX");
+}
+
+std::array<std::string, 2> coordinateFileCandidates(std::string_view indexPath) {
+  const std::string_view base = indexPath.substr(0, indexPath.size() - 3);
+  std::string upper = std::string(base) + "LSF";
+  std::string lower = std::string(base) + "lsf";
+  if (indexPath.ends_with(".NDX")) return {upper, lower};
+  return {lower, upper};
+}
+
 FailureCode checkFileName(std::string_view fileName) {
   if (fileName.empty()) return failures::kBadFileNameOrNumber;
   if (fileName.size() > kPathLimit) return failures::kBadFileName;

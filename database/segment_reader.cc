@@ -1,10 +1,10 @@
 #include "database/segment_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
-#include "base/ascii_case.h"
 #include "database/file_name.h"
 #include "database/header_class.h"
 #include "database/mbf.h"
@@ -33,12 +33,50 @@ GeoPoint pointAt(const std::uint8_t* record) {
   return {doubleAt(record, CornerRecord::latitude), doubleAt(record, CornerRecord::longitude)};
 }
 
-// The data base name without an extension ".NDX" or ".LSF" in any case.
-std::string_view withoutExtension(std::string_view name) {
-  if (name.size() < 4) return name;
-  const std::string_view tail = name.substr(name.size() - 4);
-  if (equalsUpperCased(tail, ".NDX") || equalsUpperCased(tail, ".LSF")) name.remove_suffix(4);
-  return name;
+// The two files of the data base `name`, opened. The names by talvik's rules
+// come first: when their index file exists (or cannot be opened for another
+// reason than its absence), they are the data base, exactly as always.
+// Otherwise the first index file named as typed (typedIndexFileNames) that
+// exists is the data base, with the first of its coordinate file candidates
+// that exists (the GIS driver's rule). When no index file exists, the
+// refusal names the one by talvik's rules.
+struct FoundFiles {
+  std::string indexName;
+  std::string coordinateName;
+  OpenedFile index;
+  OpenedFile coordinates;
+};
+
+FoundFiles findDatabaseFiles(ReadableFiles& files, std::string_view name) {
+  auto [indexName, coordinateName] = databaseFileNames(name);
+  FoundFiles found{std::move(indexName), std::move(coordinateName), {}, {}};
+  found.index = files.openForReading(found.indexName);
+  if (found.index.error == 0) {
+    found.coordinates = files.openForReading(found.coordinateName);
+    return found;
+  }
+  if (found.index.error != ENOENT) return found;
+  for (const std::string& typed : typedIndexFileNames(name)) {
+    if (typed == found.indexName) continue;
+    OpenedFile typedIndex = files.openForReading(typed);
+    if (typedIndex.error == ENOENT) continue;
+    const auto candidates = coordinateFileCandidates(typed);
+    found.indexName = typed;
+    found.coordinateName = candidates[0];
+    found.index = std::move(typedIndex);
+    if (found.index.error != 0) return found;
+    for (const std::string& candidate : candidates) {
+      OpenedFile coordinates = files.openForReading(candidate);
+      if (coordinates.error != ENOENT) {
+        found.coordinateName = candidate;
+        found.coordinates = std::move(coordinates);
+        return found;
+      }
+    }
+    found.coordinates.error = ENOENT;
+    return found;
+  }
+  return found;
 }
 
 }  // namespace
@@ -104,24 +142,28 @@ ReadStatus SegmentReader::open(std::unique_ptr<ReadableFile> index, std::string 
 }
 
 DatabaseFileNames databaseFileNames(std::string_view name) {
-  const std::string_view base = withoutExtension(name);
+  const std::string_view base = withoutDatabaseExtension(name);
   return {databaseFileName(base, ".NDX"), databaseFileName(base, ".LSF")};
+}
+
+DatabaseFileNames foundDatabaseFileNames(ReadableFiles& files, std::string_view name) {
+  FoundFiles found = findDatabaseFiles(files, name);
+  return {std::move(found.indexName), std::move(found.coordinateName)};
 }
 
 ReadStatus SegmentReader::openByName(ReadableFiles& files, std::string_view name,
                                      std::unique_ptr<SegmentReader>& reader) {
   reader.reset();
-  auto [indexName, coordinateName] = databaseFileNames(name);
-  OpenedFile index = files.openForReading(indexName);
-  if (index.error != 0) {
-    return {ReadStatus::Kind::kSystem, index.error, std::move(indexName), 0, {}};
+  FoundFiles found = findDatabaseFiles(files, name);
+  if (found.index.error != 0) {
+    return {ReadStatus::Kind::kSystem, found.index.error, std::move(found.indexName), 0, {}};
   }
-  OpenedFile coordinates = files.openForReading(coordinateName);
-  if (coordinates.error != 0) {
-    return {ReadStatus::Kind::kSystem, coordinates.error, std::move(coordinateName), 0, {}};
+  if (found.coordinates.error != 0) {
+    return {ReadStatus::Kind::kSystem, found.coordinates.error, std::move(found.coordinateName),
+            0, {}};
   }
-  return open(std::move(index.file), std::move(indexName), std::move(coordinates.file),
-              std::move(coordinateName), reader);
+  return open(std::move(found.index.file), std::move(found.indexName),
+              std::move(found.coordinates.file), std::move(found.coordinateName), reader);
 }
 
 ReadStatus SegmentReader::corrupt(const std::string& file, std::uint64_t record,

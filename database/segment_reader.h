@@ -102,6 +102,10 @@ struct DatabaseFileNames {
   std::string coordinates;
 };
 DatabaseFileNames databaseFileNames(std::string_view name);
+// The index and coordinate file names that openByName reads for `name` among
+// `files`: databaseFileNames(name) unless the data base is found under the
+// name as typed (openByName).
+DatabaseFileNames foundDatabaseFileNames(ReadableFiles& files, std::string_view name);
 
 class SegmentReader {
  public:
@@ -115,7 +119,12 @@ class SegmentReader {
   // Opens NAME.NDX and NAME.LSF by the writer's name rules (letters a-z of
   // the last path component upper-cased, an extension ".NDX" or ".LSF" in
   // any case dropped first: "grid1", "GRID1" and "grid1.ndx" name the same
-  // data base), then as open() above. A refused open is kSystem with errno.
+  // data base). When no such index file exists, the index file named as
+  // typed (typedIndexFileNames: "coast" names coast.ndx, else coast.NDX) with
+  // the first of coordinateFileCandidates that exists (coast.lsf, then
+  // coast.LSF), as data bases written by the GIS driver are named. Then as
+  // open() above. A refused open is kSystem with errno; when neither index
+  // file exists, ENOENT names the one by talvik's rules (GRID1.NDX).
   static ReadStatus openByName(ReadableFiles& files, std::string_view name,
                                std::unique_ptr<SegmentReader>& reader);
 

@@ -112,6 +112,64 @@ TEST(SegmentReaderTest, NamesFollowTheWritersRules) {
   }
 }
 
+// The names by talvik's rules come first; a data base whose files keep the
+// letter case they were given (as the GIS driver writes them) is found under
+// the name as typed, its coordinate file beside it as .lsf or .LSF.
+TEST(SegmentReaderTest, FindsADataBaseNamedAsTypedWhenTalviksNamesAreMissing) {
+  const struct {
+    const char* name;
+    std::vector<std::string> present;  // files holding the example data base
+    std::vector<std::string> refused;  // files whose open is refused (EACCES)
+    const char* index;                 // the index file read, or null
+    const char* coordinates;           // the coordinate file read
+    const char* message;               // the refusal when nothing is read
+  } cases[] = {
+      {"coast", {"coast.ndx", "coast.lsf"}, {}, "coast.ndx", "coast.lsf", ""},
+      {"coast.ndx", {"coast.ndx", "coast.lsf"}, {}, "coast.ndx", "coast.lsf", ""},
+      {"coast.lsf", {"coast.ndx", "coast.lsf"}, {}, "coast.ndx", "coast.lsf", ""},
+      {"coast", {"coast.ndx", "coast.LSF"}, {}, "coast.ndx", "coast.LSF", ""},
+      {"Shore", {"Shore.NDX", "Shore.LSF"}, {}, "Shore.NDX", "Shore.LSF", ""},
+      {"Shore", {"Shore.NDX", "Shore.lsf"}, {}, "Shore.NDX", "Shore.lsf", ""},
+      {"shore", {"shore.ndx", "shore.lsf", "shore.NDX", "shore.LSF"}, {}, "shore.ndx",
+       "shore.lsf", ""},
+      {"maps/Coast.NDX", {"maps/Coast.NDX", "maps/Coast.lsf"}, {}, "maps/Coast.NDX",
+       "maps/Coast.lsf", ""},
+      {"coast.Ndx", {"coast.Ndx", "coast.LSF"}, {}, "coast.Ndx", "coast.LSF", ""},
+      // talvik's names win when both data bases are there.
+      {"coast", {"COAST.NDX", "COAST.LSF", "coast.ndx", "coast.lsf"}, {}, "COAST.NDX",
+       "COAST.LSF", ""},
+      // A refusal of talvik's index file is reported, not passed over.
+      {"coast", {"coast.ndx", "coast.lsf"}, {"COAST.NDX"}, nullptr, "",
+       "COAST.NDX: Permission denied"},
+      {"coast", {"coast.ndx", "coast.lsf"}, {"coast.lsf"}, nullptr, "",
+       "coast.lsf: Permission denied"},
+      {"coast", {"coast.ndx"}, {}, nullptr, "", "coast.lsf: No such file or directory"},
+      {"COAST.ndx", {"COAST.ndx"}, {}, nullptr, "", "COAST.lsf: No such file or directory"},
+      {"coast", {"coast.lsf"}, {}, nullptr, "", "COAST.NDX: No such file or directory"},
+      {"coast", {"COAST.NDX", "coast.lsf"}, {}, nullptr, "", "COAST.LSF: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    MemoryReadableFiles files;
+    for (const std::string& path : c.present) {
+      files.add(path, path.ends_with("ndx") || path.ends_with("NDX") || path.ends_with("Ndx")
+                          ? example::indexFile()
+                          : exampleCoordinates());
+    }
+    for (const std::string& path : c.refused) files.refuseOpen(path, EACCES);
+    std::unique_ptr<SegmentReader> reader;
+    const ReadStatus status = SegmentReader::openByName(files, c.name, reader);
+    if (c.index == nullptr) {
+      EXPECT_EQ(reader, nullptr) << c.name;
+      EXPECT_EQ(status.message(), c.message) << c.name;
+      continue;
+    }
+    ASSERT_NE(reader, nullptr) << c.name << ": " << status.message();
+    EXPECT_EQ(reader->files().indexName, c.index) << c.name;
+    EXPECT_EQ(reader->files().coordinateName, c.coordinates) << c.name;
+    EXPECT_EQ(reader->segmentCount(), 12U) << c.name;
+  }
+}
+
 TEST(SegmentReaderTest, RefusesFilesItCannotOpenOrThatLackTheirHeaders) {
   const struct {
     const char* label;

@@ -179,7 +179,7 @@ int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams,
 
 int runCommand(const Command& command, ReadableFiles& files, ProgramStreams& streams) {
   if (command.output.empty() && streams.isStandardOutput) {
-    const auto [index, coordinates] = databaseFileNames(command.name);
+    const auto [index, coordinates] = foundDatabaseFileNames(files, command.name);
     if (overDataBase("standard output", index, coordinates, streams.isStandardOutput,
                      streams.err)) {
       return kExitFound;

@@ -333,6 +333,43 @@ class TalvikDbTest(unittest.TestCase):
                 self.assertIn("title:      Café\n", result.stdout)
         self.assertEqual(run([TALVIK_DB, "check", "café"], self.folder).returncode, 0)
 
+    def test_a_data_base_under_names_as_typed_is_found_when_talviks_names_are_missing(self):
+        # As the GIS driver names what it writes: the index file as given, the
+        # coordinate file beside it in the letter case of the index extension.
+        write_grid(self.folder, "GRID1", GRIDS["example"])
+        expected = run([TALVIK_DB, "info", "GRID1"], self.folder).stdout
+        for index, coordinates in (("coast.ndx", "coast.lsf"), ("Shore.NDX", "Shore.LSF")):
+            shutil.copy(os.path.join(self.folder, "GRID1.NDX"), os.path.join(self.folder, index))
+            shutil.copy(os.path.join(self.folder, "GRID1.LSF"),
+                        os.path.join(self.folder, coordinates))
+        for name, index, coordinates in (("coast", "coast.ndx", "coast.lsf"),
+                                         ("coast.ndx", "coast.ndx", "coast.lsf"),
+                                         ("Shore", "Shore.NDX", "Shore.LSF"),
+                                         ("Shore.NDX", "Shore.NDX", "Shore.LSF")):
+            with self.subTest(name):
+                info = run([TALVIK_DB, "info", name], self.folder)
+                self.assertEqual((info.returncode, info.stderr), (0, ""))
+                self.assertEqual(info.stdout, expected.replace("GRID1.NDX", index)
+                                 .replace("GRID1.LSF", coordinates))
+                check = run([TALVIK_DB, "check", name], self.folder)
+                self.assertEqual((check.returncode, check.stderr), (0, ""))
+                with open(os.path.join(self.folder, coordinates), "ab") as out:
+                    result = subprocess.run([TALVIK_DB, "export", name], cwd=self.folder,
+                                            stdout=out, stderr=subprocess.PIPE, text=True)
+                self.assertEqual((result.returncode, result.stderr),
+                                 (1, "talvik-db: standard output: is " + coordinates +
+                                  " of the data base; nothing written\n"))
+        # talvik's names stay the first choice, and what is found nowhere is
+        # reported by them.
+        self.assertEqual(run([TALVIK_DB, "info", "grid1"], self.folder).stdout, expected)
+        missing = run([TALVIK_DB, "info", "coast.NDX"], self.folder)
+        self.assertEqual((missing.returncode, missing.stderr),
+                         (3, "talvik-db: COAST.NDX: No such file or directory\n"))
+        os.remove(os.path.join(self.folder, "coast.lsf"))
+        missing = run([TALVIK_DB, "check", "coast"], self.folder)
+        self.assertEqual((missing.returncode, missing.stderr),
+                         (3, "talvik-db: coast.lsf: No such file or directory\n"))
+
     def test_refused_output_is_never_a_silent_success(self):
         write_grid(self.folder, "GRID1", GRIDS["example"])
         for arguments in (["export", "GRID1"], ["export", "GRID1", "--format", "csv"],
