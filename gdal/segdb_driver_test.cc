@@ -418,6 +418,33 @@ TEST_F(SegdbDriverTest, ReadsAfterAnAppendSeeTheDataBaseAsLastMadeFinal) {
   EXPECT_STREQ(again->GetMetadataItem("COMPLETE"), "YES");
 }
 
+// The features of a layer appended through CreateLayer (ogr2ogr -update
+// -append from a layer of another name) are read through the data base's
+// own layer once FlushCache has made them final.
+TEST_F(SegdbDriverTest, FlushCacheShowsTheFeaturesOfAnAppendedLayer) {
+  put(generated({test_support::workedExample()}));
+  CollectedErrors errors;
+  const Dataset dataset = open(kIndexPath, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
+  ASSERT_NE(dataset, nullptr);
+  OGRLayer& own = *dataset->GetLayer(0);
+  ASSERT_EQ(own.GetFeatureCount(TRUE), 12);
+  OGRLayer* coast = dataset->CreateLayer("coast", nullptr, wkbLineString);
+  ASSERT_NE(coast, nullptr);
+  OGRFeature feature(coast->GetLayerDefn());
+  auto line = std::make_unique<OGRLineString>();
+  line->addPoint(10.0, 50.0);
+  line->addPoint(10.5, 50.5);
+  feature.SetGeometryDirectly(line.release());
+  ASSERT_EQ(coast->CreateFeature(&feature), OGRERR_NONE);
+  EXPECT_EQ(Feature(own.GetFeature(13)), nullptr);
+  dataset->FlushCache();
+  EXPECT_EQ(own.GetFeatureCount(TRUE), 13);
+  const Feature added(own.GetFeature(13));
+  ASSERT_NE(added, nullptr);
+  EXPECT_NEAR(pointsOf(*added).back().latitude, 50.5, 1e-4);
+  EXPECT_THAT(errors.messages(), IsEmpty());
+}
+
 // A bad data base: what opening and reading it gives.
 struct BadCase {
   std::string label;
