@@ -35,14 +35,13 @@
 #    renders, default 100), where /usr/bin/python3 has PyQGIS.
 set -euo pipefail
 
-build=${1:-build/release}
 bench=$(cd "$(dirname "$0")" && pwd)
 runs=${RUNS:-5}
 queries=${QUERIES:-200}
-for tool in ogr2ogr ogrinfo; do
-  command -v "$tool" >/dev/null || { echo "segdb_spatial_query: $tool is needed" >&2; exit 2; }
-done
-[ -x /usr/bin/time ] || { echo "segdb_spatial_query: /usr/bin/time is needed" >&2; exit 2; }
+bench_name=segdb_spatial_query
+# shellcheck source=bench/segdb_bench_setup.sh
+source "$bench/segdb_bench_setup.sh"
+bench_need_tools ogr2ogr ogrinfo
 python=
 for candidate in python3 /usr/bin/python3; do
   if command -v "$candidate" >/dev/null && "$candidate" -c 'import osgeo.ogr' 2>/dev/null; then
@@ -50,34 +49,12 @@ for candidate in python3 /usr/bin/python3; do
     break
   fi
 done
-[ -n "$python" ] || { echo "segdb_spatial_query: Python with osgeo (python3-gdal) is needed" >&2; exit 2; }
-[ -d "$build" ] || { echo "segdb_spatial_query: no build folder $build" >&2; exit 2; }
-build=$(cd "$build" && pwd)
-generator=$build/bench/graticule_bench
+[ -n "$python" ] || bench_refuse "Python with osgeo (python3-gdal) is needed"
+bench_setup "${1:-build/release}" "${2:-}" bench/segdb_index_bench
 index_bench=$build/bench/segdb_index_bench
-plugins=$build/gdalplugins
-for needed in "$generator" "$index_bench" "$plugins/ogr_SEGDB.so"; do
-  [ -e "$needed" ] || { echo "segdb_spatial_query: $needed not built" >&2; exit 2; }
-done
 
-if [ $# -ge 2 ]; then
-  work=$2
-  mkdir -p "$work"
-else
-  work=$(mktemp -d "${TMPDIR:-/tmp}/segdb_spatial_query.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-fi
-export GDAL_DRIVER_PATH=$plugins
-cd "$work"
-
-if [ ! -e LARGE.NDX ] || [ ! -e LARGE.LSF ]; then
-  echo "writing the largest grid (about half a minute) ..."
-  "$generator" --generate large . --unsynced >/dev/null
-fi
-if [ ! -e LARGE.gpkg ]; then
-  echo "copying it to a GeoPackage (about a minute) ..."
-  rm -f part.gpkg && ogr2ogr -f GPKG part.gpkg LARGE.NDX && mv part.gpkg LARGE.gpkg
-fi
+bench_large_grid
+bench_large_gpkg
 if [ ! -e SCATTER.NDX ] || [ ! -e SCATTER.LSF ]; then
   # The same segments in a random order, through the driver's write support
   # (which warns that the grid's latitudes pass 90 degrees).

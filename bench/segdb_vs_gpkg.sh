@@ -19,39 +19,16 @@
 # index holds every feature's box in memory and would hide the reader's.
 set -euo pipefail
 
-build=${1:-build/release}
 runs=${RUNS:-5}
-for tool in ogr2ogr python3; do
-  command -v "$tool" >/dev/null || { echo "segdb_vs_gpkg: $tool is needed" >&2; exit 2; }
-done
-[ -x /usr/bin/time ] || { echo "segdb_vs_gpkg: /usr/bin/time is needed" >&2; exit 2; }
-[ -d "$build" ] || { echo "segdb_vs_gpkg: no build folder $build" >&2; exit 2; }
-build=$(cd "$build" && pwd)
-generator=$build/bench/graticule_bench
-plugins=$build/gdalplugins
-for needed in "$generator" "$plugins/ogr_SEGDB.so"; do
-  [ -e "$needed" ] || { echo "segdb_vs_gpkg: $needed not built" >&2; exit 2; }
-done
+bench_name=segdb_vs_gpkg
+# shellcheck source=bench/segdb_bench_setup.sh
+source "$(dirname "$0")/segdb_bench_setup.sh"
+bench_need_tools ogr2ogr python3
+bench_setup "${1:-build/release}" "${2:-}"
 
-if [ $# -ge 2 ]; then
-  work=$2
-  mkdir -p "$work"
-else
-  work=$(mktemp -d "${TMPDIR:-/tmp}/segdb_vs_gpkg.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-fi
-export GDAL_DRIVER_PATH=$plugins
-cd "$work"
-
-if [ ! -e LARGE.NDX ] || [ ! -e LARGE.LSF ]; then
-  echo "writing the largest grid (about half a minute) ..."
-  "$generator" --generate large . --unsynced >/dev/null
-fi
-[ -e SMALL.NDX ] || "$generator" --generate small . --unsynced >/dev/null
-if [ ! -e LARGE.gpkg ]; then
-  echo "copying it to a GeoPackage (about a minute) ..."
-  rm -f part.gpkg && ogr2ogr -f GPKG part.gpkg LARGE.NDX && mv part.gpkg LARGE.gpkg
-fi
+bench_large_grid
+bench_small_grid
+bench_large_gpkg
 
 copy="ogr2ogr -f FlatGeobuf -lco SPATIAL_INDEX=NO out.fgb"
 # One copy: "SOURCE wall user system peak-KiB" appended to runs.txt.

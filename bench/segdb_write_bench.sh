@@ -17,37 +17,20 @@
 # (default 5) sets the timed rounds; the three copies take turns in each.
 set -euo pipefail
 
-build=${1:-build/release}
 runs=${RUNS:-5}
-for tool in ogr2ogr python3; do
-  command -v "$tool" >/dev/null || { echo "segdb_write_bench: $tool is needed" >&2; exit 2; }
-done
-[ -x /usr/bin/time ] || { echo "segdb_write_bench: /usr/bin/time is needed" >&2; exit 2; }
-[ -d "$build" ] || { echo "segdb_write_bench: no build folder $build" >&2; exit 2; }
-build=$(cd "$build" && pwd)
-generator=$build/bench/graticule_bench
-plugins=$build/gdalplugins
-for needed in "$generator" "$plugins/ogr_SEGDB.so"; do
-  [ -e "$needed" ] || { echo "segdb_write_bench: $needed not built" >&2; exit 2; }
-done
-
-if [ $# -ge 2 ]; then
-  work=$2
-  mkdir -p "$work"
-else
-  work=$(mktemp -d "${TMPDIR:-/tmp}/segdb_write_bench.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-fi
-export GDAL_DRIVER_PATH=$plugins
-cd "$work"
+bench_name=segdb_write_bench
+# shellcheck source=bench/segdb_bench_setup.sh
+source "$(dirname "$0")/segdb_bench_setup.sh"
+bench_need_tools ogr2ogr python3
+bench_setup "${1:-build/release}" "${2:-}"
 
 if [ ! -e large.fgb ]; then
-  echo "writing the largest grid and its FlatGeobuf copy (about a minute) ..."
-  [ -e LARGE.NDX ] || "$generator" --generate large . --unsynced >/dev/null
+  bench_large_grid
+  echo "copying it to FlatGeobuf (about half a minute) ..."
   ogr2ogr -f FlatGeobuf -lco SPATIAL_INDEX=NO part.fgb LARGE.NDX && mv part.fgb large.fgb
 fi
 if [ ! -e small.fgb ]; then
-  [ -e SMALL.NDX ] || "$generator" --generate small . --unsynced >/dev/null
+  bench_small_grid
   ogr2ogr -f FlatGeobuf -lco SPATIAL_INDEX=NO small.fgb SMALL.NDX
 fi
 

@@ -4,14 +4,14 @@
 
 namespace talvik {
 
-GeoBox boxOfCorners(const CornerTable& corners) {
-  const GeoPoint& first = corners[0];
+GeoBox boxOfPoints(std::span<const GeoPoint> points) {
+  const GeoPoint& first = points.front();
   GeoBox box{first.longitude, first.latitude, first.longitude, first.latitude};
-  for (const GeoPoint& corner : corners) {
-    box.west = std::min(box.west, corner.longitude);
-    box.east = std::max(box.east, corner.longitude);
-    box.south = std::min(box.south, corner.latitude);
-    box.north = std::max(box.north, corner.latitude);
+  for (const GeoPoint& p : points) {
+    box.west = std::min(box.west, p.longitude);
+    box.east = std::max(box.east, p.longitude);
+    box.south = std::min(box.south, p.latitude);
+    box.north = std::max(box.north, p.latitude);
   }
   return box;
 }

@@ -3,6 +3,8 @@
 #ifndef TALVIK_DATABASE_GEO_BOX_H_
 #define TALVIK_DATABASE_GEO_BOX_H_
 
+#include <span>
+
 #include "database/geo_point.h"
 
 namespace talvik {
@@ -17,9 +19,12 @@ struct GeoBox {
   }
 };
 
-// The box the four corners span: least and greatest latitude and longitude
-// of the corners.
-GeoBox boxOfCorners(const CornerTable& corners);
+// The box the points span: least and greatest latitude and longitude.
+// REQUIRES: `points` is not empty.
+GeoBox boxOfPoints(std::span<const GeoPoint> points);
+
+// The box the four corners span.
+inline GeoBox boxOfCorners(const CornerTable& corners) { return boxOfPoints(corners); }
 
 }  // namespace talvik
 

@@ -164,16 +164,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(shape.segmentCount >= 0 && shape.lastPointRecord >= static_cast<std::int64_t>(kHeaderRecords));
   require((shape.pointsPerPiece >= 0 && shape.pointsPerPiece <= kMostPointsPerPiece) ||
           !shape.inRange || shape.endlessPointLoop);
+  constexpr auto kLastRecord = static_cast<std::int64_t>(kMaxRecordNumber);
   switch (refusal) {
     case GridRefusal::kArithmeticRange: require(!shape.inRange); break;
     case GridRefusal::kPointStepTooSmall: require(shape.inRange && shape.endlessPointLoop); break;
     case GridRefusal::kTooManyRecords:
       require(shape.inRange && !shape.endlessPointLoop);
-      require(shape.lastPointRecord > kLastExactRecord || shape.segmentCount >= kLastExactRecord);
+      require(shape.lastPointRecord > kLastRecord || shape.segmentCount >= kLastRecord);
       break;
     case GridRefusal::kNone:
       require(shape.inRange && !shape.endlessPointLoop);
-      require(shape.lastPointRecord <= kLastExactRecord && shape.segmentCount < kLastExactRecord);
+      require(shape.lastPointRecord <= kLastRecord && shape.segmentCount < kLastRecord);
       break;
   }
   // Only grids whose loops are short are generated: passes that write

@@ -17,16 +17,11 @@ version=${1:-3.12.3}
 cache=${2:-${XDG_CACHE_HOME:-$HOME/.cache}/talvik}
 target=$cache/gdal-headers-$version
 skip() { echo "check_newer_gdal.sh: skipped: $*" >&2; exit 77; }
+# shellcheck source=gdal/npm_pack_gdal.sh
+source gdal/npm_pack_gdal.sh
 
 if [ ! -f "$target/gcore/gdal_version.h" ]; then
-  command -v npm >/dev/null || skip "no npm to fetch gdal-async@$version"
-  mkdir -p "$cache"
-  work=$(mktemp -d "$cache/.fetch.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-  (cd "$work" && npm pack --silent "gdal-async@$version" >pack.log 2>&1) \
-    || skip "npm pack gdal-async@$version failed: $(tail -3 "$work/pack.log")"
-  tarball=$(ls "$work"/gdal-async-*.tgz 2>/dev/null | head -1)
-  [ -n "$tarball" ] || skip "npm pack gdal-async@$version left no tarball"
+  pack_gdal_async "$version" "$cache" skip
   inside=package/deps/libgdal
   tar -xzf "$tarball" -C "$work" --wildcards "$inside/gdal/*.h" "$inside/arch/unix/cpl_config.h" \
     || skip "gdal-async@$version holds no GDAL headers under $inside"

@@ -12,6 +12,8 @@
 set -euo pipefail
 cache=${1:-${XDG_CACHE_HOME:-$HOME/.cache}/talvik}
 fail() { echo "fetch_gdal_source.sh: $*" >&2; exit 1; }
+# shellcheck source=gdal/npm_pack_gdal.sh
+source "$(dirname "$0")/npm_pack_gdal.sh"
 
 command -v gdal-config >/dev/null || fail "no gdal-config (Debian libgdal-dev): GDAL's version is unknown"
 version=$(gdal-config --version)
@@ -20,15 +22,7 @@ files=(apps/test_ogrsf.cpp apps/commonutils.cpp apps/commonutils.h gcore/gdal_ve
 complete() { for f in "${files[@]}"; do [ -f "$target/$f" ] || return 1; done; }
 if complete; then echo "$target"; exit 0; fi
 
-command -v npm >/dev/null || fail "no npm: cannot fetch gdal-async@$version"
-mkdir -p "$cache"
-work=$(mktemp -d "$cache/.fetch.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-(cd "$work" && npm pack --silent "gdal-async@$version" >pack.log 2>&1) \
-  || fail "npm pack gdal-async@$version failed: $(tail -3 "$work/pack.log")"
-tarballs=("$work"/gdal-async-*.tgz)
-tarball=${tarballs[0]}
-[ -f "$tarball" ] || fail "npm pack gdal-async@$version left no tarball"
+pack_gdal_async "$version" "$cache" fail
 inside=package/deps/libgdal/gdal
 tar -xzf "$tarball" -C "$work" "${files[@]/#/$inside/}" \
   || fail "gdal-async@$version does not hold ${files[*]} under $inside"

@@ -87,19 +87,11 @@ CornerTable WrittenBox::corners() const {
   return CornerTable{{{north, west}, {south, west}, {south, east}, {north, east}}};
 }
 
-WrittenBox WrittenBox::ofCorners(const CornerTable& corners) {
-  WrittenBox box;
-  box.any = true;
-  box.south = box.north = corners[0].latitude;
-  box.west = box.east = corners[0].longitude;
-  for (const GeoPoint& corner : corners) {
-    box.south = std::min(box.south, corner.latitude);
-    box.north = std::max(box.north, corner.latitude);
-    box.west = std::min(box.west, corner.longitude);
-    box.east = std::max(box.east, corner.longitude);
-  }
-  return box;
+WrittenBox WrittenBox::of(const GeoBox& box) {
+  return WrittenBox{true, box.south, box.north, box.west, box.east};
 }
+
+WrittenBox WrittenBox::ofCorners(const CornerTable& corners) { return of(boxOfCorners(corners)); }
 
 SegdbWriterLayer::SegdbWriterLayer(const std::string& name, OGRwkbGeometryType type,
                                    const OGRSpatialReference* sourceCrs, ValueRules rules,
@@ -312,8 +304,6 @@ OGRErr SegdbWriterLayer::createFeature(OGRFeature* feature) {
   }
 
   const std::span<const GeoPoint> points = parts_.allPoints();
-  WrittenBox featureBox{true, points[0].latitude, points[0].latitude, points[0].longitude,
-                        points[0].longitude};
   bool outOfRange = false;
   for (const GeoPoint& p : points) {
     if (!inMbfDoubleRange(p.latitude) || !inMbfDoubleRange(p.longitude)) {
@@ -321,10 +311,6 @@ OGRErr SegdbWriterLayer::createFeature(OGRFeature* feature) {
                   CPLSPrintf("the point %s %s cannot be stored (beyond 2^127, or not a number)",
                              numberText(p.longitude).c_str(), numberText(p.latitude).c_str()));
     }
-    featureBox.south = std::min(featureBox.south, p.latitude);
-    featureBox.north = std::max(featureBox.north, p.latitude);
-    featureBox.west = std::min(featureBox.west, p.longitude);
-    featureBox.east = std::max(featureBox.east, p.longitude);
     outOfRange = outOfRange || std::fabs(p.latitude) > 90.0 || std::fabs(p.longitude) > 180.0;
   }
   if (outOfRange && !warnedRange_) {
@@ -357,7 +343,7 @@ OGRErr SegdbWriterLayer::createFeature(OGRFeature* feature) {
                                   failureText(f).c_str()));
     }
   }
-  box_.merge(featureBox);
+  box_.merge(WrittenBox::of(boxOfPoints(points)));
   ++featuresWritten_;
   feature->SetFID(firstSegment);
   return OGRERR_NONE;

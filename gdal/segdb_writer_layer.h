@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "database/geo_box.h"
 #include "database/segment_writing.h"
 #include "gdal/segdb_gdal_api.h"
 #include "gdal/segdb_geometry.h"
@@ -47,6 +48,7 @@ struct WrittenBox {
   void merge(const WrittenBox& other);
   // North-west, south-west, south-east, north-east; all zero when empty.
   CornerTable corners() const;
+  static WrittenBox of(const GeoBox& box);
   static WrittenBox ofCorners(const CornerTable& corners);
 };
 

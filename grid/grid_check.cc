@@ -120,7 +120,8 @@ GridRefusal checkGridSpec(const GridSpec& spec) {
   if (shape.endlessPointLoop) return GridRefusal::kPointStepTooSmall;
   // The index file holds segmentCount + 1 records. Each segment has at least
   // two points, so the coordinate file's limit is met first; both are kept.
-  if (shape.lastPointRecord > kLastExactRecord || shape.segmentCount >= kLastExactRecord) {
+  constexpr auto kLastRecord = static_cast<std::int64_t>(kMaxRecordNumber);
+  if (shape.lastPointRecord > kLastRecord || shape.segmentCount >= kLastRecord) {
     return GridRefusal::kTooManyRecords;
   }
   return GridRefusal::kNone;

@@ -12,10 +12,6 @@
 
 namespace talvik {
 
-// The highest record number the single-precision counters hold exactly
-// (2 to the 24th); it bounds both the coordinate file and the index file.
-inline constexpr std::int64_t kLastExactRecord = 16'777'216;
-
 // The most points a parallel piece can have: floor(lonStep / pointStep) + 1
 // with pointStep = lonStep / 10 rounded ties to even, so lonStep is at most
 // 10 pointStep + 5. pointStep 1 (lonStep 6 to 14) gives up to 15 points at

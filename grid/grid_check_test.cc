@@ -73,9 +73,9 @@ constexpr ArcSeconds kFullEast = 399 * 35;
 
 TEST(CheckGridSpecTest, AcceptsExactlyTheLastExactRecord) {
   EXPECT_EQ(shapeOfGrid(withBox(0, 0, 1800, 0, kFullParallel, 10)).lastPointRecord,
-            kLastExactRecord);
+            static_cast<std::int64_t>(kMaxRecordNumber));
   EXPECT_EQ(shapeOfGrid(withBox(0, kFullNorth, 1800, 0, kFullEast, 35)).lastPointRecord,
-            kLastExactRecord);
+            static_cast<std::int64_t>(kMaxRecordNumber));
   const RefusalCase cases[] = {
       {"parallel pieces up to the limit", withBox(0, 0, 1800, 0, kFullParallel, 10),
        GridRefusal::kNone},
