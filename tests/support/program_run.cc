@@ -99,6 +99,11 @@ pid_t launch(const TempDir& dir, Launch how) {
     dup2(in, STDIN_FILENO);
     dup2(standardOut, STDOUT_FILENO);
     dup2(out, STDERR_FILENO);
+    // The program starts with its three standard descriptors and no other:
+    // tests start several children at once from threads, and a file another
+    // thread has open at the moment of the fork would otherwise be inherited
+    // and count against a descriptor limit the test sets.
+    close_range(3, ~0U, 0);
     execv(arguments[0], arguments.data());
     _exit(126);
   }
