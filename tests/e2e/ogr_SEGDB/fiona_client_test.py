@@ -8,21 +8,18 @@ Fiona or GeoPandas is missing.
 """
 import os
 import re
-import subprocess
-import sys
 import tempfile
 import unittest
+
+import client_support as client
+from client_support import SOURCE
 
 try:
     import fiona
     import geopandas
 except ImportError as error:
-    print(f"SKIPPED: Fiona or GeoPandas is missing ({error}); Debian's python3-fiona and "
-          "python3-geopandas provide them")
-    sys.exit(77)
-
-TALVIK = PLUGIN_DIR = None
-SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
+    client.skip(f"Fiona or GeoPandas is missing ({error}); Debian's python3-fiona and "
+                "python3-geopandas provide them")
 
 
 def readme_snippet():
@@ -37,9 +34,7 @@ def readme_snippet():
 class FionaClientTest(unittest.TestCase):
     def test_readme_lines_read_the_example(self):
         with tempfile.TemporaryDirectory() as folder:
-            with open(os.path.join(SOURCE, "examples", "grid1.txt")) as answers:
-                run = subprocess.run([TALVIK], stdin=answers, capture_output=True, cwd=folder,
-                                     timeout=60)
+            run = client.run_talvik(folder)
             self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
             snippet = readme_snippet()
             self.assertIn('fiona.supported_drivers["SEGDB"] = "r"', snippet)
@@ -61,5 +56,4 @@ class FionaClientTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    TALVIK, PLUGIN_DIR = sys.argv[1], sys.argv[2]
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    client.main()

@@ -10,33 +10,26 @@ are missing.
 """
 import os
 import shutil
-import subprocess
-import sys
 import tempfile
 import unittest
+
+import client_support as client
 
 try:
     from osgeo import gdal
 except ImportError as error:
-    print(f"SKIPPED: GDAL's Python bindings are missing ({error}); Debian's python3-gdal "
-          "provides them")
-    sys.exit(77)
-
-TALVIK = PLUGIN_DIR = None
-EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
-                       "examples", "grid1.txt")
+    client.skip(f"GDAL's Python bindings are missing ({error}); Debian's python3-gdal "
+                "provides them")
 
 
 class OsgeoClientTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         gdal.UseExceptions()
-        gdal.SetConfigOption("GDAL_DRIVER_PATH", PLUGIN_DIR)
+        gdal.SetConfigOption("GDAL_DRIVER_PATH", client.PLUGIN_DIR)
         gdal.AllRegister()
         cls.folder = tempfile.TemporaryDirectory()
-        with open(EXAMPLE) as answers:
-            run = subprocess.run([TALVIK], stdin=answers, capture_output=True,
-                                 cwd=cls.folder.name, timeout=60)
+        run = client.run_talvik(cls.folder.name)
         assert run.returncode == 0, run.stdout + run.stderr
 
     @classmethod
@@ -78,5 +71,4 @@ class OsgeoClientTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    TALVIK, PLUGIN_DIR = sys.argv[1], sys.argv[2]
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    client.main()

@@ -8,21 +8,18 @@ brute-force filter gives on a memory copy of the same features. Skipped
 
     osgeo_reading_test.py TALVIK PLUGIN_DIR
 """
-import os
 import random
-import subprocess
-import sys
 import tempfile
 import unittest
+
+import client_support as client
 
 try:
     from osgeo import gdal, ogr
 except ImportError as error:
-    print(f"SKIPPED: GDAL's Python bindings are missing ({error}); Debian's python3-gdal "
-          "provides them")
-    sys.exit(77)
+    client.skip(f"GDAL's Python bindings are missing ({error}); Debian's python3-gdal "
+                "provides them")
 
-TALVIK = PLUGIN_DIR = None
 # 40N to 42N, 106W to 104W, both spacings 6 minutes: 21 meridians and 21
 # parallels of 20 pieces each.
 ANSWERS = "GRID1\nGRID1\n5\n40,0,0,N\n42,0,0,N\n0,6,0\n106,0,0,W\n104,0,0,W\n0,6,0\n"
@@ -38,11 +35,10 @@ class OsgeoReadingTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         gdal.UseExceptions()
-        gdal.SetConfigOption("GDAL_DRIVER_PATH", PLUGIN_DIR)
+        gdal.SetConfigOption("GDAL_DRIVER_PATH", client.PLUGIN_DIR)
         gdal.AllRegister()
         cls.folder = tempfile.TemporaryDirectory()
-        run = subprocess.run([TALVIK], input=ANSWERS.encode(), capture_output=True,
-                             cwd=cls.folder.name, timeout=60)
+        run = client.run_talvik(cls.folder.name, ANSWERS)
         assert run.returncode == 0, run.stdout + run.stderr
         cls.index = f"{cls.folder.name}/GRID1.NDX"
 
@@ -103,5 +99,4 @@ class OsgeoReadingTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    TALVIK, PLUGIN_DIR = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    client.main()

@@ -8,10 +8,10 @@ them. Skipped (status 77) where PyQGIS is missing.
     qgis_client_test.py TALVIK PLUGIN_DIR
 """
 import os
-import subprocess
-import sys
 import tempfile
 import unittest
+
+import client_support as client
 
 os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
 try:
@@ -20,10 +20,7 @@ try:
     from qgis.PyQt.QtCore import QSize
     from qgis.PyQt.QtGui import QColor
 except ImportError as error:
-    print(f"SKIPPED: PyQGIS is missing ({error}); Debian's python3-qgis provides it")
-    sys.exit(77)
-
-TALVIK = PLUGIN_DIR = None
+    client.skip(f"PyQGIS is missing ({error}); Debian's python3-qgis provides it")
 
 # 40N-41N, 106W-105W at 10 minutes both ways: 7 parallels and 7 meridians,
 # each cut into 6 pieces.
@@ -35,10 +32,9 @@ class QgisClientTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory()
-        run = subprocess.run([TALVIK], input=ANSWERS, text=True, capture_output=True,
-                             cwd=cls.folder.name, timeout=60)
+        run = client.run_talvik(cls.folder.name, ANSWERS)
         assert run.returncode == 0, run.stdout + run.stderr
-        os.environ["GDAL_DRIVER_PATH"] = PLUGIN_DIR
+        os.environ["GDAL_DRIVER_PATH"] = client.PLUGIN_DIR
         cls.app = QgsApplication([], False)
         cls.app.initQgis()
         cls.layer = QgsVectorLayer(os.path.join(cls.folder.name, "FINE.NDX"), "fine", "ogr")
@@ -113,5 +109,4 @@ class QgisClientTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    TALVIK, PLUGIN_DIR = sys.argv[1], sys.argv[2]
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    client.main()

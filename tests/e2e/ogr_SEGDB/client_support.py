@@ -1,0 +1,35 @@
+"""What the tests of the driver's Python clients share: the built programs
+they are given, a data base written by the built talvik, and their start.
+
+    CLIENT_test.py TALVIK PLUGIN_DIR [unittest arguments]
+"""
+import os
+import subprocess
+import sys
+import unittest
+
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
+# The answers of the example data base GRID1 (12 segments, 40N-41N, 106W-105W).
+EXAMPLE = os.path.join(SOURCE, "examples", "grid1.txt")
+TALVIK = PLUGIN_DIR = None
+
+
+def skip(reason):
+    """Ends the test as skipped (status 77), REASON printed."""
+    print(f"SKIPPED: {reason}")
+    sys.exit(77)
+
+
+def run_talvik(folder, answers=None):
+    """The built talvik run in FOLDER on ANSWERS (text; the example's when None)."""
+    if answers is None:
+        with open(EXAMPLE, encoding="ascii") as example:
+            answers = example.read()
+    return subprocess.run([TALVIK], input=answers.encode(), capture_output=True, cwd=folder,
+                          timeout=60)
+
+
+def main():
+    global TALVIK, PLUGIN_DIR
+    TALVIK, PLUGIN_DIR = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(module="__main__", argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
