@@ -4,18 +4,12 @@
 
 #include <utility>
 
-#include "base/failure_table.h"
 #include "database/segment_writing.h"
 #include "gdal/exception_barrier.h"
+#include "gdal/segdb_failure_text.h"
 
 namespace talvik {
 namespace {
-
-std::string failureText(FailureCode failed) {
-  const auto text = lookUpMessage(failed.number(), failed.messageClass());
-  return CPLSPrintf("%s (failure %d)", text ? std::string(*text).c_str() : "failure",
-                    failed.number());
-}
 
 bool sameHeader(const DatabaseHeader& a, const DatabaseHeader& b) {
   if (a.segmentCount != b.segmentCount || a.lastPointRecord != b.lastPointRecord ||
@@ -111,7 +105,7 @@ bool SegdbAppend::begin() {
     failed_ = true;
     CPLError(CE_Failure, CPLE_OpenFailed,
              "%s: the data base cannot be written: %s%s", indexPath_.c_str(),
-             failureText(f).c_str(),
+             failureTextWithNumber(f).c_str(),
              f == failures::kPermissionDenied ? "; another program (talvik?) is writing it" : "");
     return false;
   }
@@ -131,7 +125,7 @@ bool SegdbAppend::begin() {
   if (FailureCode f = writeProvisionalHeader(database_, header_.title, header_.corners);
       f.failed()) {
     CPLError(CE_Failure, CPLE_FileIO, "%s: the header cannot be written: %s", indexPath_.c_str(),
-             failureText(f).c_str());
+             failureTextWithNumber(f).c_str());
     restoreHeader();
     return false;
   }
@@ -148,7 +142,7 @@ void SegdbAppend::restoreHeader() {
   if (f.failed()) {
     CPLError(CE_Failure, CPLE_FileIO,
              "%s: the old header could not be put back either: %s; the header stays provisional",
-             indexPath_.c_str(), failureText(f).c_str());
+             indexPath_.c_str(), failureTextWithNumber(f).c_str());
   } else {
     CPLError(CE_Failure, CPLE_AppDefined,
              "%s: nothing was appended: the old header is back, the data base as it was",
@@ -177,7 +171,7 @@ bool SegdbAppend::endRound() {
         writeFinalHeader(database_, layer_->counts(), header_.title, box.corners());
     if (f.failed()) {
       CPLError(CE_Failure, CPLE_FileIO, "%s: finishing the append failed: %s",
-               indexPath_.c_str(), failureText(f).c_str());
+               indexPath_.c_str(), failureTextWithNumber(f).c_str());
       restoreHeader();
     } else {
       final = true;

@@ -5,21 +5,15 @@
 #include <cerrno>
 #include <utility>
 
-#include "base/failure_table.h"
 #include "database/segment_writing.h"
 #include "gdal/exception_barrier.h"
+#include "gdal/segdb_failure_text.h"
 #include "gdal/segdb_names.h"
 #include "gdal/segdb_title.h"
 #include "gdal/vsi_file_system.h"
 
 namespace talvik {
 namespace {
-
-std::string failureText(FailureCode failed) {
-  const auto text = lookUpMessage(failed.number(), failed.messageClass());
-  return CPLSPrintf("%s (failure %d)", text ? std::string(*text).c_str() : "failure",
-                    failed.number());
-}
 
 bool exists(FileSystem& files, const std::string& path) {
   const OpenedFile opened = files.openForReading(path);
@@ -112,7 +106,7 @@ bool SegdbCreatedDataset::makeFiles(const char* indexPath, CSLConstList options,
   }
   if (FailureCode f = database_.openFiles(indexPath_, coordinatePath_); f.failed()) {
     CPLError(CE_Failure, CPLE_OpenFailed, "SEGDB: %s: the data base cannot be created: %s",
-             indexPath_.c_str(), failureText(f).c_str());
+             indexPath_.c_str(), failureTextWithNumber(f).c_str());
     return false;
   }
   SetDescription(indexPath);
@@ -157,7 +151,7 @@ void SegdbCreatedDataset::finish() {
     CPLError(CE_Failure, CPLE_FileIO,
              "%s: finishing the data base failed: %s; the data base is left unfinished "
              "(its header says so)",
-             indexPath_.c_str(), failureText(failed).c_str());
+             indexPath_.c_str(), failureTextWithNumber(failed).c_str());
   }
 }
 
@@ -231,7 +225,7 @@ OGRLayer* SegdbCreatedDataset::createLayer(const char* name, const OGRSpatialRef
     if (FailureCode f = writeProvisionalHeader(database_, title_, CornerTable{}); f.failed()) {
       broken_ = true;
       CPLError(CE_Failure, CPLE_FileIO, "%s: the provisional header could not be written: %s",
-               indexPath_.c_str(), failureText(f).c_str());
+               indexPath_.c_str(), failureTextWithNumber(f).c_str());
       return nullptr;
     }
     layer_ = std::move(layer);

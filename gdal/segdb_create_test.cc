@@ -30,10 +30,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using test_support::CollectedErrors;
 
-struct DatasetCloser {
-  void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
-};
-using Dataset = std::unique_ptr<GDALDataset, DatasetCloser>;
+using test_support::Dataset;
 using Points = std::vector<std::pair<double, double>>;  // x (longitude), y (latitude)
 
 constexpr const char* kDirectory = "/vsimem/segdb_create_test";

@@ -37,11 +37,8 @@ using test_support::generated;
 using test_support::putFile;
 using test_support::putSingle;
 
-struct DatasetCloser {
-  void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
-};
-using Dataset = std::unique_ptr<GDALDataset, DatasetCloser>;
-using Feature = std::unique_ptr<OGRFeature>;
+using test_support::Dataset;
+using test_support::Feature;
 
 constexpr const char* kDirectory = "/vsimem/segdb_test";
 const std::string kIndexPath = std::string(kDirectory) + "/GRID1.NDX";

@@ -35,11 +35,8 @@ using test_support::generated;
 using test_support::putFile;
 using test_support::putSingle;
 
-struct DatasetCloser {
-  void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
-};
-using Dataset = std::unique_ptr<GDALDataset, DatasetCloser>;
-using Feature = std::unique_ptr<OGRFeature>;
+using test_support::Dataset;
+using test_support::Feature;
 using Geometry = std::unique_ptr<OGRGeometry>;
 
 constexpr const char* kDirectory = "/vsimem/segdb_paths_test";

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <utility>
 
-#include "base/failure_table.h"
 #include "database/mbf.h"
 #include "database/records.h"
 #include "gdal/exception_barrier.h"
+#include "gdal/segdb_failure_text.h"
 
 namespace talvik {
 namespace {
@@ -24,12 +24,6 @@ bool toStorableSingle(double number, float& single) {
   single = static_cast<float>(number);
   MbfSingle encoded;
   return toMbfSingle(single, encoded).ok();
-}
-
-std::string failureText(FailureCode failed) {
-  const auto text = lookUpMessage(failed.number(), failed.messageClass());
-  return CPLSPrintf("%s (failure %d)", text ? std::string(*text).c_str() : "failure",
-                    failed.number());
 }
 
 // The shortest of %.15g and %.17g that reads back as the value.
@@ -340,7 +334,7 @@ OGRErr SegdbWriterLayer::createFeature(OGRFeature* feature) {
   for (std::size_t i = 0; i < parts_.partCount(); ++i) {
     if (FailureCode f = appender_.write(parts_.part(i), code, aux1, aux2); f.failed()) {
       return breakDown(CPLSPrintf("writing %s failed: %s", featureName(*feature).c_str(),
-                                  failureText(f).c_str()));
+                                  failureTextWithNumber(f).c_str()));
     }
   }
   box_.merge(WrittenBox::of(boxOfPoints(points)));

@@ -5,14 +5,24 @@
 
 #include <cpl_error.h>
 #include <cpl_vsi.h>
+#include <gdal_priv.h>
+#include <ogr_feature.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/generated_database.h"
 
 namespace talvik::test_support {
+
+// A data set GDALOpenEx or Create gave, closed when it goes.
+struct DatasetCloser {
+  void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
+};
+using Dataset = std::unique_ptr<GDALDataset, DatasetCloser>;
+using Feature = std::unique_ptr<OGRFeature>;
 
 // Writes `bytes` as the file `path` (any VSI path, /vsimem/ above all).
 inline void putFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "database/mbf.h"
+#include "tests/e2e/ogr_SEGDB/segdb_tool_run.h"
 #include "tests/support/decoded_database.h"
 #include "tests/support/generated_database.h"
 #include "tests/support/program_run.h"
@@ -33,28 +34,6 @@ using ::testing::Not;
 using talvik::test_support::DatabaseBytes;
 using talvik::test_support::generated;
 using talvik::test_support::putSingle;
-
-void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void writeDatabase(const TempDir& dir, const DatabaseBytes& bytes) {
-  writeBytes(dir.file("GRID1.NDX"), bytes.index);
-  writeBytes(dir.file("GRID1.LSF"), bytes.coordinates);
-}
-
-// Runs a GDAL program that must end by itself, without a signal and without
-// a sanitizer's report.
-ToolRun run(const TempDir& dir, const std::vector<std::string>& arguments,
-            ToolKind kind = ToolKind::kGdal) {
-  ToolRun done = runTool(arguments, dir.path(), kind);
-  EXPECT_FALSE(done.timedOut) << commandLine(arguments);
-  EXPECT_EQ(done.signal, 0) << commandLine(arguments) << "\n" << done.output;
-  EXPECT_THAT(done.output, AllOf(Not(HasSubstr("AddressSanitizer")), Not(HasSubstr("runtime error"))))
-      << commandLine(arguments);
-  return done;
-}
 
 // The segment numbers of the features ogrinfo lists, in its order.
 std::vector<int> listedSegments(const std::string& output) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/ogr_SEGDB/segdb_tool_run.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tool_run.h"
 
@@ -18,16 +19,6 @@ namespace {
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-ToolRun run(const TempDir& dir, const std::vector<std::string>& arguments,
-            ToolKind kind = ToolKind::kGdal) {
-  ToolRun done = runTool(arguments, dir.path(), kind);
-  EXPECT_FALSE(done.timedOut) << commandLine(arguments);
-  EXPECT_EQ(done.signal, 0) << commandLine(arguments) << "\n" << done.output;
-  EXPECT_THAT(done.output, AllOf(Not(HasSubstr("AddressSanitizer")), Not(HasSubstr("runtime error"))))
-      << commandLine(arguments);
-  return done;
-}
 
 #ifdef TALVIK_DB_PROGRAM
 // talvik-db check of the data base: its status and findings.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/ogr_SEGDB/segdb_tool_run.h"
 #include "tests/support/generated_bytes.h"
 #include "tests/support/generic_database.h"
 #include "tests/support/program_run.h"
@@ -24,11 +25,6 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsSupersetOf;
 using ::testing::Not;
-
-void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 TEST(TestOgrsfTest, EveryCheckPassesOnTheExampleAndOnAGenericDataBase) {
 #ifndef TALVIK_TEST_OGRSF_PROGRAM
@@ -48,8 +44,7 @@ TEST(TestOgrsfTest, EveryCheckPassesOnTheExampleAndOnAGenericDataBase) {
     SCOPED_TRACE(c.label);
     TempDir dir;
     const std::string name = c.name;
-    writeBytes(dir.file(name + ".NDX"), c.bytes.index);
-    writeBytes(dir.file(name + ".LSF"), c.bytes.coordinates);
+    writeDatabase(dir, c.bytes, name);
     const std::vector<std::string> command = {TALVIK_TEST_OGRSF_PROGRAM, "-ro", "-fsf",
                                               name + ".NDX"};
     const ToolRun run = runTool(command, dir.path());
