@@ -137,6 +137,15 @@ class ChunkedCheck {
         [&](unsigned worker, std::uint64_t j) {
           // The header's findings are the parent's; errors are only counted.
           ChunkResult result;
+          // A reader of its own for every chunk: where its blocks start, and
+          // so whether a refused read beyond the chunk's records is met,
+          // depends on the chunk alone, not on which chunks this thread
+          // checked before it.
+          readers[worker] = reader_.sibling(kChunkBlockBytes);
+          if (!readers[worker]) {
+            result.refused = true;
+            return result;
+          }
           CheckCounts counts;
           CheckState chunk(*readers[worker], kNoSink, counts);
           chunk.facts = state_.facts;
