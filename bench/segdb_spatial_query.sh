@@ -12,9 +12,10 @@
 # BUILD_DIR is a release build (default build/release) holding
 # bench/graticule_bench, bench/segdb_index_bench and gdalplugins/ogr_SEGDB.so.
 # WORK_DIR receives the data base (330 MB), its copies (770 MB GPKG,
-# 720 MB FlatGeobuf) and the scattered data base (330 MB); a given one is kept and what it holds is reused (the
-# folder of bench/segdb_vs_gpkg.sh serves). Without it a fresh folder under
-# TMPDIR is used and removed at the end. RUNS (default 5) sets the rounds of
+# 720 MB FlatGeobuf) and the scattered data base (330 MB); a given one is
+# kept and what it holds is reused (the folder of bench/segdb_vs_gpkg.sh
+# serves). Without it a fresh folder under TMPDIR is used and removed at the
+# end. RUNS (default 5) sets the rounds of
 # the process timings, QUERIES (default 200) the repeated queries.
 #
 # Printed:
