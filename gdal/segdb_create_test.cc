@@ -29,7 +29,6 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using test_support::CollectedErrors;
-
 using test_support::Dataset;
 using Points = std::vector<std::pair<double, double>>;  // x (longitude), y (latitude)
 

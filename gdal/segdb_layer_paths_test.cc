@@ -34,7 +34,6 @@ using test_support::DatabaseBytes;
 using test_support::generated;
 using test_support::putFile;
 using test_support::putSingle;
-
 using test_support::Dataset;
 using test_support::Feature;
 using Geometry = std::unique_ptr<OGRGeometry>;
