@@ -27,6 +27,21 @@ ToolRun check(const TempDir& dir, const std::string& name) {
 }
 #endif
 
+// Copies the data base `ndx` to GeoJSON (`where` selects its segments, when
+// given) and compares that copy with the GeoJSON file `expected`, segment by
+// segment and coordinate by coordinate: empty when they agree, else why not.
+void expectSameLines(const TempDir& dir, const std::string& expected, const std::string& ndx,
+                     const std::string& where = "") {
+  std::vector<std::string> copy = {"ogr2ogr", "-f", "GeoJSON", "-lco", "SIGNIFICANT_FIGURES=17"};
+  if (!where.empty()) copy.insert(copy.end(), {"-where", where});
+  copy.insert(copy.end(), {"copy.json", ndx});
+  const ToolRun out = run(dir, copy);
+  ASSERT_EQ(out.exitStatus, 0) << out.output;
+  const ToolRun compared = run(
+      dir, {"python3", TALVIK_ROUND_TRIP_CHECKER, expected, "copy.json"}, ToolKind::kPlain);
+  EXPECT_EQ(compared.exitStatus, 0) << compared.output;
+}
+
 TEST(OgrWriteTest, ACopyOfAGraticuleIsTheSameBytes) {
   TempDir dir;
   const ProgramRun talvik = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
@@ -72,12 +87,7 @@ TEST(OgrWriteTest, GeoJsonThroughADataBaseComesBackExactly) {
   EXPECT_EQ(checked.exitStatus, 0) << checked.output;
   EXPECT_EQ(checked.output, "");
 #endif
-  const ToolRun out = run(dir, {"ogr2ogr", "-f", "GeoJSON", "-lco", "SIGNIFICANT_FIGURES=17",
-                                "copy.json", "COAST.NDX"});
-  ASSERT_EQ(out.exitStatus, 0) << out.output;
-  const ToolRun compared = run(
-      dir, {"python3", TALVIK_ROUND_TRIP_CHECKER, "coast.geojson", "copy.json"}, ToolKind::kPlain);
-  EXPECT_EQ(compared.exitStatus, 0) << compared.output;
+  expectSameLines(dir, "coast.geojson", "COAST.NDX");
 
   // A data base copied into another keeps everything: the same bytes.
   const ToolRun again =
@@ -98,12 +108,7 @@ TEST(OgrWriteTest, AProjectedLayerIsWrittenInLongitudeAndLatitude) {
   const ToolRun expected = run(dir, {"ogr2ogr", "-f", "GeoJSON", "-t_srs", "EPSG:4326", "-lco",
                                      "SIGNIFICANT_FIGURES=17", "expected.json", "utm.geojson"});
   ASSERT_EQ(expected.exitStatus, 0) << expected.output;
-  const ToolRun out = run(dir, {"ogr2ogr", "-f", "GeoJSON", "-lco", "SIGNIFICANT_FIGURES=17",
-                                "copy.json", "UTM.NDX"});
-  ASSERT_EQ(out.exitStatus, 0) << out.output;
-  const ToolRun compared = run(
-      dir, {"python3", TALVIK_ROUND_TRIP_CHECKER, "expected.json", "copy.json"}, ToolKind::kPlain);
-  EXPECT_EQ(compared.exitStatus, 0) << compared.output;
+  expectSameLines(dir, "expected.json", "UTM.NDX");
 }
 
 TEST(OgrWriteTest, APointLayerIsRefused) {
@@ -199,12 +204,7 @@ TEST(OgrWriteTest, AppendingToAGraticuleAddsUpTheCountsAndWidensTheCorners) {
   EXPECT_EQ(checked.output, "");
 #endif
   // The appended segments read back as the source's.
-  const ToolRun out = run(dir, {"ogr2ogr", "-f", "GeoJSON", "-lco", "SIGNIFICANT_FIGURES=17",
-                                "-where", "segment > 22", "copy.json", "GRID1.NDX"});
-  ASSERT_EQ(out.exitStatus, 0) << out.output;
-  const ToolRun compared = run(
-      dir, {"python3", TALVIK_ROUND_TRIP_CHECKER, "coast.geojson", "copy.json"}, ToolKind::kPlain);
-  EXPECT_EQ(compared.exitStatus, 0) << compared.output;
+  expectSameLines(dir, "coast.geojson", "GRID1.NDX", "segment > 22");
 }
 
 TEST(OgrWriteTest, AnUnfinishedDataBaseIsRefusedForUpdate) {
