@@ -11,7 +11,6 @@
 
 #include "tests/e2e/ogr_SEGDB/segdb_tool_run.h"
 #include "tests/support/program_run.h"
-#include "tests/support/tool_run.h"
 
 namespace talvik::e2e {
 namespace {
@@ -22,7 +21,7 @@ using ::testing::Not;
 
 #ifdef TALVIK_DB_PROGRAM
 // talvik-db check of the data base: its status and findings.
-ToolRun check(const TempDir& dir, const std::string& name) {
+RunResult check(const TempDir& dir, const std::string& name) {
   return run(dir, {TALVIK_DB_PROGRAM, "check", name}, ToolKind::kPlain);
 }
 #endif
@@ -35,18 +34,19 @@ void expectSameLines(const TempDir& dir, const std::string& expected, const std:
   std::vector<std::string> copy = {"ogr2ogr", "-f", "GeoJSON", "-lco", "SIGNIFICANT_FIGURES=17"};
   if (!where.empty()) copy.insert(copy.end(), {"-where", where});
   copy.insert(copy.end(), {"copy.json", ndx});
-  const ToolRun out = run(dir, copy);
+  const RunResult out = run(dir, copy);
   ASSERT_EQ(out.exitStatus, 0) << out.output;
-  const ToolRun compared = run(
-      dir, {"python3", TALVIK_ROUND_TRIP_CHECKER, expected, "copy.json"}, ToolKind::kPlain);
+  const RunResult compared =
+      run(dir, {"python3", TALVIK_ROUND_TRIP_CHECKER, expected, "copy.json"}, ToolKind::kPlain);
   EXPECT_EQ(compared.exitStatus, 0) << compared.output;
 }
 
 TEST(OgrWriteTest, ACopyOfAGraticuleIsTheSameBytes) {
   TempDir dir;
-  const ProgramRun talvik = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
+  const RunResult talvik =
+      runProgram({.workingDir = dir.path(), .input = readText(TALVIK_EXAMPLES_DIR "/grid1.txt")});
   ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
-  const ToolRun copy =
+  const RunResult copy =
       run(dir, {"ogr2ogr", "-f", "SEGDB", "-dsco", "TITLE=GRID1", "COPY.NDX", "GRID1.NDX"});
   ASSERT_EQ(copy.exitStatus, 0) << copy.output;
   EXPECT_EQ(copy.output, "");
@@ -77,20 +77,20 @@ constexpr const char* kSource = R"({"type": "FeatureCollection", "features": [
 TEST(OgrWriteTest, GeoJsonThroughADataBaseComesBackExactly) {
   TempDir dir;
   dir.write("coast.geojson", kSource);
-  const ToolRun in = run(dir, {"ogr2ogr", "-f", "SEGDB", "COAST.NDX", "coast.geojson"});
+  const RunResult in = run(dir, {"ogr2ogr", "-f", "SEGDB", "COAST.NDX", "coast.geojson"});
   ASSERT_EQ(in.exitStatus, 0) << in.output;
   EXPECT_THAT(in.output, AllOf(HasSubstr("Z and M values are dropped"),
                                HasSubstr("2 features without a geometry, or with an empty one, "
                                          "were skipped")));
 #ifdef TALVIK_DB_PROGRAM
-  const ToolRun checked = check(dir, "COAST");
+  const RunResult checked = check(dir, "COAST");
   EXPECT_EQ(checked.exitStatus, 0) << checked.output;
   EXPECT_EQ(checked.output, "");
 #endif
   expectSameLines(dir, "coast.geojson", "COAST.NDX");
 
   // A data base copied into another keeps everything: the same bytes.
-  const ToolRun again =
+  const RunResult again =
       run(dir, {"ogr2ogr", "-f", "SEGDB", "-dsco", "TITLE=coast", "AGAIN.NDX", "COAST.NDX"});
   ASSERT_EQ(again.exitStatus, 0) << again.output;
   EXPECT_EQ(dir.contents("AGAIN.NDX"), dir.contents("COAST.NDX"));
@@ -103,10 +103,10 @@ TEST(OgrWriteTest, AProjectedLayerIsWrittenInLongitudeAndLatitude) {
 "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::32613"}},
 "features": [{"type": "Feature", "properties": {"code": 2},
  "geometry": {"type": "LineString", "coordinates": [[500000, 4430000], [510000.5, 4440000.25], [520000, 4420000]]}}]})");
-  const ToolRun in = run(dir, {"ogr2ogr", "-f", "SEGDB", "UTM.NDX", "utm.geojson"});
+  const RunResult in = run(dir, {"ogr2ogr", "-f", "SEGDB", "UTM.NDX", "utm.geojson"});
   ASSERT_EQ(in.exitStatus, 0) << in.output;
-  const ToolRun expected = run(dir, {"ogr2ogr", "-f", "GeoJSON", "-t_srs", "EPSG:4326", "-lco",
-                                     "SIGNIFICANT_FIGURES=17", "expected.json", "utm.geojson"});
+  const RunResult expected = run(dir, {"ogr2ogr", "-f", "GeoJSON", "-t_srs", "EPSG:4326", "-lco",
+                                       "SIGNIFICANT_FIGURES=17", "expected.json", "utm.geojson"});
   ASSERT_EQ(expected.exitStatus, 0) << expected.output;
   expectSameLines(dir, "expected.json", "UTM.NDX");
 }
@@ -115,7 +115,7 @@ TEST(OgrWriteTest, APointLayerIsRefused) {
   TempDir dir;
   dir.write("towns.geojson", R"({"type": "FeatureCollection", "features": [
 {"type": "Feature", "properties": {}, "geometry": {"type": "Point", "coordinates": [1, 2]}}]})");
-  const ToolRun in = run(dir, {"ogr2ogr", "-f", "SEGDB", "TOWNS.NDX", "towns.geojson"});
+  const RunResult in = run(dir, {"ogr2ogr", "-f", "SEGDB", "TOWNS.NDX", "towns.geojson"});
   EXPECT_NE(in.exitStatus, 0);
   EXPECT_THAT(in.output, HasSubstr("layer towns: a segment data base holds lines and rings, not "
                                    "Point geometries"));
@@ -151,14 +151,14 @@ TEST(OgrWriteTest, AFullMediumLeavesTheDataBaseUnfinishedAndFails) {
     TempDir dir;
     dir.write("lines.geojson", manyLines(c.lines));
     // 40 KiB: what the provisional header and the records before it fill.
-    const ToolRun in = run(dir, {"bash", "-c",
-                                 "trap '' XFSZ; ulimit -f 40; exec ogr2ogr -f SEGDB LINES.NDX "
-                                 "lines.geojson"});
+    const RunResult in = run(dir, {"bash", "-c",
+                                   "trap '' XFSZ; ulimit -f 40; exec ogr2ogr -f SEGDB LINES.NDX "
+                                   "lines.geojson"});
     EXPECT_NE(in.exitStatus, 0);
     EXPECT_THAT(in.output, AllOf(HasSubstr(c.message),
                                  HasSubstr("the data base is left unfinished (its header says so)")));
 #ifdef TALVIK_DB_PROGRAM
-    const ToolRun checked = check(dir, "LINES");
+    const RunResult checked = check(dir, "LINES");
     EXPECT_EQ(checked.exitStatus, 1);
     EXPECT_THAT(checked.output, HasSubstr("provisional")) << checked.output;
 #endif
@@ -179,17 +179,18 @@ std::vector<std::string> infoLines(const std::string& output) {
 
 TEST(OgrWriteTest, AppendingToAGraticuleAddsUpTheCountsAndWidensTheCorners) {
   TempDir dir;
-  const ProgramRun talvik = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
+  const RunResult talvik =
+      runProgram({.workingDir = dir.path(), .input = readText(TALVIK_EXAMPLES_DIR "/grid1.txt")});
   ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
   dir.write("coast.geojson", kSource);
   // A source layer of another name, then the data base's own layer by name.
-  const ToolRun first = run(dir, {"ogr2ogr", "-update", "-append", "GRID1.NDX", "coast.geojson"});
+  const RunResult first = run(dir, {"ogr2ogr", "-update", "-append", "GRID1.NDX", "coast.geojson"});
   ASSERT_EQ(first.exitStatus, 0) << first.output;
-  const ToolRun second =
+  const RunResult second =
       run(dir, {"ogr2ogr", "-update", "-append", "-nln", "GRID1", "GRID1.NDX", "coast.geojson"});
   ASSERT_EQ(second.exitStatus, 0) << second.output;
 #ifdef TALVIK_DB_PROGRAM
-  const ToolRun info = run(dir, {TALVIK_DB_PROGRAM, "info", "GRID1"}, ToolKind::kPlain);
+  const RunResult info = run(dir, {TALVIK_DB_PROGRAM, "info", "GRID1"}, ToolKind::kPlain);
   // 12 segments of the grid and 10 from each append; 83 records, and 33
   // points from each.
   EXPECT_THAT(infoLines(info.output),
@@ -199,7 +200,7 @@ TEST(OgrWriteTest, AppendingToAGraticuleAddsUpTheCountsAndWidensTheCorners) {
                                        "            -89.5 to 89.875, -179.99 to 179.25 (decimal "
                                        "degrees)"}))
       << info.output;
-  const ToolRun checked = check(dir, "GRID1");
+  const RunResult checked = check(dir, "GRID1");
   EXPECT_EQ(checked.exitStatus, 0) << checked.output;
   EXPECT_EQ(checked.output, "");
 #endif
@@ -209,7 +210,8 @@ TEST(OgrWriteTest, AppendingToAGraticuleAddsUpTheCountsAndWidensTheCorners) {
 
 TEST(OgrWriteTest, AnUnfinishedDataBaseIsRefusedForUpdate) {
   TempDir dir;
-  const ProgramRun talvik = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
+  const RunResult talvik =
+      runProgram({.workingDir = dir.path(), .input = readText(TALVIK_EXAMPLES_DIR "/grid1.txt")});
   ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
   // The provisional header of a run that did not finish, in front of the records.
   std::vector<std::uint8_t> index = dir.contents("GRID1.NDX");
@@ -217,7 +219,8 @@ TEST(OgrWriteTest, AnUnfinishedDataBaseIsRefusedForUpdate) {
   std::copy(provisional.begin(), provisional.end(), index.begin());
   dir.write("GRID1.NDX", std::string(index.begin(), index.end()));
   dir.write("coast.geojson", kSource);
-  const ToolRun append = run(dir, {"ogr2ogr", "-update", "-append", "GRID1.NDX", "coast.geojson"});
+  const RunResult append =
+      run(dir, {"ogr2ogr", "-update", "-append", "GRID1.NDX", "coast.geojson"});
   EXPECT_NE(append.exitStatus, 0);
   EXPECT_THAT(append.output,
               AllOf(HasSubstr("provisional header (0 segments) in front of further records"),
@@ -231,13 +234,14 @@ TEST(OgrWriteTest, AnUnfinishedDataBaseIsRefusedForUpdate) {
 // program of our own that holds talvik's lock (F_OFD_SETLK) on GRID1.NDX.
 TEST(OgrWriteTest, AnAppendIsRefusedWhileAnotherProgramHoldsTheLock) {
   TempDir dir;
-  const ProgramRun talvik = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
+  const RunResult talvik =
+      runProgram({.workingDir = dir.path(), .input = readText(TALVIK_EXAMPLES_DIR "/grid1.txt")});
   ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
   dir.write("coast.geojson", kSource);
   const std::vector<std::uint8_t> before = dir.contents("GRID1.NDX");
   // (Under a sanitizer Python gets its runtime too, and would report its own
   // leaks at its end.)
-  const ToolRun append = run(
+  const RunResult append = run(
       dir, {"env", "ASAN_OPTIONS=detect_leaks=0", "python3", "-c",
             "import fcntl, struct, subprocess, sys\n"
             "f = open('GRID1.NDX', 'r+b')\n"
@@ -253,14 +257,15 @@ TEST(OgrWriteTest, AnAppendIsRefusedWhileAnotherProgramHoldsTheLock) {
 // the data base is what it was, the new records a stale tail behind it.
 TEST(OgrWriteTest, AFailedAppendPutsTheOldHeaderBack) {
   TempDir dir;
-  const ProgramRun talvik = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
+  const RunResult talvik =
+      runProgram({.workingDir = dir.path(), .input = readText(TALVIK_EXAMPLES_DIR "/grid1.txt")});
   ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
   const std::vector<std::uint8_t> index = dir.contents("GRID1.NDX");
   const std::vector<std::uint8_t> coordinates = dir.contents("GRID1.LSF");
   dir.write("lines.geojson", manyLines(1000));
-  const ToolRun append = run(dir, {"bash", "-c",
-                                   "trap '' XFSZ; ulimit -f 40; exec ogr2ogr -update -append "
-                                   "GRID1.NDX lines.geojson"});
+  const RunResult append = run(dir, {"bash", "-c",
+                                     "trap '' XFSZ; ulimit -f 40; exec ogr2ogr -update -append "
+                                     "GRID1.NDX lines.geojson"});
   EXPECT_NE(append.exitStatus, 0);
   EXPECT_THAT(append.output, AllOf(HasSubstr("Disk full (failure 61)"),
                                    HasSubstr("nothing was appended: the old header is back")));
@@ -272,7 +277,7 @@ TEST(OgrWriteTest, AFailedAppendPutsTheOldHeaderBack) {
   EXPECT_EQ(std::vector<std::uint8_t>(afterCoordinates.begin(), afterCoordinates.begin() + 1328),
             coordinates);
 #ifdef TALVIK_DB_PROGRAM
-  const ToolRun checked = check(dir, "GRID1");
+  const RunResult checked = check(dir, "GRID1");
   EXPECT_EQ(checked.exitStatus, 0) << checked.output;
 #endif
 }

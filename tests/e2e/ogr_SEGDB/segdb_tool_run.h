@@ -1,12 +1,16 @@
 // What the driver's end-to-end tests share: a data base's files put into a
 // test folder, and a run of a program that must end by itself, without a
-// signal and without a sanitizer's report.
+// signal and without a sanitizer's report. GDAL's programs get
+// GDAL_DRIVER_PATH at the freshly built plugin and, in a sanitizer build,
+// the sanitizer runtime preloaded: the plugin is built with it, GDAL's
+// programs are not, and the runtime must be loaded before anything else.
 #ifndef TALVIK_TESTS_E2E_OGR_SEGDB_SEGDB_TOOL_RUN_H_
 #define TALVIK_TESTS_E2E_OGR_SEGDB_SEGDB_TOOL_RUN_H_
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -14,7 +18,6 @@
 
 #include "tests/support/generated_bytes.h"
 #include "tests/support/program_run.h"
-#include "tests/support/tool_run.h"
 
 namespace talvik::e2e {
 
@@ -30,16 +33,40 @@ inline void writeDatabase(const TempDir& dir, const test_support::DatabaseBytes&
   writeBytes(dir.file(name + ".LSF"), bytes.coordinates);
 }
 
-inline ToolRun run(const TempDir& dir, const std::vector<std::string>& arguments,
-                   ToolKind kind = ToolKind::kGdal) {
+// What the child's environment is given.
+enum class ToolKind {
+  kGdal,   // one of GDAL's programs: GDAL_DRIVER_PATH, and the sanitizer runtime
+  kPlain,  // any other program (talvik-db, python3): the environment as it is
+};
+
+inline std::vector<std::string> gdalEnvironment() {
+  return {
+      "GDAL_DRIVER_PATH=" TALVIK_GDAL_PLUGIN_DIR,
+#ifdef TALVIK_SANITIZER_RUNTIME
+      "LD_PRELOAD=" TALVIK_SANITIZER_RUNTIME,
+#endif
+  };
+}
+
+// Runs `command` (the program's name first, looked up in PATH) in `dir`,
+// for at most a minute.
+inline RunResult run(const TempDir& dir, const std::vector<std::string>& command,
+                     ToolKind kind = ToolKind::kGdal) {
   using ::testing::AllOf;
   using ::testing::HasSubstr;
   using ::testing::Not;
-  ToolRun done = runTool(arguments, dir.path(), kind);
-  EXPECT_FALSE(done.timedOut) << commandLine(arguments);
-  EXPECT_EQ(done.signal, 0) << commandLine(arguments) << "\n" << done.output;
-  EXPECT_THAT(done.output, AllOf(Not(HasSubstr("AddressSanitizer")), Not(HasSubstr("runtime error"))))
-      << commandLine(arguments);
+  RunOptions options;
+  options.program = command.at(0);
+  options.arguments.assign(command.begin() + 1, command.end());
+  options.workingDir = dir.path();
+  options.deadline = std::chrono::seconds(60);
+  if (kind == ToolKind::kGdal) options.environment = gdalEnvironment();
+  RunResult done = runProgram(options);
+  EXPECT_FALSE(done.timedOut) << commandLine(command);
+  EXPECT_EQ(done.signal, 0) << commandLine(command) << "\n" << done.output;
+  EXPECT_THAT(done.output,
+              AllOf(Not(HasSubstr("AddressSanitizer")), Not(HasSubstr("runtime error"))))
+      << commandLine(command);
   return done;
 }
 
