@@ -28,8 +28,7 @@ using ::testing::Not;
 
 TEST(TestOgrsfTest, EveryCheckPassesOnTheExampleAndOnAGenericDataBase) {
 #ifndef TALVIK_TEST_OGRSF_PROGRAM
-  GTEST_SKIP() << "test_ogrsf was not built: no GDAL source of this GDAL's version was found "
-                  "(gdal/fetch_gdal_source.sh fetches it, see gdal/test_ogrsf.cmake)";
+  GTEST_SKIP() << TALVIK_TEST_OGRSF_MISSING;
 #else
   struct Case {
     const char* label;
