@@ -27,9 +27,9 @@ endif()
 unset(TALVIK_TEST_OGRSF)
 set_property(GLOBAL PROPERTY TALVIK_TEST_OGRSF_MISSING "")
 # Says why GDAL's driver test is skipped, at configure time and in the skip
-# of the test itself.
-function(skip_test_ogrsf reason)
-  set(text "test_ogrsf is not built and GDAL's driver test is skipped: ${reason}")
+# of the test itself; the arguments are the reason's parts.
+function(skip_test_ogrsf)
+  string(CONCAT text "test_ogrsf is not built and GDAL's driver test is skipped: " ${ARGV})
   message(STATUS "${text}")
   set_property(GLOBAL PROPERTY TALVIK_TEST_OGRSF_MISSING "${text}")
 endfunction()
