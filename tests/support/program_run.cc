@@ -1,11 +1,13 @@
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -16,17 +18,24 @@ extern char** environ;
 namespace talvik::e2e {
 namespace {
 
-// The words the child is started with: the program and its arguments,
-// behind setpriv for another user.
+// The words the child is started with: the program and its arguments.
 std::vector<std::string> wordsOf(const RunOptions& options) {
-  std::vector<std::string> words;
-  if (options.asUser) {
-    const std::string user = std::to_string(*options.asUser);
-    words = {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", "--"};
-  }
-  words.push_back(options.program.empty() ? TALVIK_PROGRAM : options.program);
+  std::vector<std::string> words = {options.program.empty() ? TALVIK_PROGRAM : options.program};
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   return words;
+}
+
+// The file execvp runs for `program`: the program itself when it names a
+// folder, else the first executable of that name in PATH.
+std::string fileOf(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  if (program.find('/') != std::string::npos || path == nullptr) return program;
+  std::istringstream folders(path);
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return program;
 }
 
 // This process's environment with the entries of `additions` in place of
@@ -58,6 +67,7 @@ pid_t start(const RunOptions& options, const ChildStreams& streams) {
   // children from several threads, and after a fork only calls that
   // allocate nothing are safe.
   std::vector<std::string> words = wordsOf(options);
+  const std::string file = fileOf(words[0]);
   std::vector<std::string> environment = environmentWith(options.environment);
   const std::vector<char*> argv = pointersTo(words);
   const std::vector<char*> envp = pointersTo(environment);
@@ -77,8 +87,24 @@ pid_t start(const RunOptions& options, const ChildStreams& streams) {
   // The program starts with its three standard descriptors and no other:
   // a file another thread has open at the moment of the fork would otherwise
   // be inherited and count against a descriptor limit the test sets.
-  ::close_range(3, ~0U, 0);
-  ::execvpe(argv[0], argv.data(), envp.data());
+  if (!options.asUser) {
+    ::close_range(3, ~0U, 0);
+    ::execve(file.c_str(), argv.data(), envp.data());
+    ::_exit(126);
+  }
+  // Another user: the program file is opened before the user changes, so
+  // that it runs wherever the build folder lies, even where that user has no
+  // way in (a clone in root's home folder). Descriptor 3 holds it up to the
+  // exec, which closes it.
+  const uid_t user = *options.asUser;
+  const int program = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (program < 0 || ::dup2(program, 3) != 3 || ::fcntl(3, F_SETFD, FD_CLOEXEC) != 0 ||
+      ::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+      ::setresuid(user, user, user) != 0) {
+    ::_exit(125);
+  }
+  ::close_range(4, ~0U, 0);
+  ::fexecve(3, argv.data(), envp.data());
   ::_exit(126);
 }
 

@@ -40,9 +40,10 @@ struct RunOptions {
   std::chrono::milliseconds deadline = std::chrono::seconds(20);
   // Set as the child's RLIMIT_FSIZE when 0 or more bytes.
   long fileSizeLimit = -1;
-  // The user and group the program runs as, through setpriv and without
-  // supplementary groups: one for whom file permissions count, since the
-  // tests run as root. The working folder must let that user in.
+  // The user and group the program (a binary, not a script) runs as,
+  // without supplementary groups: one for whom file permissions count, since
+  // the tests run as root. The program's own file need not be within that
+  // user's reach; what it opens, its working folder among it, must be.
   std::optional<unsigned> asUser{};
   // NAME=value entries over the test's own environment.
   std::vector<std::string> environment{};

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -346,8 +347,16 @@ TEST(OgrToolsTest, UnreadableCoordinateFileIsNamedWithTheReason) {
   writeDatabase(dir, generated({talvik::test_support::workedExample()}));
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   ASSERT_EQ(chmod(dir.file("GRID1.LSF").c_str(), 0), 0);
-  const RunResult info = run(dir, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                   "--", "ogrinfo", "-ro", "-so", "GRID1.NDX"});
+  // The plugin copied where that user can load it, wherever the build folder lies.
+  const std::string plugins = dir.file("plugins");
+  ASSERT_EQ(::mkdir(plugins.c_str(), 0755), 0);
+  std::filesystem::copy_file(TALVIK_GDAL_PLUGIN_DIR "/ogr_SEGDB.so", plugins + "/ogr_SEGDB.so");
+  const RunResult info = runToEnd({.program = "ogrinfo",
+                                   .arguments = {"-ro", "-so", "GRID1.NDX"},
+                                   .workingDir = dir.path(),
+                                   .deadline = std::chrono::minutes(1),
+                                   .asUser = 65534,
+                                   .environment = gdalEnvironment(plugins)});
   EXPECT_EQ(info.exitStatus, 1) << info.output;
   EXPECT_THAT(linesOf(info.output),
               Contains("ERROR 4: GRID1.NDX: its coordinate file GRID1.LSF cannot be opened: "

@@ -39,35 +39,42 @@ enum class ToolKind {
   kPlain,  // any other program (talvik-db, python3): the environment as it is
 };
 
-inline std::vector<std::string> gdalEnvironment() {
-  return {
-      "GDAL_DRIVER_PATH=" TALVIK_GDAL_PLUGIN_DIR,
+// GDAL_DRIVER_PATH at `plugins`, and the sanitizer runtime.
+inline std::vector<std::string> gdalEnvironment(const std::string& plugins = TALVIK_GDAL_PLUGIN_DIR) {
+  return {"GDAL_DRIVER_PATH=" + plugins,
 #ifdef TALVIK_SANITIZER_RUNTIME
-      "LD_PRELOAD=" TALVIK_SANITIZER_RUNTIME,
+          "LD_PRELOAD=" TALVIK_SANITIZER_RUNTIME,
 #endif
   };
 }
 
-// Runs `command` (the program's name first, looked up in PATH) in `dir`,
-// for at most a minute.
-inline RunResult run(const TempDir& dir, const std::vector<std::string>& command,
-                     ToolKind kind = ToolKind::kGdal) {
+// Runs the child of `options` and expects it to end by itself, without a
+// signal and without a sanitizer's report.
+inline RunResult runToEnd(const RunOptions& options) {
   using ::testing::AllOf;
   using ::testing::HasSubstr;
   using ::testing::Not;
+  std::vector<std::string> command = {options.program};
+  command.insert(command.end(), options.arguments.begin(), options.arguments.end());
+  RunResult done = runProgram(options);
+  EXPECT_FALSE(done.timedOut) << commandLine(command);
+  EXPECT_EQ(done.signal, 0) << commandLine(command) << "\n" << done.output;
+  EXPECT_THAT(done.output, AllOf(Not(HasSubstr("AddressSanitizer")), Not(HasSubstr("runtime error"))))
+      << commandLine(command);
+  return done;
+}
+
+// Runs `command` (the program's name first, looked up in PATH) in `dir`,
+// for at most a minute, as runToEnd does.
+inline RunResult run(const TempDir& dir, const std::vector<std::string>& command,
+                     ToolKind kind = ToolKind::kGdal) {
   RunOptions options;
   options.program = command.at(0);
   options.arguments.assign(command.begin() + 1, command.end());
   options.workingDir = dir.path();
   options.deadline = std::chrono::seconds(60);
   if (kind == ToolKind::kGdal) options.environment = gdalEnvironment();
-  RunResult done = runProgram(options);
-  EXPECT_FALSE(done.timedOut) << commandLine(command);
-  EXPECT_EQ(done.signal, 0) << commandLine(command) << "\n" << done.output;
-  EXPECT_THAT(done.output,
-              AllOf(Not(HasSubstr("AddressSanitizer")), Not(HasSubstr("runtime error"))))
-      << commandLine(command);
-  return done;
+  return runToEnd(options);
 }
 
 }  // namespace talvik::e2e
