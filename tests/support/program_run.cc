@@ -60,6 +60,29 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// How a child process ended: its wait status, or timedOut when it was
+// still running at the deadline and was killed (SIGKILL) then.
+struct ChildEnd {
+  int status = 0;
+  bool timedOut = false;
+};
+
+// Waits for the child `pid` to end, for at most `deadline`.
+ChildEnd waitForChild(pid_t pid, std::chrono::milliseconds deadline) {
+  ChildEnd end;
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  while (::waitpid(pid, &end.status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() >= until) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &end.status, 0);
+      end.timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return end;
+}
+
 }  // namespace
 
 pid_t start(const RunOptions& options, const ChildStreams& streams) {
@@ -106,21 +129,6 @@ pid_t start(const RunOptions& options, const ChildStreams& streams) {
   ::close_range(4, ~0U, 0);
   ::fexecve(3, argv.data(), envp.data());
   ::_exit(126);
-}
-
-ChildEnd waitForChild(pid_t pid, std::chrono::milliseconds deadline) {
-  ChildEnd end;
-  const auto until = std::chrono::steady_clock::now() + deadline;
-  while (::waitpid(pid, &end.status, WNOHANG) != pid) {
-    if (std::chrono::steady_clock::now() >= until) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &end.status, 0);
-      end.timedOut = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return end;
 }
 
 RunResult runProgram(const RunOptions& options) {

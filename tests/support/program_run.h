@@ -99,16 +99,6 @@ class StartedRun {
   bool exited_ = false;
 };
 
-// How a child process ended: its wait status, or timedOut when it was
-// still running at the deadline and was killed (SIGKILL) then.
-struct ChildEnd {
-  int status = 0;
-  bool timedOut = false;
-};
-
-// Waits for the child `pid` to end, for at most `deadline`.
-ChildEnd waitForChild(pid_t pid, std::chrono::milliseconds deadline);
-
 // "ogrinfo -ro -al -so GRID1.NDX" and the like, for messages.
 std::string commandLine(const std::vector<std::string>& words);
 
