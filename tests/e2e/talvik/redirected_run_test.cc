@@ -99,7 +99,6 @@ TEST(RedirectedRunTest, FileSizeLimitIsDiskFull) {
   TempDir dir;
   const RunResult run = runProgram({.workingDir = dir.path(),
                                     .input = readText(TALVIK_EXAMPLES_DIR "/grid1.txt"),
-                                    .deadline = std::chrono::seconds(20),
                                     .fileSizeLimit = 1024});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 61) << run.output;
