@@ -32,7 +32,7 @@ void warnOfForeignName(const std::string& indexPath) {
   const bool lowerCase = name != CPLString(name).toupper();
   if (!lowerCase && checkFileName(name).ok()) return;
   CPLError(CE_Warning, CPLE_AppDefined,
-           "SEGDB: %s: MS-DOS-era programs cannot open a data base by this name; they need a "
+           "SEGDB: %s names a data base that MS-DOS-era programs cannot open: they need a "
            "name of at most 8 characters, in upper case, before .NDX",
            indexPath.c_str());
 }

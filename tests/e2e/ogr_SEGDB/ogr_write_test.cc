@@ -80,8 +80,10 @@ TEST(OgrWriteTest, GeoJsonThroughADataBaseComesBackExactly) {
   const ToolRun in = run(dir, {"ogr2ogr", "-f", "SEGDB", "COAST.NDX", "coast.geojson"});
   ASSERT_EQ(in.exitStatus, 0) << in.output;
   EXPECT_THAT(in.output, AllOf(HasSubstr("Z and M values are dropped"),
-                               HasSubstr("2 features without a geometry, or with an empty one, "
-                                         "were skipped")));
+                               HasSubstr("feature #4 (in the order given) is skipped: it has no "
+                                         "geometry, or an empty one"),
+                               HasSubstr("fields not stored (a segment data base keeps a code "
+                                         "and two aux values for each segment): name")));
 #ifdef TALVIK_DB_PROGRAM
   const ToolRun checked = check(dir, "COAST");
   EXPECT_EQ(checked.exitStatus, 0) << checked.output;
@@ -245,7 +247,11 @@ TEST(OgrWriteTest, AnAppendIsRefusedWhileAnotherProgramHoldsTheLock) {
             "sys.exit(subprocess.run(['ogr2ogr', '-update', '-append', 'GRID1.NDX', "
             "'coast.geojson']).returncode)\n"});
   EXPECT_NE(append.exitStatus, 0);
-  EXPECT_THAT(append.output, HasSubstr("another program (talvik?) is writing it")) << append.output;
+  EXPECT_THAT(append.output,
+              AllOf(HasSubstr("the data base cannot be written: another program is writing the "
+                              "data base"),
+                    Not(HasSubstr("Permission denied"))))
+      << append.output;
   EXPECT_EQ(dir.contents("GRID1.NDX"), before);
 }
 
