@@ -46,13 +46,13 @@ constexpr const char* kCreationOptions =
 constexpr const char* kLayerCreationOptions =
     "<LayerCreationOptionList>"
     "  <Option name='CODE_FIELD' type='string' description='The field that gives each "
-    "segment its code (default: a numeric field named code)'/>"
+    "segment its code (default: a numeric or text field named code)'/>"
     "  <Option name='CODE' type='float' description='One segment code for every segment'/>"
     "  <Option name='AUX1_FIELD' type='string' description='The field that gives the first "
-    "aux value (default: a numeric field named aux1)'/>"
+    "aux value (default: a numeric or text field named aux1)'/>"
     "  <Option name='AUX1' type='float' description='One first aux value for every segment'/>"
     "  <Option name='AUX2_FIELD' type='string' description='The field that gives the second "
-    "aux value (default: a numeric field named aux2)'/>"
+    "aux value (default: a numeric or text field named aux2)'/>"
     "  <Option name='AUX2' type='float' description='One second aux value for every segment'/>"
     "</LayerCreationOptionList>";
 
