@@ -160,7 +160,6 @@ SegdbWriterLayer::SegdbWriterLayer(const std::string& name, OGRwkbGeometryType t
 SegdbWriterLayer::~SegdbWriterLayer() {
   definition_->Release();
   databaseCrs_->Release();
-  if (transformedCrs_ != nullptr) transformedCrs_->Release();
   if (sourceCrs_ != nullptr) sourceCrs_->Release();
 }
 
@@ -174,7 +173,8 @@ bool SegdbWriterLayer::prepareTransformation() {
 }
 
 bool SegdbWriterLayer::transformFrom(const OGRSpatialReference* crs) {
-  if (transformationChosen_ && crs == transformedCrs_) return true;
+  const char* name = crs != nullptr && crs->GetName() != nullptr ? crs->GetName() : "";
+  if (transformationChosen_ && crs == transformedCrs_ && transformedCrsName_ == name) return true;
   std::unique_ptr<OGRCoordinateTransformation> transformation;
   if (crs != nullptr) {
     const std::unique_ptr<OGRSpatialReference> from(traditionalCopy(*crs));
@@ -183,11 +183,8 @@ bool SegdbWriterLayer::transformFrom(const OGRSpatialReference* crs) {
       if (transformation == nullptr) return false;
     }
   }
-  // The CRS is held, so that another one never comes at its address while
-  // this transformation stands for it.
-  if (crs != nullptr) const_cast<OGRSpatialReference*>(crs)->Reference();
-  if (transformedCrs_ != nullptr) transformedCrs_->Release();
-  transformedCrs_ = const_cast<OGRSpatialReference*>(crs);
+  transformedCrs_ = crs;
+  transformedCrsName_ = name;
   transformation_ = std::move(transformation);
   transformationChosen_ = true;
   return true;

@@ -156,9 +156,12 @@ class SegdbWriterLayer final : public OGRLayer {
   OGRFeatureDefn* definition_;
   OGRSpatialReference* databaseCrs_;  // longitude first
   OGRSpatialReference* sourceCrs_;    // the layer's (may be null), longitude (easting) first
-  // The CRS transformation_ starts from (a reference held; null: coordinates
-  // as they stand), and the transformation (null: none needed).
-  OGRSpatialReference* transformedCrs_ = nullptr;
+  // The CRS transformation_ starts from (null: coordinates as they stand),
+  // as last given: its address, only compared (clients own it, and may free
+  // it), and its name, which another CRS made at that address would not
+  // share. The transformation is null when none is needed.
+  const OGRSpatialReference* transformedCrs_ = nullptr;
+  std::string transformedCrsName_;
   bool transformationChosen_ = false;
   std::unique_ptr<OGRCoordinateTransformation> transformation_;
   ValueRules rules_;
