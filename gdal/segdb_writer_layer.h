@@ -92,7 +92,7 @@ class SegdbWriterLayer final : public OGRLayer {
   // OLCSequentialWrite, OLCCreateField, OLCCurveGeometries, OLCZGeometries.
   int TestCapability(const char* capability) SEGDB_CONST_3_12 override;
   // Every field is taken into the definition; only the code and aux fields
-  // are stored.
+  // are stored (the others are named in one warning, at the first feature).
 #if SEGDB_GDAL_3_9
   OGRErr CreateField(const OGRFieldDefn* field, int approxOk) override;
 #else
@@ -140,6 +140,9 @@ class SegdbWriterLayer final : public OGRLayer {
   // The feature's points can be stored; a warning (once) for a point beyond
   // longitude +-180 or latitude +-90.
   OGRErr rangeStep(const OGRFeature& feature);
+  // Writes the segments of parts_ behind the last and gives the feature the
+  // number of its first segment as its FID; a failure of the files or the
+  // record limit breaks the layer (broken()).
   OGRErr writeStep(OGRFeature& feature, const SegmentValues& values);
   // The feature's geometry in the data base's CRS, linear; nullptr after an
   // error.
