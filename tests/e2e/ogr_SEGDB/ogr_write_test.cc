@@ -1,11 +1,17 @@
 // Data bases written by GDAL's ogr2ogr through the built plugin: a copy of a
 // graticule that is the same bytes, GeoJSON in and out again exactly, a
-// projected layer transformed to WGS 84, a point layer refused, and a full
-// medium that leaves the data base unfinished with a failing status.
+// projected layer transformed to WGS 84, point layers and layers without a
+// geometry field refused, appends transformed to the data base's system, a
+// CSV code column, warnings of what is not kept, the reason of a refused
+// creation, and a full medium that leaves the data base unfinished with a
+// failing status.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -80,8 +86,10 @@ TEST(OgrWriteTest, GeoJsonThroughADataBaseComesBackExactly) {
   const RunResult in = run(dir, {"ogr2ogr", "-f", "SEGDB", "COAST.NDX", "coast.geojson"});
   ASSERT_EQ(in.exitStatus, 0) << in.output;
   EXPECT_THAT(in.output, AllOf(HasSubstr("Z and M values are dropped"),
-                               HasSubstr("2 features without a geometry, or with an empty one, "
-                                         "were skipped")));
+                               HasSubstr("feature #4 (in the order given) is skipped: it has no "
+                                         "geometry, or an empty one"),
+                               HasSubstr("fields not stored (a segment data base keeps a code "
+                                         "and two aux values for each segment): name")));
 #ifdef TALVIK_DB_PROGRAM
   const RunResult checked = check(dir, "COAST");
   EXPECT_EQ(checked.exitStatus, 0) << checked.output;
@@ -119,6 +127,164 @@ TEST(OgrWriteTest, APointLayerIsRefused) {
   EXPECT_NE(in.exitStatus, 0);
   EXPECT_THAT(in.output, HasSubstr("layer towns: a segment data base holds lines and rings, not "
                                    "Point geometries"));
+}
+
+// A layer without a geometry field, from every source that has one, is
+// refused with the reason (it used to take the host down).
+TEST(OgrWriteTest, ALayerWithoutAGeometryFieldIsRefused) {
+  struct TableCase {
+    const char* label;
+    std::vector<std::string> convert;  // ogr2ogr's arguments after -f SEGDB TABLE.NDX
+    const char* layer;
+  };
+  TempDir dir;
+  dir.write("towns.csv", "name,code\nNorth,1\nSouth,2\n");
+  dir.write("lines.geojson", R"({"type": "FeatureCollection", "features": [
+{"type": "Feature", "properties": {"code": 1}, "geometry": {"type": "LineString", "coordinates": [[1, 2], [3, 4]]}}]})");
+  const ToolRun table = run(dir, {"ogr2ogr", "-f", "GPKG", "towns.gpkg", "towns.csv"});
+  ASSERT_EQ(table.exitStatus, 0) << table.output;
+  const std::vector<TableCase> cases = {
+      {"a CSV file of attributes", {"towns.csv"}, "towns"},
+      {"a GeoPackage attribute table", {"towns.gpkg"}, "towns"},
+      {"-nlt NONE", {"-nlt", "NONE", "lines.geojson"}, "lines"},
+  };
+  for (const TableCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> arguments = {"ogr2ogr", "-f", "SEGDB", "TABLE.NDX"};
+    arguments.insert(arguments.end(), c.convert.begin(), c.convert.end());
+    const ToolRun in = run(dir, arguments);
+    EXPECT_EQ(in.exitStatus, 1) << in.output;
+    EXPECT_THAT(in.output, HasSubstr(std::string("SEGDB: layer ") + c.layer +
+                                     " has no geometry field: a segment data base holds lines "
+                                     "and rings"));
+    std::remove(dir.file("TABLE.NDX").c_str());
+    std::remove(dir.file("TABLE.LSF").c_str());
+  }
+}
+
+// New York's boroughs in US feet (EPSG:2263): lines along Manhattan.
+constexpr const char* kFeet = R"({"type": "FeatureCollection",
+"crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::2263"}},
+"features": [{"type": "Feature", "properties": {"code": 5},
+ "geometry": {"type": "LineString", "coordinates": [[987000.5, 200000], [990000, 210000.25], [995000, 215000]]}}]})";
+// Lines in NAD 27 longitude and latitude (EPSG:4267).
+constexpr const char* kNad27 = R"({"type": "FeatureCollection",
+"crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::4267"}},
+"features": [{"type": "Feature", "properties": {"code": 6},
+ "geometry": {"type": "LineString", "coordinates": [[-105.5, 40.25], [-105.25, 40.5]]}}]})";
+
+// What is appended is transformed to the data base's coordinate system, by
+// a layer of its own or through the data base's layer (-nln): WGS 84, or
+// the system the open option SRS names, where features in that system are
+// taken as they are.
+TEST(OgrWriteTest, AppendsAreTransformedToTheDataBasesSystem) {
+  struct AppendCase {
+    const char* label;
+    std::vector<std::string> options;  // of ogr2ogr -update -append
+    const char* source;
+    const char* target;  // the system the lines are expected in ("": as given)
+  };
+  const std::vector<AppendCase> cases = {
+      {"US feet", {}, "feet.geojson", "EPSG:4326"},
+      {"US feet into the data base's layer", {"-nln", "GRID1"}, "feet.geojson", "EPSG:4326"},
+      {"NAD 27 into WGS 84", {}, "nad27.geojson", "EPSG:4326"},
+      {"NAD 27 into a NAD 27 data base", {"-doo", "SRS=EPSG:4267"}, "nad27.geojson", ""},
+      {"NAD 27 into a NAD 27 data base's layer", {"-doo", "SRS=EPSG:4267", "-nln", "GRID1"},
+       "nad27.geojson", ""},
+      {"US feet into a NAD 27 data base", {"-doo", "SRS=EPSG:4267"}, "feet.geojson", "EPSG:4267"},
+  };
+  for (const AppendCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    const ProgramRun talvik = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
+    ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
+    dir.write("feet.geojson", kFeet);
+    dir.write("nad27.geojson", kNad27);
+    std::vector<std::string> append = {"ogr2ogr", "-update", "-append"};
+    append.insert(append.end(), c.options.begin(), c.options.end());
+    append.insert(append.end(), {"GRID1.NDX", c.source});
+    const ToolRun in = run(dir, append);
+    ASSERT_EQ(in.exitStatus, 0) << in.output;
+    EXPECT_EQ(in.output.find("beyond longitude"), std::string::npos) << in.output;
+    std::string expected = c.source;
+    if (*c.target != '\0') {
+      const ToolRun transformed =
+          run(dir, {"ogr2ogr", "-f", "GeoJSON", "-t_srs", c.target, "-lco",
+                    "SIGNIFICANT_FIGURES=17", "expected.json", c.source});
+      ASSERT_EQ(transformed.exitStatus, 0) << transformed.output;
+      expected = "expected.json";
+    }
+    expectSameLines(dir, expected, "GRID1.NDX", "segment > 12");
+  }
+}
+
+// Every column of a CSV file is text: a code column gives the numbers it
+// holds, and a word in it fails its feature by name.
+TEST(OgrWriteTest, ACsvCodeColumnGivesItsNumbers) {
+  TempDir dir;
+  dir.write("lines.csv",
+            "WKT,code,aux2\n\"LINESTRING (1 2,3 4)\",7,2.5\n\"LINESTRING (5 6,7 8)\",-1.25,\n");
+  const ToolRun in = run(dir, {"ogr2ogr", "-f", "SEGDB", "LINES.NDX", "lines.csv"});
+  ASSERT_EQ(in.exitStatus, 0) << in.output;
+  const ToolRun read = run(dir, {"ogrinfo", "-ro", "-al", "-q", "LINES.NDX"});
+  EXPECT_THAT(linesOf(read.output),
+              ::testing::IsSupersetOf({"  code (Real) = 7", "  aux2 (Real) = 2.5",
+                                       "  code (Real) = -1.25", "  aux2 (Real) = 0"}))
+      << read.output;
+
+  dir.write("words.csv", "WKT,code\n\"LINESTRING (1 2,3 4)\",7\n\"LINESTRING (5 6,7 8)\",coast\n");
+  const ToolRun words = run(dir, {"ogr2ogr", "-f", "SEGDB", "WORDS.NDX", "words.csv"});
+  EXPECT_EQ(words.exitStatus, 1);
+  EXPECT_THAT(words.output, HasSubstr("SEGDB: feature #2 (in the order given): field code (the "
+                                      "code) holds 'coast', which is not a number"));
+}
+
+// What the data base does not keep is said as a warning, and the
+// conversion succeeds: a title cut short, fields not stored, a feature
+// without a geometry skipped, a name that old readers cannot open.
+TEST(OgrWriteTest, WhatIsNotKeptIsWarnedOf) {
+  TempDir dir;
+  dir.write("Coastlines of the north.geojson", kSource);
+  const ToolRun in =
+      run(dir, {"ogr2ogr", "-f", "SEGDB", "coast.ndx", "Coastlines of the north.geojson"});
+  ASSERT_EQ(in.exitStatus, 0) << in.output;
+  EXPECT_THAT(
+      in.output,
+      AllOf(HasSubstr("Warning 1: SEGDB: coast.ndx names a data base that MS-DOS-era programs "
+                      "cannot open"),
+            HasSubstr("Warning 1: SEGDB: the layer name 'Coastlines of the north' is cut to the "
+                      "16 characters of a title: 'Coastlines of th'"),
+            HasSubstr("Warning 1: SEGDB: layer Coastlines of the north: fields not stored (a "
+                      "segment data base keeps a code and two aux values for each segment): name"),
+            HasSubstr("Warning 1: SEGDB: feature #4 (in the order given) is skipped: it has no "
+                      "geometry, or an empty one"),
+            Not(HasSubstr("ERROR"))));
+}
+
+// A creation refused by the system says why: a folder closed to the user
+// (tests run as root, so the user is another one) or a name too long, not
+// that the data base exists already.
+TEST(OgrWriteTest, ARefusedCreationSaysWhy) {
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  dir.write("lines.geojson", kSource);
+  ASSERT_EQ(mkdir(dir.file("closed").c_str(), 0700), 0);
+  struct RefusalCase {
+    std::string name;
+    const char* reason;
+  };
+  for (const RefusalCase& c :
+       {RefusalCase{"closed/LINES.NDX",
+                    "closed/LINES.NDX cannot be created: Path/File access error (failure 75): "
+                    "Permission denied"},
+        RefusalCase{std::string(300, 'L') + ".NDX",
+                    ".NDX cannot be created: Bad file name (failure 64): File name too long"}}) {
+    SCOPED_TRACE(c.reason);
+    const ToolRun in = run(dir, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                 "--", "ogr2ogr", "-f", "SEGDB", c.name, "lines.geojson"});
+    EXPECT_EQ(in.exitStatus, 1);
+    EXPECT_THAT(in.output, AllOf(HasSubstr(c.reason), Not(HasSubstr("exists already"))));
+  }
 }
 
 // `lines` features of 100 points each: 1,600 bytes of coordinate records.
@@ -249,7 +415,11 @@ TEST(OgrWriteTest, AnAppendIsRefusedWhileAnotherProgramHoldsTheLock) {
             "sys.exit(subprocess.run(['ogr2ogr', '-update', '-append', 'GRID1.NDX', "
             "'coast.geojson']).returncode)\n"});
   EXPECT_NE(append.exitStatus, 0);
-  EXPECT_THAT(append.output, HasSubstr("another program (talvik?) is writing it")) << append.output;
+  EXPECT_THAT(append.output,
+              AllOf(HasSubstr("the data base cannot be written: another program is writing the "
+                              "data base"),
+                    Not(HasSubstr("Permission denied"))))
+      << append.output;
   EXPECT_EQ(dir.contents("GRID1.NDX"), before);
 }
 
