@@ -347,10 +347,7 @@ TEST(OgrToolsTest, UnreadableCoordinateFileIsNamedWithTheReason) {
   writeDatabase(dir, generated({talvik::test_support::workedExample()}));
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   ASSERT_EQ(chmod(dir.file("GRID1.LSF").c_str(), 0), 0);
-  // The plugin copied where that user can load it, wherever the build folder lies.
-  const std::string plugins = dir.file("plugins");
-  ASSERT_EQ(::mkdir(plugins.c_str(), 0755), 0);
-  std::filesystem::copy_file(TALVIK_GDAL_PLUGIN_DIR "/ogr_SEGDB.so", plugins + "/ogr_SEGDB.so");
+  const std::string plugins = pluginCopy(dir);
   const RunResult info = runToEnd({.program = "ogrinfo",
                                    .arguments = {"-ro", "-so", "GRID1.NDX"},
                                    .workingDir = dir.path(),

@@ -141,7 +141,7 @@ TEST(OgrWriteTest, ALayerWithoutAGeometryFieldIsRefused) {
   dir.write("towns.csv", "name,code\nNorth,1\nSouth,2\n");
   dir.write("lines.geojson", R"({"type": "FeatureCollection", "features": [
 {"type": "Feature", "properties": {"code": 1}, "geometry": {"type": "LineString", "coordinates": [[1, 2], [3, 4]]}}]})");
-  const ToolRun table = run(dir, {"ogr2ogr", "-f", "GPKG", "towns.gpkg", "towns.csv"});
+  const RunResult table = run(dir, {"ogr2ogr", "-f", "GPKG", "towns.gpkg", "towns.csv"});
   ASSERT_EQ(table.exitStatus, 0) << table.output;
   const std::vector<TableCase> cases = {
       {"a CSV file of attributes", {"towns.csv"}, "towns"},
@@ -152,7 +152,7 @@ TEST(OgrWriteTest, ALayerWithoutAGeometryFieldIsRefused) {
     SCOPED_TRACE(c.label);
     std::vector<std::string> arguments = {"ogr2ogr", "-f", "SEGDB", "TABLE.NDX"};
     arguments.insert(arguments.end(), c.convert.begin(), c.convert.end());
-    const ToolRun in = run(dir, arguments);
+    const RunResult in = run(dir, arguments);
     EXPECT_EQ(in.exitStatus, 1) << in.output;
     EXPECT_THAT(in.output, HasSubstr(std::string("SEGDB: layer ") + c.layer +
                                      " has no geometry field: a segment data base holds lines "
@@ -196,19 +196,19 @@ TEST(OgrWriteTest, AppendsAreTransformedToTheDataBasesSystem) {
   for (const AppendCase& c : cases) {
     SCOPED_TRACE(c.label);
     TempDir dir;
-    const ProgramRun talvik = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
+    const RunResult talvik = runProgram({.workingDir = dir.path(), .input = readText(TALVIK_EXAMPLES_DIR "/grid1.txt")});
     ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
     dir.write("feet.geojson", kFeet);
     dir.write("nad27.geojson", kNad27);
     std::vector<std::string> append = {"ogr2ogr", "-update", "-append"};
     append.insert(append.end(), c.options.begin(), c.options.end());
     append.insert(append.end(), {"GRID1.NDX", c.source});
-    const ToolRun in = run(dir, append);
+    const RunResult in = run(dir, append);
     ASSERT_EQ(in.exitStatus, 0) << in.output;
     EXPECT_EQ(in.output.find("beyond longitude"), std::string::npos) << in.output;
     std::string expected = c.source;
     if (*c.target != '\0') {
-      const ToolRun transformed =
+      const RunResult transformed =
           run(dir, {"ogr2ogr", "-f", "GeoJSON", "-t_srs", c.target, "-lco",
                     "SIGNIFICANT_FIGURES=17", "expected.json", c.source});
       ASSERT_EQ(transformed.exitStatus, 0) << transformed.output;
@@ -224,16 +224,16 @@ TEST(OgrWriteTest, ACsvCodeColumnGivesItsNumbers) {
   TempDir dir;
   dir.write("lines.csv",
             "WKT,code,aux2\n\"LINESTRING (1 2,3 4)\",7,2.5\n\"LINESTRING (5 6,7 8)\",-1.25,\n");
-  const ToolRun in = run(dir, {"ogr2ogr", "-f", "SEGDB", "LINES.NDX", "lines.csv"});
+  const RunResult in = run(dir, {"ogr2ogr", "-f", "SEGDB", "LINES.NDX", "lines.csv"});
   ASSERT_EQ(in.exitStatus, 0) << in.output;
-  const ToolRun read = run(dir, {"ogrinfo", "-ro", "-al", "-q", "LINES.NDX"});
+  const RunResult read = run(dir, {"ogrinfo", "-ro", "-al", "-q", "LINES.NDX"});
   EXPECT_THAT(linesOf(read.output),
               ::testing::IsSupersetOf({"  code (Real) = 7", "  aux2 (Real) = 2.5",
                                        "  code (Real) = -1.25", "  aux2 (Real) = 0"}))
       << read.output;
 
   dir.write("words.csv", "WKT,code\n\"LINESTRING (1 2,3 4)\",7\n\"LINESTRING (5 6,7 8)\",coast\n");
-  const ToolRun words = run(dir, {"ogr2ogr", "-f", "SEGDB", "WORDS.NDX", "words.csv"});
+  const RunResult words = run(dir, {"ogr2ogr", "-f", "SEGDB", "WORDS.NDX", "words.csv"});
   EXPECT_EQ(words.exitStatus, 1);
   EXPECT_THAT(words.output, HasSubstr("SEGDB: feature #2 (in the order given): field code (the "
                                       "code) holds 'coast', which is not a number"));
@@ -245,7 +245,7 @@ TEST(OgrWriteTest, ACsvCodeColumnGivesItsNumbers) {
 TEST(OgrWriteTest, WhatIsNotKeptIsWarnedOf) {
   TempDir dir;
   dir.write("Coastlines of the north.geojson", kSource);
-  const ToolRun in =
+  const RunResult in =
       run(dir, {"ogr2ogr", "-f", "SEGDB", "coast.ndx", "Coastlines of the north.geojson"});
   ASSERT_EQ(in.exitStatus, 0) << in.output;
   EXPECT_THAT(
@@ -269,6 +269,7 @@ TEST(OgrWriteTest, ARefusedCreationSaysWhy) {
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   dir.write("lines.geojson", kSource);
   ASSERT_EQ(mkdir(dir.file("closed").c_str(), 0700), 0);
+  const std::string plugins = pluginCopy(dir);
   struct RefusalCase {
     std::string name;
     const char* reason;
@@ -280,8 +281,12 @@ TEST(OgrWriteTest, ARefusedCreationSaysWhy) {
         RefusalCase{std::string(300, 'L') + ".NDX",
                     ".NDX cannot be created: Bad file name (failure 64): File name too long"}}) {
     SCOPED_TRACE(c.reason);
-    const ToolRun in = run(dir, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                 "--", "ogr2ogr", "-f", "SEGDB", c.name, "lines.geojson"});
+    const RunResult in = runToEnd({.program = "ogr2ogr",
+                                   .arguments = {"-f", "SEGDB", c.name, "lines.geojson"},
+                                   .workingDir = dir.path(),
+                                   .deadline = std::chrono::minutes(1),
+                                   .asUser = 65534,
+                                   .environment = gdalEnvironment(plugins)});
     EXPECT_EQ(in.exitStatus, 1);
     EXPECT_THAT(in.output, AllOf(HasSubstr(c.reason), Not(HasSubstr("exists already"))));
   }

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -46,6 +47,17 @@ inline std::vector<std::string> gdalEnvironment(const std::string& plugins = TAL
           "LD_PRELOAD=" TALVIK_SANITIZER_RUNTIME,
 #endif
   };
+}
+
+// A copy of the plugin in `dir`'s folder "plugins", for a child that runs as
+// another user, who may not reach the build folder, wherever it lies.
+inline std::string pluginCopy(const TempDir& dir) {
+  const std::string plugins = dir.file("plugins");
+  std::filesystem::create_directory(plugins);
+  std::filesystem::permissions(plugins, std::filesystem::perms(0755));
+  std::filesystem::copy_file(TALVIK_GDAL_PLUGIN_DIR "/ogr_SEGDB.so", plugins + "/ogr_SEGDB.so",
+                             std::filesystem::copy_options::overwrite_existing);
+  return plugins;
 }
 
 // Runs the child of `options` and expects it to end by itself, without a
