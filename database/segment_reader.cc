@@ -93,12 +93,6 @@ std::string ReadStatus::message() const {
   return text;
 }
 
-std::uint64_t DatabaseFiles::indexRecords() const { return indexBytes / kIndexRecordLength; }
-
-std::uint64_t DatabaseFiles::coordinateRecords() const {
-  return coordinateBytes / kCoordinateRecordLength;
-}
-
 SegmentReader::SegmentReader(std::unique_ptr<ReadableFile> index,
                              std::unique_ptr<ReadableFile> coordinates)
     : ownIndexFile_(std::move(index)),
