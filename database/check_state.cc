@@ -1,4 +1,4 @@
-#include "database/check_rules.h"
+#include "database/check_state.h"
 
 #include <cmath>
 #include <utility>

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "database/check_rules.h"
+#include "database/check_state.h"
 #include "database/finding.h"
 #include "database/header_class.h"
 
