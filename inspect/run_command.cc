@@ -1,6 +1,8 @@
 #include "inspect/run_command.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "database/error_check.h"
 #include "database/segment_check.h"
@@ -216,6 +218,26 @@ int runSvg(const Command& command, ReadableFiles& files, ProgramStreams& streams
   return withDatabase(command, files, streams, [&](SegmentReader& reader) {
     return draw(reader, command, streams, makeSvg);
   });
+}
+
+namespace {
+
+constexpr Subcommand kSubcommands[] = {
+    {"info", "Show the title, box, counts and files", Subcommand::Options::kNone, runInfo},
+    {"check", "Check the data base; exit 1 on an error", Subcommand::Options::kNone, runCheck},
+    {"export", "Write the segments", Subcommand::Options::kOutputAndFormat, runExport},
+    {"svg", "Draw the data base as an SVG picture", Subcommand::Options::kOutput, runSvg},
+};
+
+}  // namespace
+
+std::span<const Subcommand> subcommands() { return kSubcommands; }
+
+const Subcommand* findSubcommand(std::string_view name) {
+  const auto found =
+      std::find_if(std::begin(kSubcommands), std::end(kSubcommands),
+                   [&](const Subcommand& subcommand) { return subcommand.name == name; });
+  return found == std::end(kSubcommands) ? nullptr : &*found;
 }
 
 }  // namespace talvik

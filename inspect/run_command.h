@@ -16,11 +16,13 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "database/readable_file.h"
-#include "inspect/command_line.h"
 #include "inspect/output_sink.h"
+#include "inspect/subcommands.h"
 
 namespace talvik {
 
@@ -49,7 +51,12 @@ struct ProgramStreams {
 // Runs command.subcommand.
 int runCommand(const Command& command, ReadableFiles& files, ProgramStreams& streams);
 
-// The subcommands of the table in subcommands.h.
+// The subcommand table, in the order of the help.
+std::span<const Subcommand> subcommands();
+// Null for a word that names no subcommand.
+const Subcommand* findSubcommand(std::string_view name);
+
+// The subcommands of the table.
 int runInfo(const Command& command, ReadableFiles& files, ProgramStreams& streams);
 int runCheck(const Command& command, ReadableFiles& files, ProgramStreams& streams);
 int runExport(const Command& command, ReadableFiles& files, ProgramStreams& streams);
