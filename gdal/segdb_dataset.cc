@@ -6,7 +6,6 @@
 #include "base/code_page_437.h"
 #include "database/header_class.h"
 #include "gdal/exception_barrier.h"
-#include "gdal/segdb_driver.h"
 #include "gdal/segdb_metadata.h"
 #include "gdal/segdb_names.h"
 #include "gdal/vsi_file_system.h"
