@@ -21,9 +21,10 @@ std::string countFaultText(const char* name, const HeaderCount& count) {
     case CountFault::kBeyondExact:
       return text + kBeyondExactReason;
     case CountFault::kBelowHeader:
-      return text + " is below 5, the records ahead of the points";
+      return text + " is below " + std::to_string(kHeaderRecords) + ", the records ahead of the points";
     case CountFault::kNotFive:
-      return std::string(name) + " is " + shortestText(count.stored) + ", not 5";
+      return std::string(name) + " is " + shortestText(count.stored) + ", not " +
+             std::to_string(kHeaderRecords);
     case CountFault::kNone:
       break;
   }
@@ -36,6 +37,25 @@ Finding staleWarning(const std::string& file, const RecordRun& run, const std::s
 }
 
 }  // namespace
+
+const char* const kProvisionalHeaderText =
+    "provisional header (0 segments, last point record 5) in front of further records";
+const char* const kProvisionalHeaderReason =
+    "the run that wrote it did not finish, or an empty data base was written over an older one";
+const char* const kNoSegmentsReason =
+    "an empty grid, or a run that stopped before its first segment (the files cannot tell them "
+    "apart)";
+
+std::string indexShortText(const HeaderClass& header) {
+  return std::to_string(header.indexRecords) + " records are too few for the header's " +
+         shortestText(header.segments.stored) + " segments";
+}
+
+std::string coordinatesShortText(const HeaderClass& header) {
+  return std::to_string(header.coordinateRecords) +
+         " records are too few for the header's last point record " +
+         shortestText(header.lastPoint.stored);
+}
 
 std::vector<Finding> headerFindings(const HeaderClass& header, const DatabaseFiles& files) {
   std::vector<Finding> findings;
@@ -61,21 +81,15 @@ std::vector<Finding> headerFindings(const HeaderClass& header, const DatabaseFil
   if (!header.lastPoint.sound()) {
     error(files.indexName, 1, countFaultText("last point record", header.lastPoint));
   }
-  if (header.indexShort) {
-    error(files.indexName, 0,
-          std::to_string(header.indexRecords) + " records are too few for the header's " +
-              countText + " segments");
+  if (header.pointsWithoutSegments) {
+    error(files.indexName, 1,
+          unusedRecords(kFirstPointRecord, header.lastPoint.value, "behind the last segment"));
   }
-  if (header.coordinatesShort) {
-    error(files.coordinateName, 0,
-          std::to_string(header.coordinateRecords) +
-              " records are too few for the header's last point record " + lastText);
-  }
+  if (header.indexShort) error(files.indexName, 0, indexShortText(header));
+  if (header.coordinatesShort) error(files.coordinateName, 0, coordinatesShortText(header));
   if (header.provisional) {
     error(files.indexName, 1,
-          "provisional header (0 segments, last point record 5) in front of further records: "
-          "incomplete: the run that wrote it did not finish, or an empty data base was written "
-          "over an older one");
+          std::string(kProvisionalHeaderText) + ": incomplete: " + kProvisionalHeaderReason);
     return findings;
   }
   if (!header.indexStale.empty()) {
@@ -86,9 +100,8 @@ std::vector<Finding> headerFindings(const HeaderClass& header, const DatabaseFil
                                     "last point record " + lastText));
   }
   if (header.kind == HeaderKind::kEmpty) {
-    findings.push_back({Severity::kWarning, files.indexName, 1, 1,
-                        "no segments: an empty grid, or a run that stopped before its first "
-                        "segment (the files cannot tell them apart)"});
+    findings.push_back(
+        {Severity::kWarning, files.indexName, 1, 1, std::string("no segments: ") + kNoSegmentsReason});
   }
   return findings;
 }
@@ -110,7 +123,7 @@ void checkFiles(CheckState& state) {
 
 void checkHeaderLast(CheckState& state, std::uint64_t checked) {
   const HeaderFacts& facts = state.facts;
-  if (facts.lastOk && facts.countOk &&
+  if (facts.lastOk && facts.countOk && checked != 0 &&
       static_cast<double>(checked) == state.header.segmentCount && state.expectedNext != 0 &&
       static_cast<double>(state.expectedNext - 1) < facts.headerLast) {
     state.indexError(1, unusedRecords(state.expectedNext, recordOf(facts.headerLast),
