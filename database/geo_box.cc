@@ -16,4 +16,18 @@ GeoBox boxOfPoints(std::span<const GeoPoint> points) {
   return box;
 }
 
+CornerShape cornerShape(const CornerTable& corners) {
+  const auto& [nw, sw, se, ne] = corners;
+  CornerShape shape;
+  shape.northLatitudes = !(nw.latitude == ne.latitude);
+  shape.southLatitudes = !(sw.latitude == se.latitude);
+  shape.westLongitudes = !(nw.longitude == sw.longitude);
+  shape.eastLongitudes = !(se.longitude == ne.longitude);
+  if (!shape.skewed()) {
+    shape.northBelowSouth = nw.latitude < sw.latitude;
+    shape.eastBelowWest = se.longitude < sw.longitude;
+  }
+  return shape;
+}
+
 }  // namespace talvik

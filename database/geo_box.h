@@ -26,6 +26,26 @@ GeoBox boxOfPoints(std::span<const GeoPoint> points);
 // The box the four corners span.
 inline GeoBox boxOfCorners(const CornerTable& corners) { return boxOfPoints(corners); }
 
+// How four corners (north-west, south-west, south-east, north-east) stand
+// against a rectangle: the pairs that should share a latitude or a longitude
+// and do not (NaN shares nothing), and, where every pair does, whether the
+// northern corners lie south of the southern ones or the eastern west of
+// the western ones.
+struct CornerShape {
+  bool northLatitudes = false;  // north-west and north-east differ in latitude
+  bool southLatitudes = false;  // south-west and south-east
+  bool westLongitudes = false;  // north-west and south-west differ in longitude
+  bool eastLongitudes = false;  // south-east and north-east
+  bool northBelowSouth = false;
+  bool eastBelowWest = false;
+
+  bool skewed() const {
+    return northLatitudes || southLatitudes || westLongitudes || eastLongitudes;
+  }
+  bool rectangle() const { return !skewed() && !northBelowSouth && !eastBelowWest; }
+};
+CornerShape cornerShape(const CornerTable& corners);
+
 }  // namespace talvik
 
 #endif  // TALVIK_DATABASE_GEO_BOX_H_

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace talvik {
 namespace {
 
@@ -25,6 +27,39 @@ TEST(GeoBox, HoldsItsEdgesAndNothingBeyond) {
   EXPECT_FALSE(box.holds({39.999999, -105.5}));
   EXPECT_FALSE(box.holds({40.5, -106.000001}));
   EXPECT_FALSE(box.holds({40.5, -104.999999}));
+}
+
+// The one rule of a rectangle that the checker words and the driver's
+// spatial filter relies on: NaN shares no latitude, and a reversal is
+// judged only of corners that pair up.
+TEST(GeoBox, CornerShapeNamesWhatKeepsTheCornersFromARectangle) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    CornerTable corners;
+    bool rectangle, skewed, northBelowSouth, eastBelowWest;
+  } const cases[] = {
+      {"the example", {{{41, -106}, {40, -106}, {40, -105}, {41, -105}}}, true, false, false, false},
+      {"a line", {{{40, -106}, {40, -106}, {40, -106}, {40, -106}}}, true, false, false, false},
+      {"north-east higher", {{{41, -106}, {40, -106}, {40, -105}, {41.5, -105}}}, false, true, false,
+       false},
+      {"NaN latitude", {{{nan, -106}, {40, -106}, {40, -105}, {nan, -105}}}, false, true, false,
+       false},
+      {"north below south", {{{40, -106}, {41, -106}, {41, -105}, {40, -105}}}, false, false, true,
+       false},
+      {"east west of west", {{{41, -105}, {40, -105}, {40, -106}, {41, -106}}}, false, false, false,
+       true},
+      {"skewed and reversed", {{{40, -106}, {41, -106}, {41, -105}, {40.5, -105}}}, false, true,
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CornerShape shape = cornerShape(c.corners);
+    EXPECT_EQ(shape.rectangle(), c.rectangle);
+    EXPECT_EQ(shape.skewed(), c.skewed);
+    EXPECT_EQ(shape.northBelowSouth, c.northBelowSouth);
+    EXPECT_EQ(shape.eastBelowWest, c.eastBelowWest);
+  }
 }
 
 }  // namespace

@@ -138,21 +138,22 @@ void checkCorners(CheckState& state) {
   auto notRectangle = [&](const std::string& why) {
     state.error(file, 2, kHeaderRecords, "the corners are no rectangle: " + why);
   };
-  auto differ = [&](const char* a, const char* b, const char* what, double x, double y) {
-    if (x == y) return false;
+  auto differ = [&](bool differs, const char* a, const char* b, const char* what, double x,
+                    double y) {
+    if (!differs) return;
     notRectangle(std::string("the ") + a + " and " + b + " corners differ in " + what + " (" +
                  shortestText(x) + " and " + shortestText(y) + ")");
-    return true;
   };
-  bool skew = differ("north-west", "north-east", "latitude", nw.latitude, ne.latitude);
-  skew = differ("south-west", "south-east", "latitude", sw.latitude, se.latitude) || skew;
-  skew = differ("north-west", "south-west", "longitude", nw.longitude, sw.longitude) || skew;
-  skew = differ("south-east", "north-east", "longitude", se.longitude, ne.longitude) || skew;
-  if (!skew && nw.latitude < sw.latitude) {
+  const CornerShape shape = cornerShape(state.header.corners);
+  differ(shape.northLatitudes, "north-west", "north-east", "latitude", nw.latitude, ne.latitude);
+  differ(shape.southLatitudes, "south-west", "south-east", "latitude", sw.latitude, se.latitude);
+  differ(shape.westLongitudes, "north-west", "south-west", "longitude", nw.longitude, sw.longitude);
+  differ(shape.eastLongitudes, "south-east", "north-east", "longitude", se.longitude, ne.longitude);
+  if (shape.northBelowSouth) {
     notRectangle("the northern corners (latitude " + shortestText(nw.latitude) +
                  ") lie south of the southern ones (latitude " + shortestText(sw.latitude) + ")");
   }
-  if (!skew && se.longitude < sw.longitude) {
+  if (shape.eastBelowWest) {
     notRectangle("the eastern corners (longitude " + shortestText(se.longitude) +
                  ") lie west of the western ones (longitude " + shortestText(sw.longitude) + ")");
   }

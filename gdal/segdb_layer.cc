@@ -327,11 +327,7 @@ std::uint64_t SegdbLayer::readableEntries() {
 }
 
 bool SegdbLayer::cornersFormRectangle() const {
-  const auto& [northWest, southWest, southEast, northEast] = reader_->header().corners;
-  return northWest.latitude == northEast.latitude && southWest.latitude == southEast.latitude &&
-         northWest.longitude == southWest.longitude &&
-         northEast.longitude == southEast.longitude && northWest.latitude >= southWest.latitude &&
-         northEast.longitude >= northWest.longitude;
+  return cornerShape(reader_->header().corners).rectangle();
 }
 
 OGREnvelope SegdbLayer::cornerBox() const {
