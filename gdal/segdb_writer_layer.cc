@@ -305,7 +305,7 @@ OGRErr SegdbWriterLayer::createFeature(OGRFeature* feature) {
                   CPLSPrintf("the point %s %s cannot be stored (beyond 2^127, or not a number)",
                              numberText(p.longitude).c_str(), numberText(p.latitude).c_str()));
     }
-    outOfRange = outOfRange || std::fabs(p.latitude) > 90.0 || std::fabs(p.longitude) > 180.0;
+    outOfRange = outOfRange || !inLatitudeRange(p.latitude) || !inLongitudeRange(p.longitude);
   }
   if (outOfRange && !warnedRange_) {
     warnedRange_ = true;
