@@ -16,6 +16,22 @@ GeoBox boxOfPoints(std::span<const GeoPoint> points) {
   return box;
 }
 
+CornerTable cornersOf(const GeoBox& box) {
+  return CornerTable{{{box.north, box.west}, {box.south, box.west}, {box.south, box.east},
+                      {box.north, box.east}}};
+}
+
+void mergeBox(std::optional<GeoBox>& box, const GeoBox& more) {
+  if (!box) {
+    box = more;
+    return;
+  }
+  box->west = std::min(box->west, more.west);
+  box->east = std::max(box->east, more.east);
+  box->south = std::min(box->south, more.south);
+  box->north = std::max(box->north, more.north);
+}
+
 CornerShape cornerShape(const CornerTable& corners) {
   const auto& [nw, sw, se, ne] = corners;
   CornerShape shape;

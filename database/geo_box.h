@@ -3,6 +3,7 @@
 #ifndef TALVIK_DATABASE_GEO_BOX_H_
 #define TALVIK_DATABASE_GEO_BOX_H_
 
+#include <optional>
 #include <span>
 
 #include "database/geo_point.h"
@@ -25,6 +26,13 @@ GeoBox boxOfPoints(std::span<const GeoPoint> points);
 
 // The box the four corners span.
 inline GeoBox boxOfCorners(const CornerTable& corners) { return boxOfPoints(corners); }
+
+// A box's corners in file order: north-west, south-west, south-east,
+// north-east.
+CornerTable cornersOf(const GeoBox& box);
+
+// Widens `box` to hold `more` too; `more` itself where there was no box.
+void mergeBox(std::optional<GeoBox>& box, const GeoBox& more);
 
 // How four corners (north-west, south-west, south-east, north-east) stand
 // against a rectangle: the pairs that should share a latitude or a longitude

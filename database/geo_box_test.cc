@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <limits>
+#include <optional>
 
 namespace talvik {
 namespace {
@@ -27,6 +29,22 @@ TEST(GeoBox, HoldsItsEdgesAndNothingBeyond) {
   EXPECT_FALSE(box.holds({39.999999, -105.5}));
   EXPECT_FALSE(box.holds({40.5, -106.000001}));
   EXPECT_FALSE(box.holds({40.5, -104.999999}));
+}
+
+// What a writer keeps of the points it wrote: a box that only widens, and
+// the header's corners of it.
+TEST(GeoBox, MergedBoxesWidenAndGiveTheirCorners) {
+  std::optional<GeoBox> box;
+  mergeBox(box, {-106.0, 40.0, -105.5, 40.5});
+  ASSERT_TRUE(box.has_value());
+  mergeBox(box, {-105.75, 40.25, -105.0, 41.0});
+  const CornerTable corners = cornersOf(*box);
+  const CornerTable expected = {{{41.0, -106.0}, {40.0, -106.0}, {40.0, -105.0}, {41.0, -105.0}}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(corners[i].latitude, expected[i].latitude) << i;
+    EXPECT_EQ(corners[i].longitude, expected[i].longitude) << i;
+  }
+  EXPECT_TRUE(cornerShape(corners).rectangle());
 }
 
 // The one rule of a rectangle that the checker words and the driver's

@@ -164,11 +164,10 @@ bool SegdbAppend::endRound() {
   if (layer_->broken()) {
     restoreHeader();
   } else {
-    WrittenBox box;
-    if (header_.segmentCount > 0) box = WrittenBox::ofCorners(header_.corners);
-    box.merge(layer_->box());
-    const FailureCode f =
-        writeFinalHeader(database_, layer_->counts(), header_.title, box.corners());
+    std::optional<GeoBox> box = layer_->box();
+    if (header_.segmentCount > 0) mergeBox(box, boxOfCorners(header_.corners));
+    const FailureCode f = writeFinalHeader(database_, layer_->counts(), header_.title,
+                                           box ? cornersOf(*box) : CornerTable{});
     if (f.failed()) {
       CPLError(CE_Failure, CPLE_FileIO, "%s: finishing the append failed: %s",
                indexPath_.c_str(), failureTextWithNumber(f).c_str());

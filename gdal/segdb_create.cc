@@ -138,7 +138,9 @@ void SegdbCreatedDataset::finish() {
                "%s: the data base is left unfinished (its header says so)", indexPath_.c_str());
       return;
     }
-    failed = writeFinalHeader(database_, layer_->counts(), title_, layer_->box().corners());
+    const std::optional<GeoBox>& box = layer_->box();
+    failed = writeFinalHeader(database_, layer_->counts(), title_,
+                              box ? cornersOf(*box) : CornerTable{});
   } else {
     // No layer: an empty data base, titled after its name.
     if (title_.empty()) title_ = encodeTitle(CPLGetBasename(indexPath_.c_str())).bytes;

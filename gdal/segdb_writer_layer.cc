@@ -64,29 +64,6 @@ bool valueRulesFromOptions(CSLConstList options, ValueRules& rules) {
          parseRule(options, rules.aux2);
 }
 
-void WrittenBox::merge(const WrittenBox& other) {
-  if (!other.any) return;
-  if (!any) {
-    *this = other;
-    return;
-  }
-  south = std::min(south, other.south);
-  north = std::max(north, other.north);
-  west = std::min(west, other.west);
-  east = std::max(east, other.east);
-}
-
-CornerTable WrittenBox::corners() const {
-  if (!any) return CornerTable{};
-  return CornerTable{{{north, west}, {south, west}, {south, east}, {north, east}}};
-}
-
-WrittenBox WrittenBox::of(const GeoBox& box) {
-  return WrittenBox{true, box.south, box.north, box.west, box.east};
-}
-
-WrittenBox WrittenBox::ofCorners(const CornerTable& corners) { return of(boxOfCorners(corners)); }
-
 SegdbWriterLayer::SegdbWriterLayer(const std::string& name, OGRwkbGeometryType type,
                                    const OGRSpatialReference* sourceCrs, ValueRules rules,
                                    SegmentDatabase& database, SegmentCounts start,
@@ -337,7 +314,7 @@ OGRErr SegdbWriterLayer::createFeature(OGRFeature* feature) {
                                   failureTextWithNumber(f).c_str()));
     }
   }
-  box_.merge(WrittenBox::of(boxOfPoints(points)));
+  mergeBox(box_, boxOfPoints(points));
   ++featuresWritten_;
   feature->SetFID(firstSegment);
   return OGRERR_NONE;
