@@ -20,11 +20,11 @@ void say(OutputSink& err, const std::string& message) {
   err.flush();
 }
 
-// The output's refusal, said once; kExitFound when there was one.
+// The output's refusal, said once; kExitOutputFailed when there was one.
 int outputStatus(OutputSink& target, const std::string& name, OutputSink& err) {
   if (const int error = target.flush(); error != 0) {
     say(err, name + ": " + std::strerror(error));
-    return kExitFound;
+    return kExitOutputFailed;
   }
   return 0;
 }
@@ -98,7 +98,7 @@ std::unique_ptr<ExportWriter> makeSvg(OutputSink& out) {
 // reader; on a terminal a line says so until one comes.
 std::unique_ptr<OutputSink> openOutput(const SegmentReader& reader, const Command& command,
                                        ProgramStreams& streams, int& status) {
-  status = kExitFound;
+  status = kExitOutputFailed;
   const DatabaseFiles& files = reader.files();
   if (streams.sameFile &&
       overDataBase(command.output, files.indexName, files.coordinateName,
@@ -184,7 +184,7 @@ int runCommand(const Command& command, ReadableFiles& files, ProgramStreams& str
     const auto [index, coordinates] = foundDatabaseFileNames(files, command.name);
     if (overDataBase("standard output", index, coordinates, streams.isStandardOutput,
                      streams.err)) {
-      return kExitFound;
+      return kExitOutputFailed;
     }
   }
   return command.subcommand->run(command, files, streams);

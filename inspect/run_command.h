@@ -26,7 +26,8 @@
 
 namespace talvik {
 
-inline constexpr int kExitFound = 1;       // check found an error; output refused
+inline constexpr int kExitFound = 1;         // check found an error
+inline constexpr int kExitOutputFailed = 1;  // the output refused, or refused as the data base
 inline constexpr int kExitUnreadable = 3;  // the data base cannot be read
 
 struct ProgramStreams {
