@@ -124,8 +124,10 @@ std::unique_ptr<OutputSink> openOutput(const SegmentReader& reader, const Comman
   return file;
 }
 
-int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams,
-         WriterMaker makeWriter) {
+// export and svg: every segment through the writer `makeWriter` makes, to
+// -o FILE or standard output.
+int writeSegments(SegmentReader& reader, const Command& command, ProgramStreams& streams,
+                  WriterMaker makeWriter) {
   std::unique_ptr<OutputSink> file;
   if (!command.output.empty()) {
     int status = 0;
@@ -210,13 +212,13 @@ int runCheck(const Command& command, ReadableFiles& files, ProgramStreams& strea
 
 int runExport(const Command& command, ReadableFiles& files, ProgramStreams& streams) {
   return withDatabase(command, files, streams, [&](SegmentReader& reader) {
-    return draw(reader, command, streams, command.format->makeWriter);
+    return writeSegments(reader, command, streams, command.format->makeWriter);
   });
 }
 
 int runSvg(const Command& command, ReadableFiles& files, ProgramStreams& streams) {
   return withDatabase(command, files, streams, [&](SegmentReader& reader) {
-    return draw(reader, command, streams, makeSvg);
+    return writeSegments(reader, command, streams, makeSvg);
   });
 }
 
