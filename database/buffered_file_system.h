@@ -33,7 +33,7 @@ class BufferedFileSystem final : public FileSystem {
   OpenedDirectory openDirectoryOf(const std::string& path) override {
     return below_.openDirectoryOf(path);
   }
-  OpenedFile openForReading(const std::string& path) override {
+  OpenedReadable openForReading(const std::string& path) override {
     return below_.openForReading(path);
   }
 

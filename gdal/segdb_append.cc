@@ -83,8 +83,8 @@ OGRErr SegdbAppend::appendFeature(OGRFeature* feature, const OGRFeatureDefn& fie
 
 bool SegdbAppend::readHeader(DatabaseHeader& header) {
   std::unique_ptr<SegmentReader> reader;
-  OpenedFile index = files_.openForReading(indexPath_);
-  OpenedFile coordinates = files_.openForReading(coordinatePath_);
+  OpenedReadable index = files_.openForReading(indexPath_);
+  OpenedReadable coordinates = files_.openForReading(coordinatePath_);
   if (index.error != 0 || coordinates.error != 0 ||
       !SegmentReader::open(std::move(index.file), indexPath_, std::move(coordinates.file),
                            coordinatePath_, reader)

@@ -16,7 +16,7 @@ namespace talvik {
 namespace {
 
 bool exists(FileSystem& files, const std::string& path) {
-  const OpenedFile opened = files.openForReading(path);
+  const OpenedReadable opened = files.openForReading(path);
   return opened.error != ENOENT && opened.error != ENOTDIR;
 }
 

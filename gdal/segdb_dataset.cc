@@ -52,10 +52,10 @@ bool openReader(GDALOpenInfo* openInfo, std::unique_ptr<SegmentReader>& reader) 
   // The index file is already open: take GDAL's handle over.
   VSILFILE* indexHandle = openInfo->fpL;
   openInfo->fpL = nullptr;
-  OpenedFile index = adoptVsiFile(indexHandle);
+  OpenedReadable index = adoptVsiFile(indexHandle);
   if (index.error != 0) return fail(systemFailure(index.error, indexPath));
   VsiFileSystem files;
-  OpenedFile coordinates = files.openForReading(coordinatePath);
+  OpenedReadable coordinates = files.openForReading(coordinatePath);
   if (coordinates.error != 0) return failCoordinates(indexPath, coordinatePath, coordinates.error);
   const ReadStatus status = SegmentReader::open(std::move(index.file), indexPath,
                                                 std::move(coordinates.file), coordinatePath, reader);

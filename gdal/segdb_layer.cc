@@ -438,8 +438,8 @@ bool SegdbLayer::reopenReader() {
   const std::string indexPath = reader_->files().indexName;
   const std::string coordinatePath = reader_->files().coordinateName;
   VsiFileSystem files;
-  OpenedFile index = files.openForReading(indexPath);
-  OpenedFile coordinates = files.openForReading(coordinatePath);
+  OpenedReadable index = files.openForReading(indexPath);
+  OpenedReadable coordinates = files.openForReading(coordinatePath);
   std::unique_ptr<SegmentReader> reader;
   ReadStatus status;
   if (index.error != 0 || coordinates.error != 0) {
