@@ -21,7 +21,8 @@ std::string countFaultText(const char* name, const HeaderCount& count) {
     case CountFault::kBeyondExact:
       return text + kBeyondExactReason;
     case CountFault::kBelowHeader:
-      return text + " is below " + std::to_string(kHeaderRecords) + ", the records ahead of the points";
+      return text + " is below " + std::to_string(kHeaderRecords) +
+             ", the records ahead of the points";
     case CountFault::kNotFive:
       return std::string(name) + " is " + shortestText(count.stored) + ", not " +
              std::to_string(kHeaderRecords);
@@ -100,8 +101,8 @@ std::vector<Finding> headerFindings(const HeaderClass& header, const DatabaseFil
                                     "last point record " + lastText));
   }
   if (header.kind == HeaderKind::kEmpty) {
-    findings.push_back(
-        {Severity::kWarning, files.indexName, 1, 1, std::string("no segments: ") + kNoSegmentsReason});
+    findings.push_back({Severity::kWarning, files.indexName, 1, 1,
+                        std::string("no segments: ") + kNoSegmentsReason});
   }
   return findings;
 }

@@ -16,10 +16,11 @@ namespace talvik {
 // (lengths that are not whole records, counts that are not whole, are
 // negative or beyond 2^24, a point header count other than 5, a last point
 // record below 5, point records without segments, files too short for the
-// counts, a provisional header in front of further records), then warnings (records behind the counts,
-// stale; a data base without segments, which may be an empty grid or a run
-// that stopped before its first segment). A program that refuses a data
-// base names it by these findings.
+// counts, a provisional header in front of further records), then warnings
+// (records behind the counts, stale; a data base without segments, which may
+// be an empty grid or a run that stopped before its first segment). A
+// program that refuses a data base names it by these findings; the GDAL
+// driver's open tells them as they are.
 std::vector<Finding> headerFindings(const HeaderClass& header, const DatabaseFiles& files);
 
 // Pieces of those findings' words, for a program that shows the header's

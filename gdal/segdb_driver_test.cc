@@ -473,7 +473,8 @@ TEST_F(SegdbDriverTest, BadDataBasesGiveErrorsOrTheReadableFeaturesAndWarnings) 
          putSingle(b.index, 0, 0.0F);
          putSingle(b.index, 8, 5.0F);
        },
-       true, 0, "NO", {ndx + " record 1: provisional header (0 segments, last point record 5) in front of "
+       true, 0, "NO",
+       {ndx + " record 1: provisional header (0 segments, last point record 5) in front of "
               "further records"}},
       {"segment count 4.5", [](DatabaseBytes& b) { putSingle(b.index, 0, 4.5F); }, false, 0, "",
        {ndx + " record 1: segment count 4.5 is not a whole number"}},
@@ -486,7 +487,8 @@ TEST_F(SegdbDriverTest, BadDataBasesGiveErrorsOrTheReadableFeaturesAndWarnings) 
       {"last point record 83.5", [](DatabaseBytes& b) { putSingle(b.index, 8, 83.5F); }, true, 12,
        "NO", {ndx + " record 1: last point record 83.5 is not a whole number"}},
       {"0 segments before the points of 12", [](DatabaseBytes& b) { putSingle(b.index, 0, 0.0F); },
-       true, 0, "NO", {ndx + " record 1: records 6 to 83 behind the last segment belong to no segment"}},
+       true, 0, "NO",
+       {ndx + " record 1: records 6 to 83 behind the last segment belong to no segment"}},
       {"coordinate file of three records", [](DatabaseBytes& b) { b.coordinates.resize(48); },
        false, 0, "", {lsf + ": the file is 48 bytes long, shorter than its five header records"}},
   };

@@ -53,7 +53,9 @@ TEST(InfoReportTest, HeaderStatesStaleTailsAndWhatIsNoGraticule) {
          putSingle(index, 0, 0);
          putSingle(index, 8, 5);
        },
-       {"segments:   0\n", "points:     none\n", "header:     provisional header (0 segments, last point record 5) in front of further records: the run",
+       {"segments:   0\n", "points:     none\n",
+        "header:     provisional header (0 segments, last point record 5) in front of further "
+        "records: the run",
         "stale tail: GRID1.NDX records 2 to 13, GRID1.LSF records 6 to 83 (behind"},
        {"spacings"}},
       {"longer, older files",
