@@ -83,4 +83,9 @@ std::string_view consoleMessage(std::uint8_t number) {
   return text.value_or("");
 }
 
+std::string failureText(FailureCode code) {
+  const auto text = lookUpMessage(code.number(), code.messageClass());
+  return std::string(text ? *text : *lookUpMessage(255, MessageClass::kFailure));
+}
+
 }  // namespace talvik

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/failure_code.h"
@@ -28,6 +29,10 @@ std::optional<std::string_view> lookUpMessage(std::uint8_t number, MessageClass 
 // A fixed console message (class 128).
 // REQUIRES: `number` is one of console_messages.
 std::string_view consoleMessage(std::uint8_t number);
+
+// The message-table text of a failure; "Unprintable error" for a code
+// without an entry.
+std::string failureText(FailureCode code);
 
 }  // namespace talvik
 

@@ -67,7 +67,7 @@ OpenedDirectory CapturingFileSystem::openDirectoryOf(const std::string&) {
   return {std::make_unique<CapturedDirectory>(run_), 0};
 }
 
-OpenedFile CapturingFileSystem::openForReading(const std::string&) { return {nullptr, ENOENT}; }
+OpenedReadable CapturingFileSystem::openForReading(const std::string&) { return {nullptr, ENOENT}; }
 
 bool captureRun(const GridSpec& spec, CapturedRun& run) {
   CapturingFileSystem files(run);

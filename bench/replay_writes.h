@@ -36,7 +36,7 @@ class CapturingFileSystem : public FileSystem {
   OpenedWritable open(const std::string& path, OpenAccess access) override;
   OpenedWritable createExclusive(const std::string& path) override;
   OpenedDirectory openDirectoryOf(const std::string& path) override;
-  OpenedFile openForReading(const std::string& path) override;
+  OpenedReadable openForReading(const std::string& path) override;
 
  private:
   CapturedRun& run_;

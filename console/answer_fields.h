@@ -11,13 +11,22 @@
 #define TALVIK_CONSOLE_ANSWER_FIELDS_H_
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/failure_code.h"
-#include "console/console.h"
 
 namespace talvik {
+
+enum class FieldKind { kText, kSingle, kDouble };
+
+// One converted answer field. `text` is set for kText fields; `number` for
+// kSingle (the single-precision value, exactly widened) and kDouble fields.
+struct AnswerField {
+  std::string text;
+  double number = 0.0;
+};
 
 struct AnswerSplit {
   bool accepted = false;

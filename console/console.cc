@@ -2,7 +2,6 @@
 
 #include "base/failure_table.h"
 #include "console/answer_fields.h"
-#include "console/fatal_report.h"
 #include "console/key.h"
 #include "console/line_editor.h"
 

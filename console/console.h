@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/failure_code.h"
+#include "console/answer_fields.h"
 #include "console/display.h"
 #include "console/keyboard.h"
 #include "console/line_input.h"
@@ -20,15 +21,7 @@
 
 namespace talvik {
 
-enum class FieldKind { kText, kSingle, kDouble };
 enum class PrintSeparator { kZone, kJoin, kEndLine };
-
-// One converted answer field. `text` is set for kText fields; `number` for
-// kSingle (the single-precision value, exactly widened) and kDouble fields.
-struct AnswerField {
-  std::string text;
-  double number = 0.0;
-};
 
 struct ConsoleDevices {
   Display& display;

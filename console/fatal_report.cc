@@ -30,11 +30,6 @@ int exitStatus(FailureCode pending) {
 
 }  // namespace
 
-std::string failureText(FailureCode code) {
-  const auto text = lookUpMessage(code.number(), code.messageClass());
-  return std::string(text ? *text : *lookUpMessage(255, MessageClass::kFailure));
-}
-
 int reportFatalFailure(Console& console, FailureCode code, FailureLocation location) {
   console.lineBreak();
   std::string report = failureText(code);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/failure_code.h"
+#include "base/failure_table.h"  // failureText, which the reports print
 #include "console/console.h"
 
 namespace talvik {
@@ -26,10 +27,6 @@ struct FailureLocation {
   std::uint16_t reportLineNumber = 0;  // the program stage (0, 500, 520, 610, 999, 7470)
   std::uint32_t codeAddress = 0;       // printed as XXXX:XXXX
 };
-
-// The message-table text of a failure; "Unprintable error" for a code
-// without an entry.
-std::string failureText(FailureCode code);
 
 // Prints the report ("Disk full in line 7470 of module TALVIK   at address
 // 1A2B:3C4D") and ends through endProgram.

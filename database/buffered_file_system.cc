@@ -36,8 +36,10 @@ class BufferedFile final : public WritableFile {
   std::int64_t store(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
     const bool continues = !buffer_.empty() && offset == start_ + buffer_.size();
     if (!continues || buffer_.size() + bytes.size() > BufferedFileSystem::kBufferBytes) {
-      if (const WriteResult flushed = flush(); flushed.error != 0 || flushed.written == 0) {
-        return stored(flushed);
+      if (const Flushed flushed = flush(); !flushed.whole) {
+        // A short write is a short count of 0 bytes.
+        lastRefusal_ = flushed.error;
+        return flushed.error != 0 ? -1 : 0;
       }
       if (bytes.size() > BufferedFileSystem::kBufferBytes) {
         return stored(below_->writeAt(offset, bytes));
@@ -55,17 +57,21 @@ class BufferedFile final : public WritableFile {
     return result.error != 0 ? -1 : static_cast<std::int64_t>(result.written);
   }
 
-  // Hands the buffer on; {1, 0} when there was nothing to do or all of it
-  // was written, {0, 0} for a short write, {0, errno} for a refusal.
-  WriteResult flush() {
-    if (buffer_.empty()) return {1, 0};
-    std::size_t done = 0;
-    WriteResult result{1, 0};
-    while (done < buffer_.size()) {
+  // What handing the buffer on came to: all of it written (or nothing to
+  // write), a short write (error 0), or a refusal (its errno).
+  struct Flushed {
+    bool whole = true;
+    int error = 0;
+  };
+
+  // Hands the buffer on; it is empty afterwards, whatever came of it.
+  Flushed flush() {
+    Flushed result;
+    for (std::size_t done = 0; done < buffer_.size();) {
       const WriteResult written =
           below_->writeAt(start_ + done, std::span(buffer_).subspan(done));
       if (written.error != 0 || written.written == 0) {
-        result = {0, written.error};
+        result = {false, written.error};
         break;
       }
       done += written.written;
@@ -73,10 +79,11 @@ class BufferedFile final : public WritableFile {
     buffer_.clear();
     return result;
   }
+  // flush() as an errno: a short write is ENOSPC.
   int flushError() {
-    const WriteResult flushed = flush();
-    if (flushed.error != 0) return flushed.error;
-    return flushed.written == 0 ? ENOSPC : 0;
+    const Flushed flushed = flush();
+    if (flushed.whole) return 0;
+    return flushed.error != 0 ? flushed.error : ENOSPC;
   }
 
   std::unique_ptr<WritableFile> below_;

@@ -1,7 +1,8 @@
 // A file layer that gathers a writer's records into large writes: each file
 // opened through it keeps one buffer (1 MiB) of bytes that follow each other,
 // and hands it to the file layer below in one write when a write does not
-// continue it, when it is full, and before a sync, a lock test or a close.
+// continue it, when it is full, and before a sync or a close. A lock and a
+// lock test go straight through: they do not depend on the bytes written.
 // For writers that may buffer (the GDAL driver); talvik's generator writes
 // each record with one write of its own and does not use it.
 //
@@ -32,7 +33,7 @@ class BufferedFileSystem final : public FileSystem {
   OpenedDirectory openDirectoryOf(const std::string& path) override {
     return below_.openDirectoryOf(path);
   }
-  OpenedFile openForReading(const std::string& path) override {
+  OpenedReadable openForReading(const std::string& path) override {
     return below_.openForReading(path);
   }
 

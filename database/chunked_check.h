@@ -6,8 +6,8 @@
 #ifndef TALVIK_DATABASE_CHUNKED_CHECK_H_
 #define TALVIK_DATABASE_CHUNKED_CHECK_H_
 
-#include "database/check_rules.h"
-#include "database/segment_check.h"
+#include "database/check_run.h"
+#include "database/check_state.h"
 #include "database/segment_reader.h"
 
 namespace talvik {

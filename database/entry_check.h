@@ -3,7 +3,7 @@
 #ifndef TALVIK_DATABASE_ENTRY_CHECK_H_
 #define TALVIK_DATABASE_ENTRY_CHECK_H_
 
-#include "database/check_rules.h"
+#include "database/check_state.h"
 
 namespace talvik {
 

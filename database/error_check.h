@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "database/check_rules.h"
+#include "database/check_state.h"
 #include "database/finding.h"
 #include "database/segment_reader.h"
 

@@ -141,7 +141,7 @@ class FileSystem : public ReadableFiles {
   // directory), for SyncableDirectory::sync.
   virtual OpenedDirectory openDirectoryOf(const std::string& path) = 0;
 
-  // From ReadableFiles: OpenedFile openForReading(const std::string& path).
+  // From ReadableFiles: OpenedReadable openForReading(const std::string& path).
 };
 
 }  // namespace talvik

@@ -14,15 +14,18 @@ const char* const kWarningTexts[kWarningKinds] = {
 
 }  // namespace
 
-std::string Finding::line() const {
+std::string Finding::place() const {
   std::string where = file;
   if (firstRecord != 0 && lastRecord > firstRecord) {
     where += " records " + std::to_string(firstRecord) + " to " + std::to_string(lastRecord);
   } else if (firstRecord != 0) {
     where += " record " + std::to_string(firstRecord);
   }
-  where += severity == Severity::kError ? ": error: " : ": warning: ";
-  return where + text;
+  return where;
+}
+
+std::string Finding::line() const {
+  return place() + (severity == Severity::kError ? ": error: " : ": warning: ") + text;
 }
 
 void WarningRuns::add(WarningKind kind, const std::string& file, std::uint64_t record) {

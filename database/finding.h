@@ -21,6 +21,8 @@ struct Finding {
   std::uint64_t lastRecord = 0;   // equal to firstRecord for one record
   std::string text;
 
+  // Where: "GRID1.NDX", "GRID1.NDX record 3", "GRID1.LSF records 6 to 17".
+  std::string place() const;
   // "GRID1.NDX: error: ...", "GRID1.NDX record 3: error: ...",
   // "GRID1.LSF records 6 to 17: warning: ...".
   std::string line() const;

@@ -3,6 +3,7 @@
 #ifndef TALVIK_DATABASE_GEO_BOX_H_
 #define TALVIK_DATABASE_GEO_BOX_H_
 
+#include <optional>
 #include <span>
 
 #include "database/geo_point.h"
@@ -25,6 +26,33 @@ GeoBox boxOfPoints(std::span<const GeoPoint> points);
 
 // The box the four corners span.
 inline GeoBox boxOfCorners(const CornerTable& corners) { return boxOfPoints(corners); }
+
+// A box's corners in file order: north-west, south-west, south-east,
+// north-east.
+CornerTable cornersOf(const GeoBox& box);
+
+// Widens `box` to hold `more` too; `more` itself where there was no box.
+void mergeBox(std::optional<GeoBox>& box, const GeoBox& more);
+
+// How four corners (north-west, south-west, south-east, north-east) stand
+// against a rectangle: the pairs that should share a latitude or a longitude
+// and do not (NaN shares nothing), and, where every pair does, whether the
+// northern corners lie south of the southern ones or the eastern west of
+// the western ones.
+struct CornerShape {
+  bool northLatitudes = false;  // north-west and north-east differ in latitude
+  bool southLatitudes = false;  // south-west and south-east
+  bool westLongitudes = false;  // north-west and south-west differ in longitude
+  bool eastLongitudes = false;  // south-east and north-east
+  bool northBelowSouth = false;
+  bool eastBelowWest = false;
+
+  bool skewed() const {
+    return northLatitudes || southLatitudes || westLongitudes || eastLongitudes;
+  }
+  bool rectangle() const { return !skewed() && !northBelowSouth && !eastBelowWest; }
+};
+CornerShape cornerShape(const CornerTable& corners);
 
 }  // namespace talvik
 

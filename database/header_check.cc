@@ -21,9 +21,11 @@ std::string countFaultText(const char* name, const HeaderCount& count) {
     case CountFault::kBeyondExact:
       return text + kBeyondExactReason;
     case CountFault::kBelowHeader:
-      return text + " is below 5, the records ahead of the points";
+      return text + " is below " + std::to_string(kHeaderRecords) +
+             ", the records ahead of the points";
     case CountFault::kNotFive:
-      return std::string(name) + " is " + shortestText(count.stored) + ", not 5";
+      return std::string(name) + " is " + shortestText(count.stored) + ", not " +
+             std::to_string(kHeaderRecords);
     case CountFault::kNone:
       break;
   }
@@ -36,6 +38,25 @@ Finding staleWarning(const std::string& file, const RecordRun& run, const std::s
 }
 
 }  // namespace
+
+const char* const kProvisionalHeaderText =
+    "provisional header (0 segments, last point record 5) in front of further records";
+const char* const kProvisionalHeaderReason =
+    "the run that wrote it did not finish, or an empty data base was written over an older one";
+const char* const kNoSegmentsReason =
+    "an empty grid, or a run that stopped before its first segment (the files cannot tell them "
+    "apart)";
+
+std::string indexShortText(const HeaderClass& header) {
+  return std::to_string(header.indexRecords) + " records are too few for the header's " +
+         shortestText(header.segments.stored) + " segments";
+}
+
+std::string coordinatesShortText(const HeaderClass& header) {
+  return std::to_string(header.coordinateRecords) +
+         " records are too few for the header's last point record " +
+         shortestText(header.lastPoint.stored);
+}
 
 std::vector<Finding> headerFindings(const HeaderClass& header, const DatabaseFiles& files) {
   std::vector<Finding> findings;
@@ -61,21 +82,15 @@ std::vector<Finding> headerFindings(const HeaderClass& header, const DatabaseFil
   if (!header.lastPoint.sound()) {
     error(files.indexName, 1, countFaultText("last point record", header.lastPoint));
   }
-  if (header.indexShort) {
-    error(files.indexName, 0,
-          std::to_string(header.indexRecords) + " records are too few for the header's " +
-              countText + " segments");
+  if (header.pointsWithoutSegments) {
+    error(files.indexName, 1,
+          unusedRecords(kFirstPointRecord, header.lastPoint.value, "behind the last segment"));
   }
-  if (header.coordinatesShort) {
-    error(files.coordinateName, 0,
-          std::to_string(header.coordinateRecords) +
-              " records are too few for the header's last point record " + lastText);
-  }
+  if (header.indexShort) error(files.indexName, 0, indexShortText(header));
+  if (header.coordinatesShort) error(files.coordinateName, 0, coordinatesShortText(header));
   if (header.provisional) {
     error(files.indexName, 1,
-          "provisional header (0 segments, last point record 5) in front of further records: "
-          "incomplete: the run that wrote it did not finish, or an empty data base was written "
-          "over an older one");
+          std::string(kProvisionalHeaderText) + ": incomplete: " + kProvisionalHeaderReason);
     return findings;
   }
   if (!header.indexStale.empty()) {
@@ -87,8 +102,7 @@ std::vector<Finding> headerFindings(const HeaderClass& header, const DatabaseFil
   }
   if (header.kind == HeaderKind::kEmpty) {
     findings.push_back({Severity::kWarning, files.indexName, 1, 1,
-                        "no segments: an empty grid, or a run that stopped before its first "
-                        "segment (the files cannot tell them apart)"});
+                        std::string("no segments: ") + kNoSegmentsReason});
   }
   return findings;
 }
@@ -110,7 +124,7 @@ void checkFiles(CheckState& state) {
 
 void checkHeaderLast(CheckState& state, std::uint64_t checked) {
   const HeaderFacts& facts = state.facts;
-  if (facts.lastOk && facts.countOk &&
+  if (facts.lastOk && facts.countOk && checked != 0 &&
       static_cast<double>(checked) == state.header.segmentCount && state.expectedNext != 0 &&
       static_cast<double>(state.expectedNext - 1) < facts.headerLast) {
     state.indexError(1, unusedRecords(state.expectedNext, recordOf(facts.headerLast),
@@ -125,21 +139,22 @@ void checkCorners(CheckState& state) {
   auto notRectangle = [&](const std::string& why) {
     state.error(file, 2, kHeaderRecords, "the corners are no rectangle: " + why);
   };
-  auto differ = [&](const char* a, const char* b, const char* what, double x, double y) {
-    if (x == y) return false;
+  auto differ = [&](bool differs, const char* a, const char* b, const char* what, double x,
+                    double y) {
+    if (!differs) return;
     notRectangle(std::string("the ") + a + " and " + b + " corners differ in " + what + " (" +
                  shortestText(x) + " and " + shortestText(y) + ")");
-    return true;
   };
-  bool skew = differ("north-west", "north-east", "latitude", nw.latitude, ne.latitude);
-  skew = differ("south-west", "south-east", "latitude", sw.latitude, se.latitude) || skew;
-  skew = differ("north-west", "south-west", "longitude", nw.longitude, sw.longitude) || skew;
-  skew = differ("south-east", "north-east", "longitude", se.longitude, ne.longitude) || skew;
-  if (!skew && nw.latitude < sw.latitude) {
+  const CornerShape shape = cornerShape(state.header.corners);
+  differ(shape.northLatitudes, "north-west", "north-east", "latitude", nw.latitude, ne.latitude);
+  differ(shape.southLatitudes, "south-west", "south-east", "latitude", sw.latitude, se.latitude);
+  differ(shape.westLongitudes, "north-west", "south-west", "longitude", nw.longitude, sw.longitude);
+  differ(shape.eastLongitudes, "south-east", "north-east", "longitude", se.longitude, ne.longitude);
+  if (shape.northBelowSouth) {
     notRectangle("the northern corners (latitude " + shortestText(nw.latitude) +
                  ") lie south of the southern ones (latitude " + shortestText(sw.latitude) + ")");
   }
-  if (!skew && se.longitude < sw.longitude) {
+  if (shape.eastBelowWest) {
     notRectangle("the eastern corners (longitude " + shortestText(se.longitude) +
                  ") lie west of the western ones (longitude " + shortestText(sw.longitude) + ")");
   }

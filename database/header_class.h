@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
+#include "database/database_header.h"
 #include "database/records.h"
-#include "database/segment_reader.h"
 
 namespace talvik {
 

@@ -223,7 +223,7 @@ OpenedDirectory PosixFileSystem::openDirectoryOf(const std::string& path) {
   return {std::make_unique<PosixDirectory>(fd), 0};
 }
 
-OpenedFile PosixFileSystem::openForReading(const std::string& path) {
+OpenedReadable PosixFileSystem::openForReading(const std::string& path) {
   const OpenedDescriptor opened = openRegularFile(path, O_RDONLY, 0);
   if (opened.error != 0) return {nullptr, opened.error};
   return {std::make_unique<PosixReadableFile>(opened.descriptor, opened.size), 0};

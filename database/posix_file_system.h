@@ -69,7 +69,7 @@ class PosixFileSystem : public FileSystem {
   OpenedWritable createExclusive(const std::string& path) override;
   OpenedDirectory openDirectoryOf(const std::string& path) override;
   // O_RDONLY; nothing is locked, created or changed.
-  OpenedFile openForReading(const std::string& path) override;
+  OpenedReadable openForReading(const std::string& path) override;
 
  protected:
   // The file object for a descriptor the writable side has opened; a layer

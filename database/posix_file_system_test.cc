@@ -348,7 +348,7 @@ TEST_F(PosixReadableFilesTest, ReadsBlocksAtOffsets) {
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
   std::ofstream(path("GRID1.LSF"), std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  OpenedFile opened = files.openForReading(path("GRID1.LSF"));
+  OpenedReadable opened = files.openForReading(path("GRID1.LSF"));
   ASSERT_EQ(opened.error, 0);
   ASSERT_EQ(opened.file->size(), 100'000U);
 
@@ -380,7 +380,7 @@ TEST_F(PosixReadableFilesTest, RefusesWhatIsNoRegularFile) {
       {"/dev/null", ENXIO},
   };
   for (const auto& c : cases) {
-    const OpenedFile opened = files.openForReading(c.path);
+    const OpenedReadable opened = files.openForReading(c.path);
     EXPECT_EQ(opened.error, c.error) << c.path;
     EXPECT_EQ(opened.file, nullptr) << c.path;
   }
@@ -392,7 +392,7 @@ TEST_F(PosixReadableFilesTest, LeavesTheFileAsItWas) {
   std::ofstream(path("GRID1.NDX")) << "twenty bytes of data";
   const auto before = fs::last_write_time(path("GRID1.NDX"));
   {
-    OpenedFile opened = files.openForReading(path("GRID1.NDX"));
+    OpenedReadable opened = files.openForReading(path("GRID1.NDX"));
     ASSERT_EQ(opened.error, 0);
     std::vector<std::uint8_t> block(20);
     EXPECT_EQ(opened.file->readAt(0, block).read, 20U);
@@ -410,7 +410,7 @@ TEST_F(PosixReadableFilesTest, NeitherTakesNorWaitsForTheWritersLock) {
   OpenedWritable held = writer.open(path("GRID1.NDX"), OpenAccess::kReadWrite);
   ASSERT_EQ(held.error, 0);
   ASSERT_EQ(held.file->lock(), 0);
-  OpenedFile opened = files.openForReading(path("GRID1.NDX"));
+  OpenedReadable opened = files.openForReading(path("GRID1.NDX"));
   ASSERT_EQ(opened.error, 0);
   std::vector<std::uint8_t> block(20);
   EXPECT_EQ(opened.file->readAt(0, block).read, 20U);

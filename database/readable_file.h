@@ -37,7 +37,7 @@ class ReadableFile {
   virtual bool readsConcurrently() const { return false; }
 };
 
-struct OpenedFile {
+struct OpenedReadable {
   std::unique_ptr<ReadableFile> file;  // set when error == 0
   int error = 0;                       // errno of the refusal
 };
@@ -48,7 +48,7 @@ class ReadableFiles {
 
   // Opens an existing regular file for reading only. Never creates, locks,
   // waits for or changes anything. ENOENT when the file does not exist.
-  virtual OpenedFile openForReading(const std::string& path) = 0;
+  virtual OpenedReadable openForReading(const std::string& path) = 0;
 };
 
 }  // namespace talvik

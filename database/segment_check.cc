@@ -1,6 +1,6 @@
 #include "database/segment_check.h"
 
-#include "database/check_rules.h"
+#include "database/check_state.h"
 #include "database/chunked_check.h"
 #include "database/header_check.h"
 

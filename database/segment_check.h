@@ -33,30 +33,11 @@
 #ifndef TALVIK_DATABASE_SEGMENT_CHECK_H_
 #define TALVIK_DATABASE_SEGMENT_CHECK_H_
 
-#include <cstdint>
-#include <functional>
-
+#include "database/check_run.h"
 #include "database/finding.h"
 #include "database/segment_reader.h"
 
 namespace talvik {
-
-struct CheckCounts {
-  std::uint64_t errors = 0;
-  std::uint64_t warnings = 0;
-};
-
-// Called now and then with the segments checked so far and their total.
-using CheckProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
-
-// How the check shares out its work: chunks of segmentsPerChunk segments,
-// checked by up to `threads` threads. One thread, or a single chunk, checks
-// the segments one after the other.
-struct CheckSplit {
-  unsigned threads = 0;  // 0: one per processor, at most kMaxThreads
-  std::uint64_t segmentsPerChunk = 32768;
-  static constexpr unsigned kMaxThreads = 8;
-};
 
 // Checks the data base from its first segment on (the reader is rewound).
 // A read the system refuses stops the check: the returned status says

@@ -128,6 +128,10 @@ TEST(SegmentCheckTest, NamesEveryInconsistencyOfAnEditedExample) {
         "segment",
         "GRID1.NDX record 13: warning: stale records behind the header's 11 segments, left by an "
         "older, longer data base"}},
+      {"0 segments before the points of 12", [](Bytes& i, Bytes&) { putSingle(i, 0, 0); },
+       {"GRID1.NDX record 1: error: records 6 to 83 behind the last segment belong to no segment",
+        "GRID1.NDX records 2 to 13: warning: stale records behind the header's 0 segments, left "
+        "by an older, longer data base"}},
       {"last point record 83.5", [](Bytes& i, Bytes&) { putSingle(i, 8, 83.5F); },
        {"GRID1.NDX record 1: error: last point record 83.5 is not a whole number"}},
       {"last point record 4", [](Bytes& i, Bytes&) { putSingle(i, 8, 4); },

@@ -43,8 +43,8 @@ GeoPoint pointAt(const std::uint8_t* record) {
 struct FoundFiles {
   std::string indexName;
   std::string coordinateName;
-  OpenedFile index;
-  OpenedFile coordinates;
+  OpenedReadable index;
+  OpenedReadable coordinates;
 };
 
 FoundFiles findDatabaseFiles(ReadableFiles& files, std::string_view name) {
@@ -58,7 +58,7 @@ FoundFiles findDatabaseFiles(ReadableFiles& files, std::string_view name) {
   if (found.index.error != ENOENT) return found;
   for (const std::string& typed : typedIndexFileNames(name)) {
     if (typed == found.indexName) continue;
-    OpenedFile typedIndex = files.openForReading(typed);
+    OpenedReadable typedIndex = files.openForReading(typed);
     if (typedIndex.error == ENOENT) continue;
     const auto candidates = coordinateFileCandidates(typed);
     found.indexName = typed;
@@ -66,7 +66,7 @@ FoundFiles findDatabaseFiles(ReadableFiles& files, std::string_view name) {
     found.index = std::move(typedIndex);
     if (found.index.error != 0) return found;
     for (const std::string& candidate : candidates) {
-      OpenedFile coordinates = files.openForReading(candidate);
+      OpenedReadable coordinates = files.openForReading(candidate);
       if (coordinates.error != ENOENT) {
         found.coordinateName = candidate;
         found.coordinates = std::move(coordinates);
@@ -91,12 +91,6 @@ std::string ReadStatus::message() const {
     text += detail;
   }
   return text;
-}
-
-std::uint64_t DatabaseFiles::indexRecords() const { return indexBytes / kIndexRecordLength; }
-
-std::uint64_t DatabaseFiles::coordinateRecords() const {
-  return coordinateBytes / kCoordinateRecordLength;
 }
 
 SegmentReader::SegmentReader(std::unique_ptr<ReadableFile> index,

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/database_header.h"
 #include "database/geo_point.h"
 #include "database/readable_file.h"
 #include "database/record_blocks.h"
@@ -47,27 +48,6 @@ struct ReadStatus {
   // "GRID1.NDX: No such file or directory" (the system's own reason), or
   // "GRID1.NDX record 14: first point record 4.5 is not a whole number".
   std::string message() const;
-};
-
-// Index record 1 and coordinate records 1-5, decoded as stored.
-struct DatabaseHeader {
-  float segmentCount = 0;
-  float pointHeaderCount = 0;
-  float lastPointRecord = 0;
-  std::array<std::uint8_t, 8> reserved{};  // index header bytes 12-19
-  std::string title;                       // the 16 bytes of the title record
-  CornerTable corners{};                   // north-west, south-west, south-east, north-east
-};
-
-// The two files as found.
-struct DatabaseFiles {
-  std::string indexName;        // e.g. "GRID1.NDX"
-  std::string coordinateName;   // e.g. "GRID1.LSF"
-  std::uint64_t indexBytes = 0;
-  std::uint64_t coordinateBytes = 0;
-  // Whole records in each file (a partial last record is not counted).
-  std::uint64_t indexRecords() const;
-  std::uint64_t coordinateRecords() const;
 };
 
 // Index record segment + 1, decoded as stored.

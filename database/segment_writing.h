@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "base/failure_code.h"
+#include "database/records.h"
 #include "database/segment_database.h"
 
 namespace talvik {
@@ -25,10 +26,11 @@ namespace talvik {
 // The counts of the index header.
 struct SegmentCounts {
   float segmentCount = 0.0F;
-  float lastPointRecord = 5.0F;  // 5: no point yet
+  float lastPointRecord = static_cast<float>(kHeaderRecords);  // no point yet
 };
 
-inline constexpr float kPointHeaderCount = 5.0F;
+// The index header's point header count: the records ahead of the points.
+inline constexpr float kPointHeaderCount = static_cast<float>(kHeaderRecords);
 
 // Step 1: the provisional header with this title and these corners, then
 // both files synchronised.

@@ -80,8 +80,8 @@ OGRErr SegdbAppend::appendFeature(OGRFeature* feature, const OGRFeatureDefn& fie
 
 bool SegdbAppend::readHeader(DatabaseHeader& header) {
   std::unique_ptr<SegmentReader> reader;
-  OpenedFile index = files_.openForReading(indexPath_);
-  OpenedFile coordinates = files_.openForReading(coordinatePath_);
+  OpenedReadable index = files_.openForReading(indexPath_);
+  OpenedReadable coordinates = files_.openForReading(coordinatePath_);
   if (index.error != 0 || coordinates.error != 0 ||
       !SegmentReader::open(std::move(index.file), indexPath_, std::move(coordinates.file),
                            coordinatePath_, reader)
@@ -160,11 +160,10 @@ bool SegdbAppend::endRound() {
   if (layer_->broken()) {
     restoreHeader();
   } else {
-    WrittenBox box;
-    if (header_.segmentCount > 0) box = WrittenBox::ofCorners(header_.corners);
-    box.merge(layer_->box());
-    const FailureCode f =
-        writeFinalHeader(database_, layer_->counts(), header_.title, box.corners());
+    std::optional<GeoBox> box = layer_->box();
+    if (header_.segmentCount > 0) mergeBox(box, boxOfCorners(header_.corners));
+    const FailureCode f = writeFinalHeader(database_, layer_->counts(), header_.title,
+                                           box ? cornersOf(*box) : CornerTable{});
     if (f.failed()) {
       CPLError(CE_Failure, CPLE_FileIO, "%s: finishing the append failed: %s",
                indexPath_.c_str(), failureTextWithNumber(f).c_str());

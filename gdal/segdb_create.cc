@@ -19,7 +19,7 @@ namespace {
 // Whether `path` names a file already: 0 when it does not, EEXIST when it
 // does, or the errno of a refused test (a name too long, a folder closed).
 int existence(FileSystem& files, const std::string& path) {
-  const OpenedFile opened = files.openForReading(path);
+  const OpenedReadable opened = files.openForReading(path);
   if (opened.error == ENOENT || opened.error == ENOTDIR) return 0;
   return opened.error == 0 || opened.error == EISDIR ? EEXIST : opened.error;
 }
@@ -159,7 +159,9 @@ void SegdbCreatedDataset::finish() {
                "%s: the data base is left unfinished (its header says so)", indexPath_.c_str());
       return;
     }
-    failed = writeFinalHeader(database_, layer_->counts(), title_, layer_->box().corners());
+    const std::optional<GeoBox>& box = layer_->box();
+    failed = writeFinalHeader(database_, layer_->counts(), title_,
+                              box ? cornersOf(*box) : CornerTable{});
   } else {
     // No layer: an empty data base, titled after its name.
     if (title_.empty()) title_ = encodeTitle(CPLGetBasename(indexPath_.c_str())).bytes;

@@ -4,18 +4,15 @@
 #include <string>
 
 #include "base/code_page_437.h"
+#include "database/header_check.h"
 #include "database/header_class.h"
 #include "gdal/exception_barrier.h"
-#include "gdal/segdb_driver.h"
 #include "gdal/segdb_metadata.h"
 #include "gdal/segdb_names.h"
 #include "gdal/vsi_file_system.h"
 
 namespace talvik {
 namespace {
-
-// A count as the header stores it, for messages: "12", "4.5", "-1".
-std::string countText(float value) { return CPLSPrintf("%.9g", static_cast<double>(value)); }
 
 ReadStatus systemFailure(int error, const std::string& file) {
   ReadStatus status;
@@ -55,62 +52,32 @@ bool openReader(GDALOpenInfo* openInfo, std::unique_ptr<SegmentReader>& reader) 
   // The index file is already open: take GDAL's handle over.
   VSILFILE* indexHandle = openInfo->fpL;
   openInfo->fpL = nullptr;
-  OpenedFile index = adoptVsiFile(indexHandle);
+  OpenedReadable index = adoptVsiFile(indexHandle);
   if (index.error != 0) return fail(systemFailure(index.error, indexPath));
   VsiFileSystem files;
-  OpenedFile coordinates = files.openForReading(coordinatePath);
+  OpenedReadable coordinates = files.openForReading(coordinatePath);
   if (coordinates.error != 0) return failCoordinates(indexPath, coordinatePath, coordinates.error);
   const ReadStatus status = SegmentReader::open(std::move(index.file), indexPath,
                                                 std::move(coordinates.file), coordinatePath, reader);
   return status.ok() || fail(status);
 }
 
-// What the header's counts say about the files (classifyHeader, as the
-// checker decides it); false after an error, and `complete` false after a
-// warning that the data base is not whole.
+// The header's findings, in the checker's words (headerFindings): when the
+// segment count names no records nothing can be read, and its errors fail
+// the open; otherwise each error is a warning, and what the files hold is
+// read. The checker's warnings (records behind the counts, a data base
+// without segments) leave the data base whole, and are not repeated here.
+// False after an error; `complete` false when the data base is not whole.
 bool checkCounts(const SegmentReader& reader, bool& complete) {
   const HeaderClass header = classifyHeader(reader.header(), reader.files());
-  const DatabaseFiles& files = reader.files();
-  const char* index = files.indexName.c_str();
-  if (!header.segments.sound()) {
-    CPLError(CE_Failure, CPLE_AppDefined, "%s record 1: segment count %s%s", index,
-             countText(header.segments.stored).c_str(),
-             header.segments.fault == CountFault::kBeyondExact ? kBeyondExactReason
-                                                               : " is not a whole number from 0 up");
-    return false;
+  const bool readable = header.segments.sound();
+  for (const Finding& finding : headerFindings(header, reader.files())) {
+    if (finding.severity != Severity::kError) continue;
+    CPLError(readable ? CE_Warning : CE_Failure, CPLE_AppDefined, "%s: %s",
+             finding.place().c_str(), finding.text.c_str());
   }
   complete = header.complete();
-  if (header.provisional) {
-    CPLError(CE_Warning, CPLE_AppDefined,
-             "%s: provisional header (0 segments) in front of further records: the run that "
-             "wrote it did not finish, or an empty data base was written over an older one",
-             index);
-  }
-  if (header.indexShort) {
-    CPLError(CE_Warning, CPLE_AppDefined,
-             "%s record 1: the header counts %s segments, the file holds %llu; only those are read",
-             index, countText(header.segments.stored).c_str(),
-             static_cast<unsigned long long>(header.readableSegments()));
-  }
-  if (!header.lastPoint.sound()) {
-    const CountFault fault = header.lastPoint.fault;
-    CPLError(CE_Warning, CPLE_AppDefined, "%s record 1: last point record %s%s", index,
-             countText(header.lastPoint.stored).c_str(),
-             fault == CountFault::kBeyondExact   ? kBeyondExactReason
-             : fault == CountFault::kBelowHeader ? " is below 5"
-                                                 : " is not a whole number");
-  } else if (header.pointsWithoutSegments) {
-    CPLError(CE_Warning, CPLE_AppDefined,
-             "%s record 1: the header counts 0 segments, yet names record %s as the last", index,
-             countText(header.lastPoint.stored).c_str());
-  }
-  if (header.coordinatesShort) {
-    CPLError(CE_Warning, CPLE_AppDefined,
-             "%s: the header of %s names record %s as the last, the file holds %llu records",
-             files.coordinateName.c_str(), index, countText(header.lastPoint.stored).c_str(),
-             static_cast<unsigned long long>(header.coordinateRecords));
-  }
-  return true;
+  return readable;
 }
 
 // TITLE and COMPLETE, on the data set and on its layer (where clients such

@@ -17,12 +17,14 @@ namespace talvik {
 
 class SegdbDataset final : public GDALDataset {
  public:
-  // Opens the data base whose index file GDAL offers, read-only, finding its
-  // coordinate file beside it. nullptr with a CE_Failure error naming the
-  // file (and record) when the data base cannot be read, or when update
-  // access is asked for. Warns (and sets COMPLETE to NO) when the header is
-  // provisional in front of further records or the files are too short for
-  // the header's counts. The open option SRS (segdb_metadata.h) gives the
+  // Opens the data base whose index file GDAL offers, finding its
+  // coordinate file beside it; with update access, the data set also appends
+  // layers (ICreateLayer). nullptr with a CE_Failure error naming the file
+  // (and record) when the data base cannot be read, or when update access is
+  // asked for one that is not complete. The header's faults are told in the
+  // checker's words (headerFindings): a segment count that names no records
+  // fails the open, every other fault is a warning; COMPLETE is NO when the
+  // header and the files disagree. The open option SRS (segdb_metadata.h) gives the
   // layer another geographic coordinate system; a refused one fails the open.
   // REQUIRES: identifySegdb(openInfo) is TRUE.
   static GDALDataset* open(GDALOpenInfo* openInfo);

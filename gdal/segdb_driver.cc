@@ -35,25 +35,6 @@ GDALDataset* createSegdb(const char* name, int xSize, int ySize, int bands, GDAL
 
 }  // namespace
 
-std::string findCoordinateFile(GDALOpenInfo* openInfo) {
-  const std::string indexPath = openInfo->pszFilename;
-  char** siblings = openInfo->GetSiblingFiles();
-  for (const std::string& candidate : coordinateFileCandidates(indexPath)) {
-    if (siblings != nullptr) {
-      if (CSLFindStringCaseSensitive(siblings, CPLGetFilename(candidate.c_str())) >= 0) {
-        return candidate;
-      }
-      continue;
-    }
-    VSIStatBufL stat{};
-    if (VSIStatExL(candidate.c_str(), &stat, VSI_STAT_EXISTS_FLAG | VSI_STAT_NATURE_FLAG) == 0 &&
-        !VSI_ISDIR(stat.st_mode)) {
-      return candidate;
-    }
-  }
-  return {};
-}
-
 int identifySegdb(GDALOpenInfo* openInfo) {
   if (openInfo->fpL == nullptr || !hasIndexExtension(openInfo->pszFilename)) return FALSE;
   const std::span<const std::uint8_t> header(openInfo->pabyHeader,

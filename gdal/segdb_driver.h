@@ -1,11 +1,10 @@
-// The GDAL vector driver SEGDB: segment data bases (NAME.NDX and NAME.LSF),
-// read-only, through GDAL's virtual file layer.
+// The GDAL vector driver SEGDB: segment data bases (NAME.NDX and NAME.LSF)
+// through GDAL's virtual file layer: opened for reading or for appending
+// (segdb_dataset.h), created from other data (segdb_create.h).
 #ifndef TALVIK_GDAL_SEGDB_DRIVER_H_
 #define TALVIK_GDAL_SEGDB_DRIVER_H_
 
 #include <gdal_priv.h>
-
-#include <string>
 
 namespace talvik {
 
@@ -14,10 +13,6 @@ namespace talvik {
 // beside it (the open names a missing one); FALSE, without an error, for
 // anything else.
 int identifySegdb(GDALOpenInfo* openInfo);
-
-// The coordinate file beside the index file `indexPath`, as found; empty
-// when there is none.
-std::string findCoordinateFile(GDALOpenInfo* openInfo);
 
 // Registers the driver SEGDB with GDAL's driver manager, once; a GDAL whose
 // version differs from the one the driver was built against is refused with

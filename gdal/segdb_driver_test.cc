@@ -453,10 +453,13 @@ TEST_F(SegdbDriverTest, BadDataBasesGiveErrorsOrTheReadableFeaturesAndWarnings) 
   const std::string ndx = kIndexPath, lsf = kCoordinatePath;
   const BadCase cases[] = {
       {"index cut inside entry 7", [](DatabaseBytes& b) { b.index.resize(20 * 7 + 9); }, true, 6,
-       "NO", {ndx + " record 1: the header counts 12 segments, the file holds 6"}},
+       "NO",
+       {ndx + ": 149 bytes are not a whole number of 20-byte records",
+        ndx + ": 7 records are too few for the header's 12 segments"}},
       {"coordinate file cut inside record 51",
        [](DatabaseBytes& b) { b.coordinates.resize(16 * 50 + 3); }, true, 9, "NO",
-       {lsf + ": the header of " + ndx + " names record 83 as the last, the file holds 50",
+       {lsf + ": 803 bytes are not a whole number of 16-byte records",
+        lsf + ": 50 records are too few for the header's last point record 83",
         ndx + " record 11: first point record 51 lies beyond the end of " + lsf + " (50 records)",
         ndx + " record 12", ndx + " record 13"}},
       {"first point record 4.5", [](DatabaseBytes& b) { putSingle(b.index, 20 * 2, 4.5F); }, true,
@@ -468,11 +471,13 @@ TEST_F(SegdbDriverTest, BadDataBasesGiveErrorsOrTheReadableFeaturesAndWarnings) 
          putSingle(b.index, 0, 0.0F);
          putSingle(b.index, 8, 5.0F);
        },
-       true, 0, "NO", {ndx + ": provisional header (0 segments) in front of further records"}},
+       true, 0, "NO",
+       {ndx + " record 1: provisional header (0 segments, last point record 5) in front of "
+              "further records"}},
       {"segment count 4.5", [](DatabaseBytes& b) { putSingle(b.index, 0, 4.5F); }, false, 0, "",
-       {ndx + " record 1: segment count 4.5 is not a whole number from 0 up"}},
+       {ndx + " record 1: segment count 4.5 is not a whole number"}},
       {"negative segment count", [](DatabaseBytes& b) { putSingle(b.index, 0, -12.0F); }, false, 0,
-       "", {ndx + " record 1: segment count -12 is not a whole number from 0 up"}},
+       "", {ndx + " record 1: segment count -12 is negative"}},
       {"segment count 2^24 + 2", [](DatabaseBytes& b) { putSingle(b.index, 0, 16'777'218.0F); },
        false, 0, "",
        {ndx + " record 1: segment count 16777218 is beyond 16777216, the last whole number a "
@@ -480,7 +485,8 @@ TEST_F(SegdbDriverTest, BadDataBasesGiveErrorsOrTheReadableFeaturesAndWarnings) 
       {"last point record 83.5", [](DatabaseBytes& b) { putSingle(b.index, 8, 83.5F); }, true, 12,
        "NO", {ndx + " record 1: last point record 83.5 is not a whole number"}},
       {"0 segments before the points of 12", [](DatabaseBytes& b) { putSingle(b.index, 0, 0.0F); },
-       true, 0, "NO", {ndx + " record 1: the header counts 0 segments, yet names record 83 as the last"}},
+       true, 0, "NO",
+       {ndx + " record 1: records 6 to 83 behind the last segment belong to no segment"}},
       {"coordinate file of three records", [](DatabaseBytes& b) { b.coordinates.resize(48); },
        false, 0, "", {lsf + ": the file is 48 bytes long, shorter than its five header records"}},
   };

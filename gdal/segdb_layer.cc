@@ -327,11 +327,7 @@ std::uint64_t SegdbLayer::readableEntries() {
 }
 
 bool SegdbLayer::cornersFormRectangle() const {
-  const auto& [northWest, southWest, southEast, northEast] = reader_->header().corners;
-  return northWest.latitude == northEast.latitude && southWest.latitude == southEast.latitude &&
-         northWest.longitude == southWest.longitude &&
-         northEast.longitude == southEast.longitude && northWest.latitude >= southWest.latitude &&
-         northEast.longitude >= northWest.longitude;
+  return cornerShape(reader_->header().corners).rectangle();
 }
 
 OGREnvelope SegdbLayer::cornerBox() const {
@@ -442,8 +438,8 @@ bool SegdbLayer::reopenReader() {
   const std::string indexPath = reader_->files().indexName;
   const std::string coordinatePath = reader_->files().coordinateName;
   VsiFileSystem files;
-  OpenedFile index = files.openForReading(indexPath);
-  OpenedFile coordinates = files.openForReading(coordinatePath);
+  OpenedReadable index = files.openForReading(indexPath);
+  OpenedReadable coordinates = files.openForReading(coordinatePath);
   std::unique_ptr<SegmentReader> reader;
   ReadStatus status;
   if (index.error != 0 || coordinates.error != 0) {

@@ -1,10 +1,13 @@
 // How the SEGDB driver knows a segment data base by its file names and its
-// first bytes, and the texts it shows of one.
+// first bytes, and finds its coordinate file.
 #ifndef TALVIK_GDAL_SEGDB_NAMES_H_
 #define TALVIK_GDAL_SEGDB_NAMES_H_
 
+#include <gdal_priv.h>
+
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "database/file_name.h"
 
@@ -16,6 +19,10 @@ namespace talvik {
 // The first bytes of a file hold an index header record: at least one
 // whole record, whose pointHeaderCount is 5.
 bool startsWithIndexHeader(std::span<const std::uint8_t> bytes);
+
+// The coordinate file beside the index file that openInfo names, as found
+// (among GDAL's sibling files when it knows them); empty when there is none.
+std::string findCoordinateFile(GDALOpenInfo* openInfo);
 
 }  // namespace talvik
 

@@ -79,29 +79,6 @@ bool valueRulesFromOptions(CSLConstList options, ValueRules& rules) {
          parseRule(options, rules.aux2);
 }
 
-void WrittenBox::merge(const WrittenBox& other) {
-  if (!other.any) return;
-  if (!any) {
-    *this = other;
-    return;
-  }
-  south = std::min(south, other.south);
-  north = std::max(north, other.north);
-  west = std::min(west, other.west);
-  east = std::max(east, other.east);
-}
-
-CornerTable WrittenBox::corners() const {
-  if (!any) return CornerTable{};
-  return CornerTable{{{north, west}, {south, west}, {south, east}, {north, east}}};
-}
-
-WrittenBox WrittenBox::of(const GeoBox& box) {
-  return WrittenBox{true, box.south, box.north, box.west, box.east};
-}
-
-WrittenBox WrittenBox::ofCorners(const CornerTable& corners) { return of(boxOfCorners(corners)); }
-
 namespace {
 
 // A copy of `crs` that takes coordinates longitude (or easting) first.
@@ -417,7 +394,7 @@ OGRErr SegdbWriterLayer::rangeStep(const OGRFeature& feature) {
                   CPLSPrintf("the point %s %s cannot be stored (beyond 2^127, or not a number)",
                              numberText(p.longitude).c_str(), numberText(p.latitude).c_str()));
     }
-    outOfRange = outOfRange || std::fabs(p.latitude) > 90.0 || std::fabs(p.longitude) > 180.0;
+    outOfRange = outOfRange || !inLatitudeRange(p.latitude) || !inLongitudeRange(p.longitude);
   }
   if (outOfRange && !warnedRange_) {
     warnedRange_ = true;
@@ -454,7 +431,7 @@ OGRErr SegdbWriterLayer::writeStep(OGRFeature& feature, const SegmentValues& val
                                   failureTextWithNumber(f).c_str()));
     }
   }
-  box_.merge(WrittenBox::of(boxOfPoints(points)));
+  mergeBox(box_, boxOfPoints(points));
   ++featuresWritten_;
   feature.SetFID(firstSegment);
   return OGRERR_NONE;

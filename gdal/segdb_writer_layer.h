@@ -54,17 +54,6 @@ bool valueRulesFromOptions(CSLConstList options, ValueRules& rules);
 // holds lines and rings. Asked by every CreateLayer of the driver.
 bool layerTypeWritable(const char* name, OGRwkbGeometryType type);
 
-// The points of everything written so far: the corners of the header.
-struct WrittenBox {
-  bool any = false;
-  double south = 0.0, north = 0.0, west = 0.0, east = 0.0;
-  void merge(const WrittenBox& other);
-  // North-west, south-west, south-east, north-east; all zero when empty.
-  CornerTable corners() const;
-  static WrittenBox of(const GeoBox& box);
-  static WrittenBox ofCorners(const CornerTable& corners);
-};
-
 class SegdbWriterLayer final : public OGRLayer {
  public:
   // Segments go behind `start` into `database`, which stays open while the
@@ -107,7 +96,9 @@ class SegdbWriterLayer final : public OGRLayer {
 
   // What the data base holds after the layer's segments.
   const SegmentCounts& counts() const { return appender_.counts(); }
-  const WrittenBox& box() const { return box_; }
+  // The box of every point the layer wrote (the header's corners); none
+  // before its first.
+  const std::optional<GeoBox>& box() const { return box_; }
   // A failure of the files or the record limit: the data base must stay
   // unfinished, and nothing more is written.
   bool broken() const { return broken_; }
@@ -173,7 +164,7 @@ class SegdbWriterLayer final : public OGRLayer {
   SegmentAppender appender_;
   std::string databaseName_;
   SegmentParts parts_;
-  WrittenBox box_;
+  std::optional<GeoBox> box_;
   GIntBig featuresWritten_ = 0;
   GIntBig skipped_ = 0;
   GIntBig featuresGiven_ = 0;

@@ -153,7 +153,7 @@ ReadResult VsiReadableFile::readAt(std::uint64_t offset, std::span<std::uint8_t>
   return {read, read == wanted ? 0 : EIO};
 }
 
-OpenedFile adoptVsiFile(VSILFILE* file) {
+OpenedReadable adoptVsiFile(VSILFILE* file) {
   if (VSIFSeekL(file, 0, SEEK_END) != 0) {
     VSIFCloseL(file);
     return {nullptr, EIO};
@@ -200,7 +200,7 @@ OpenedDirectory VsiFileSystem::openDirectoryOf(const std::string& path) {
   return {std::make_unique<VsiDirectory>(), 0};
 }
 
-OpenedFile VsiFileSystem::openForReading(const std::string& path) {
+OpenedReadable VsiFileSystem::openForReading(const std::string& path) {
   if (!isVirtualPath(path)) return platform_.openForReading(path);
   if (const int refusal = refusalOfVsiKind(path); refusal != 0) return {nullptr, refusal};
   errno = 0;

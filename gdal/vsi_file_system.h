@@ -60,7 +60,7 @@ class VsiReadableFile final : public ReadableFile {
 // request comes with) and learns its length. Gives EIO when the length
 // cannot be learnt.
 // REQUIRES: file != nullptr.
-OpenedFile adoptVsiFile(VSILFILE* file);
+OpenedReadable adoptVsiFile(VSILFILE* file);
 
 // Whether `path` names a regular file, by its type alone (VSIStatExL): 0 when
 // it does (or when its file system tells no type), ENOENT when nothing is
@@ -75,7 +75,7 @@ class VsiFileSystem final : public FileSystem {
   // ENOENT for a missing file, EISDIR for a directory, ENXIO for anything
   // else that is no regular file, the platform's errno (or EIO) for any
   // other refusal.
-  OpenedFile openForReading(const std::string& path) override;
+  OpenedReadable openForReading(const std::string& path) override;
 
  private:
   PosixFileSystem platform_;

@@ -33,7 +33,7 @@ class VsiFileSystemTest : public ::testing::Test {
   void TearDown() override { VSIRmdirRecursive(kDirectory); }
   static std::string path(const std::string& name) { return std::string(kDirectory) + "/" + name; }
   static Bytes contents(const std::string& file) {
-    OpenedFile opened = VsiFileSystem().openForReading(file);
+    OpenedReadable opened = VsiFileSystem().openForReading(file);
     if (opened.error != 0) return {};
     Bytes bytes(opened.file->size());
     opened.file->readAt(0, bytes);

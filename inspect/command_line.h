@@ -1,5 +1,5 @@
 // talvik-db's command line, parsed with CLI11: a subcommand of the table in
-// subcommands.h (info, check, export, svg), each with the data base NAME;
+// run_command.h (info, check, export, svg), each with the data base NAME;
 // -o FILE and --format FORMAT where the table gives them; --help (also after
 // a subcommand) and --version.
 #ifndef TALVIK_INSPECT_COMMAND_LINE_H_
@@ -7,16 +7,9 @@
 
 #include <string>
 
-#include "inspect/subcommands.h"
+#include "inspect/run_command.h"
 
 namespace talvik {
-
-struct Command {
-  const Subcommand* subcommand = nullptr;  // an entry of subcommands(); set by a parse
-  std::string name;                        // the data base name as given
-  std::string output;                      // -o FILE; empty: standard output
-  const ExportFormat* format = &defaultExportFormat();  // --format
-};
 
 struct ParsedCommandLine {
   bool run = false;     // true: run `command`; false: print and exit

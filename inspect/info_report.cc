@@ -7,7 +7,9 @@
 
 #include "base/code_page_437.h"
 #include "database/geo_box.h"
+#include "database/header_check.h"
 #include "database/header_class.h"
+#include "database/records.h"
 #include "database/shortest_number.h"
 #include "inspect/angle_text.h"
 #include "inspect/text_escape.h"
@@ -105,11 +107,8 @@ std::optional<Spacings> graticuleSpacings(SegmentReader& reader) {
                   parallel.last.longitude - parallel.first.longitude};
 }
 
-}  // namespace
-
-void writeInfoReport(SegmentReader& reader, OutputSink& out) {
-  const DatabaseHeader& header = reader.header();
-  const DatabaseFiles& files = reader.files();
+// title, box and corners.
+std::string headerLines(const DatabaseHeader& header) {
   const GeoBox box = boxOfCorners(header.corners);
   std::string text = "title:      " + fieldTextAsUtf8(header.title) + "\n";
   text += "box:        " + angleText(box.south, Axis::kLatitude) + " to " +
@@ -122,57 +121,55 @@ void writeInfoReport(SegmentReader& reader, OutputSink& out) {
     text += std::string(i == 0 ? "corners:    " : "            ") + cornerNames[i] + " " +
             position(header.corners[i]) + "\n";
   }
-  text += "files:      " + files.indexName + " " + std::to_string(files.indexBytes) + " bytes, " +
-          std::to_string(files.indexRecords()) + " records; " + files.coordinateName + " " +
-          std::to_string(files.coordinateBytes) + " bytes, " +
-          std::to_string(files.coordinateRecords()) + " records\n";
+  return text;
+}
 
-  const HeaderClass state = classifyHeader(header, files);
-  if (state.kind == HeaderKind::kBadCounts) {
-    text += "segments:   " + shortestText(header.segmentCount) + " in the header\n";
-    text += "header:     damaged (point header count " + shortestText(header.pointHeaderCount) +
-            ", last point record " + shortestText(header.lastPointRecord) +
-            "): see talvik-db check\n";
-    out.write(text);
-    return;
-  }
-  const std::uint64_t segments = state.segments.value, last = state.lastPoint.value;
-  text += "segments:   " + std::to_string(segments);
+std::string filesLine(const DatabaseFiles& files) {
+  return "files:      " + files.indexName + " " + std::to_string(files.indexBytes) + " bytes, " +
+         std::to_string(files.indexRecords()) + " records; " + files.coordinateName + " " +
+         std::to_string(files.coordinateBytes) + " bytes, " +
+         std::to_string(files.coordinateRecords()) + " records\n";
+}
+
+// segments and points, of counts that name records.
+std::string countLines(const HeaderClass& state, const DatabaseFiles& files) {
+  const std::uint64_t last = state.lastPoint.value;
+  std::string text = "segments:   " + std::to_string(state.segments.value);
   if (state.indexShort) {
     text += " in the header, " + std::to_string(state.readableSegments()) + " in " +
             files.indexName;
   }
   text += "\n";
-  text += last == 5 ? std::string("points:     none\n")
-                    : "points:     " + std::to_string(last - 5) + " in coordinate records 6 to " +
-                          std::to_string(last) + "\n";
+  text += last == kHeaderRecords
+              ? std::string("points:     none\n")
+              : "points:     " + std::to_string(last - kHeaderRecords) + " in coordinate records " +
+                    std::to_string(kFirstPointRecord) + " to " + std::to_string(last) + "\n";
+  return text;
+}
+
+// Whether the header's counts agree with the files, in the checker's words.
+std::string stateLine(const HeaderClass& state, const DatabaseFiles& files) {
   switch (state.kind) {
     case HeaderKind::kProvisional:
-      text += "header:     provisional: 0 segments in front of further records (the run that "
-              "wrote it did not finish, or an empty data base was written over an older one)\n";
-      break;
+      return std::string("header:     ") + kProvisionalHeaderText + ": " +
+             kProvisionalHeaderReason + "\n";
     case HeaderKind::kShortFiles: {
       std::string shortness;
-      if (state.indexShort) {
-        shortness = files.indexName + " holds " + std::to_string(state.readableSegments()) +
-                    " of the header's " + std::to_string(segments) + " segments";
-      }
+      if (state.indexShort) shortness = files.indexName + ": " + indexShortText(state);
       if (state.coordinatesShort) {
-        shortness += (shortness.empty() ? "" : ", ") + files.coordinateName + " ends at record " +
-                     std::to_string(state.coordinateRecords) + ", before the header's last point "
-                     "record " + std::to_string(last);
+        shortness += (shortness.empty() ? "" : "; ") + files.coordinateName + ": " +
+                     coordinatesShortText(state);
       }
-      text += "header:     incomplete: " + shortness + ": see talvik-db check\n";
-      break;
+      return "header:     incomplete: " + shortness + ": see talvik-db check\n";
     }
     case HeaderKind::kEmpty:
-      text += "header:     complete, with no segments: an empty grid, or a run that stopped "
-              "before its first segment (the files cannot tell them apart)\n";
-      break;
+      return std::string("header:     complete, with no segments: ") + kNoSegmentsReason + "\n";
     default:
-      text += "header:     complete\n";
-      break;
+      return "header:     complete\n";
   }
+}
+
+std::string staleLine(const HeaderClass& state, const DatabaseFiles& files) {
   std::string stale;
   if (!state.indexStale.empty()) {
     stale = recordRun(files.indexName, state.indexStale.first, state.indexStale.last);
@@ -182,11 +179,32 @@ void writeInfoReport(SegmentReader& reader, OutputSink& out) {
              recordRun(files.coordinateName, state.coordinateStale.first,
                        state.coordinateStale.last);
   }
-  text += "stale tail: " + (stale.empty() ? "none" : stale + " (behind the header's counts)") +
-          "\n";
-  if (const auto spacings = graticuleSpacings(reader)) {
-    text += "spacings:   " + spacingText(spacings->latitude) + " in latitude, " +
-            spacingText(spacings->longitude) + " in longitude (a graticule)\n";
+  return "stale tail: " + (stale.empty() ? "none" : stale + " (behind the header's counts)") + "\n";
+}
+
+// Empty for a data base that is no graticule.
+std::string spacingsLine(SegmentReader& reader) {
+  const auto spacings = graticuleSpacings(reader);
+  if (!spacings) return {};
+  return "spacings:   " + spacingText(spacings->latitude) + " in latitude, " +
+         spacingText(spacings->longitude) + " in longitude (a graticule)\n";
+}
+
+}  // namespace
+
+void writeInfoReport(SegmentReader& reader, OutputSink& out) {
+  const DatabaseHeader& header = reader.header();
+  const DatabaseFiles& files = reader.files();
+  std::string text = headerLines(header) + filesLine(files);
+  const HeaderClass state = classifyHeader(header, files);
+  if (state.kind == HeaderKind::kBadCounts) {
+    text += "segments:   " + shortestText(header.segmentCount) + " in the header\n";
+    text += "header:     damaged (point header count " + shortestText(header.pointHeaderCount) +
+            ", last point record " + shortestText(header.lastPointRecord) +
+            "): see talvik-db check\n";
+  } else {
+    text += countLines(state, files) + stateLine(state, files) + staleLine(state, files) +
+            spacingsLine(reader);
   }
   out.write(text);
 }

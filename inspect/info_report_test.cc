@@ -53,7 +53,9 @@ TEST(InfoReportTest, HeaderStatesStaleTailsAndWhatIsNoGraticule) {
          putSingle(index, 0, 0);
          putSingle(index, 8, 5);
        },
-       {"segments:   0\n", "points:     none\n", "header:     provisional: 0 segments in front",
+       {"segments:   0\n", "points:     none\n",
+        "header:     provisional header (0 segments, last point record 5) in front of further "
+        "records: the run",
         "stale tail: GRID1.NDX records 2 to 13, GRID1.LSF records 6 to 83 (behind"},
        {"spacings"}},
       {"longer, older files",
@@ -69,11 +71,11 @@ TEST(InfoReportTest, HeaderStatesStaleTailsAndWhatIsNoGraticule) {
        {"header:     damaged (point header count 4, last point record 83)"}, {"spacings"}},
       {"index of 6 entries", [](Bytes& index, Bytes&) { index.resize(140); },
        {"segments:   12 in the header, 6 in GRID1.NDX\n",
-        "header:     incomplete: GRID1.NDX holds 6 of the header's 12 segments: see talvik-db "
-        "check\n"},
+        "header:     incomplete: GRID1.NDX: 7 records are too few for the header's 12 segments: "
+        "see talvik-db check\n"},
        {"header:     complete"}},
       {"coordinates of 50 records", [](Bytes&, Bytes& coordinates) { coordinates.resize(800); },
-       {"header:     incomplete: GRID1.LSF ends at record 50, before the header's last point "
+       {"header:     incomplete: GRID1.LSF: 50 records are too few for the header's last point "
         "record 83: see talvik-db check\n"},
        {"header:     complete"}},
       {"no segments",

@@ -83,7 +83,7 @@ int run(int argc, char** argv) {
   if (!parsed.run) {
     out.write(parsed.output);
     err.write(parsed.error);
-    if (out.flush() != 0 && parsed.exitStatus == 0) return talvik::kExitFound;
+    if (out.flush() != 0 && parsed.exitStatus == 0) return talvik::kExitOutputFailed;
     return parsed.exitStatus;
   }
   talvik::PosixFileSystem files;

@@ -1,6 +1,8 @@
 #include "inspect/run_command.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "database/error_check.h"
 #include "database/segment_check.h"
@@ -18,11 +20,11 @@ void say(OutputSink& err, const std::string& message) {
   err.flush();
 }
 
-// The output's refusal, said once; kExitFound when there was one.
+// The output's refusal, said once; kExitOutputFailed when there was one.
 int outputStatus(OutputSink& target, const std::string& name, OutputSink& err) {
   if (const int error = target.flush(); error != 0) {
     say(err, name + ": " + std::strerror(error));
-    return kExitFound;
+    return kExitOutputFailed;
   }
   return 0;
 }
@@ -96,7 +98,7 @@ std::unique_ptr<ExportWriter> makeSvg(OutputSink& out) {
 // reader; on a terminal a line says so until one comes.
 std::unique_ptr<OutputSink> openOutput(const SegmentReader& reader, const Command& command,
                                        ProgramStreams& streams, int& status) {
-  status = kExitFound;
+  status = kExitOutputFailed;
   const DatabaseFiles& files = reader.files();
   if (streams.sameFile &&
       overDataBase(command.output, files.indexName, files.coordinateName,
@@ -122,8 +124,10 @@ std::unique_ptr<OutputSink> openOutput(const SegmentReader& reader, const Comman
   return file;
 }
 
-int draw(SegmentReader& reader, const Command& command, ProgramStreams& streams,
-         WriterMaker makeWriter) {
+// export and svg: every segment through the writer `makeWriter` makes, to
+// -o FILE or standard output.
+int writeSegments(SegmentReader& reader, const Command& command, ProgramStreams& streams,
+                  WriterMaker makeWriter) {
   std::unique_ptr<OutputSink> file;
   if (!command.output.empty()) {
     int status = 0;
@@ -182,7 +186,7 @@ int runCommand(const Command& command, ReadableFiles& files, ProgramStreams& str
     const auto [index, coordinates] = foundDatabaseFileNames(files, command.name);
     if (overDataBase("standard output", index, coordinates, streams.isStandardOutput,
                      streams.err)) {
-      return kExitFound;
+      return kExitOutputFailed;
     }
   }
   return command.subcommand->run(command, files, streams);
@@ -208,14 +212,34 @@ int runCheck(const Command& command, ReadableFiles& files, ProgramStreams& strea
 
 int runExport(const Command& command, ReadableFiles& files, ProgramStreams& streams) {
   return withDatabase(command, files, streams, [&](SegmentReader& reader) {
-    return draw(reader, command, streams, command.format->makeWriter);
+    return writeSegments(reader, command, streams, command.format->makeWriter);
   });
 }
 
 int runSvg(const Command& command, ReadableFiles& files, ProgramStreams& streams) {
   return withDatabase(command, files, streams, [&](SegmentReader& reader) {
-    return draw(reader, command, streams, makeSvg);
+    return writeSegments(reader, command, streams, makeSvg);
   });
+}
+
+namespace {
+
+constexpr Subcommand kSubcommands[] = {
+    {"info", "Show the title, box, counts and files", Subcommand::Options::kNone, runInfo},
+    {"check", "Check the data base; exit 1 on an error", Subcommand::Options::kNone, runCheck},
+    {"export", "Write the segments", Subcommand::Options::kOutputAndFormat, runExport},
+    {"svg", "Draw the data base as an SVG picture", Subcommand::Options::kOutput, runSvg},
+};
+
+}  // namespace
+
+std::span<const Subcommand> subcommands() { return kSubcommands; }
+
+const Subcommand* findSubcommand(std::string_view name) {
+  const auto found =
+      std::find_if(std::begin(kSubcommands), std::end(kSubcommands),
+                   [&](const Subcommand& subcommand) { return subcommand.name == name; });
+  return found == std::end(kSubcommands) ? nullptr : &*found;
 }
 
 }  // namespace talvik

@@ -16,15 +16,18 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "database/readable_file.h"
-#include "inspect/command_line.h"
 #include "inspect/output_sink.h"
+#include "inspect/subcommands.h"
 
 namespace talvik {
 
-inline constexpr int kExitFound = 1;       // check found an error; output refused
+inline constexpr int kExitFound = 1;         // check found an error
+inline constexpr int kExitOutputFailed = 1;  // the output refused, or refused as the data base
 inline constexpr int kExitUnreadable = 3;  // the data base cannot be read
 
 struct ProgramStreams {
@@ -49,7 +52,12 @@ struct ProgramStreams {
 // Runs command.subcommand.
 int runCommand(const Command& command, ReadableFiles& files, ProgramStreams& streams);
 
-// The subcommands of the table in subcommands.h.
+// The subcommand table, in the order of the help.
+std::span<const Subcommand> subcommands();
+// Null for a word that names no subcommand.
+const Subcommand* findSubcommand(std::string_view name);
+
+// The subcommands of the table.
 int runInfo(const Command& command, ReadableFiles& files, ProgramStreams& streams);
 int runCheck(const Command& command, ReadableFiles& files, ProgramStreams& streams);
 int runExport(const Command& command, ReadableFiles& files, ProgramStreams& streams);

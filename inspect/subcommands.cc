@@ -5,7 +5,6 @@
 
 #include "inspect/csv_export.h"
 #include "inspect/geojson_export.h"
-#include "inspect/run_command.h"
 
 namespace talvik {
 
@@ -21,20 +20,6 @@ constexpr ExportFormat kExportFormats[] = {
     {"csv", "CSV", "", make<CsvExport>},
 };
 
-constexpr Subcommand kSubcommands[] = {
-    {"info", "Show the title, box, counts and files", Subcommand::Options::kNone, runInfo},
-    {"check", "Check the data base; exit 1 on an error", Subcommand::Options::kNone, runCheck},
-    {"export", "Write the segments", Subcommand::Options::kOutputAndFormat, runExport},
-    {"svg", "Draw the data base as an SVG picture", Subcommand::Options::kOutput, runSvg},
-};
-
-template <class Entry>
-const Entry* findByName(std::span<const Entry> entries, std::string_view name) {
-  const auto found = std::find_if(entries.begin(), entries.end(),
-                                  [&](const Entry& entry) { return entry.name == name; });
-  return found == entries.end() ? nullptr : &*found;
-}
-
 }  // namespace
 
 std::span<const ExportFormat> exportFormats() { return kExportFormats; }
@@ -42,11 +27,9 @@ std::span<const ExportFormat> exportFormats() { return kExportFormats; }
 const ExportFormat& defaultExportFormat() { return kExportFormats[0]; }
 
 const ExportFormat* findExportFormat(std::string_view name) {
-  return findByName(exportFormats(), name);
+  const auto found = std::find_if(std::begin(kExportFormats), std::end(kExportFormats),
+                                  [&](const ExportFormat& format) { return format.name == name; });
+  return found == std::end(kExportFormats) ? nullptr : &*found;
 }
-
-std::span<const Subcommand> subcommands() { return kSubcommands; }
-
-const Subcommand* findSubcommand(std::string_view name) { return findByName(subcommands(), name); }
 
 }  // namespace talvik

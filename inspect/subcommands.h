@@ -1,15 +1,18 @@
-// talvik-db's subcommands and export formats, one table each; the command
-// line (help, parsing, usage messages) and the runner both read them.
+// talvik-db's subcommands and export formats: the export format table, and
+// what an entry of the subcommand table (run_command.h) and a command of it
+// are; the command line (help, parsing, usage messages) and the runner both
+// read them.
 //
 // A new export format is one entry in the format table (subcommands.cc) plus
 // its ExportWriter; --format, its help and the export's description follow.
 // A new subcommand is one entry in the subcommand table plus its run
-// function (run_command.h).
+// function (both in run_command.cc).
 #ifndef TALVIK_INSPECT_SUBCOMMANDS_H_
 #define TALVIK_INSPECT_SUBCOMMANDS_H_
 
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "inspect/export_writer.h"
@@ -48,10 +51,13 @@ struct Subcommand {
   int (*run)(const Command& command, ReadableFiles& files, ProgramStreams& streams);
 };
 
-// In the order of the help.
-std::span<const Subcommand> subcommands();
-// Null for a word that names no subcommand.
-const Subcommand* findSubcommand(std::string_view name);
+// A subcommand of the table with its arguments, as the command line gives it.
+struct Command {
+  const Subcommand* subcommand = nullptr;  // an entry of subcommands(); set by a parse
+  std::string name;                        // the data base name as given
+  std::string output;                      // -o FILE; empty: standard output
+  const ExportFormat* format = &defaultExportFormat();  // --format
+};
 
 }  // namespace talvik
 

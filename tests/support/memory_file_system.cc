@@ -140,7 +140,7 @@ OpenedDirectory MemoryFileSystem::openDirectoryOf(const std::string& path) {
   return {std::make_unique<Directory>(*this, std::move(directory)), 0};
 }
 
-OpenedFile MemoryFileSystem::openForReading(const std::string& path) {
+OpenedReadable MemoryFileSystem::openForReading(const std::string& path) {
   if (const auto found = openRefusals_.find({path, OpenAccess::kReadOnly});
       found != openRefusals_.end()) {
     return {nullptr, found->second};

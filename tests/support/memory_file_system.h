@@ -47,7 +47,7 @@ class MemoryFileSystem : public FileSystem {
   OpenedWritable open(const std::string& path, OpenAccess access) override;
   OpenedWritable createExclusive(const std::string& path) override;
   OpenedDirectory openDirectoryOf(const std::string& path) override;
-  OpenedFile openForReading(const std::string& path) override;
+  OpenedReadable openForReading(const std::string& path) override;
 
   // --- Setting up ---
   // Adds (or replaces) a file with the given contents, and its directories.

@@ -162,7 +162,7 @@ TEST(MemoryFileSystem, OpensForReadingWhatTheFileHolds) {
   files.addFile("data/A", Bytes{1, 2, 3});
   EXPECT_EQ(files.openForReading("data/B").error, ENOENT);
   EXPECT_EQ(files.openForReading("data").error, EISDIR);
-  OpenedFile opened = files.openForReading("data/A");
+  OpenedReadable opened = files.openForReading("data/A");
   ASSERT_EQ(opened.error, 0);
   files.addFile("data/A", Bytes{9});
   ASSERT_EQ(opened.file->size(), 3u);

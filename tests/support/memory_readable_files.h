@@ -68,7 +68,7 @@ class MemoryReadableFiles : public ReadableFiles {
   }
   std::vector<std::string> opened() const { return opened_; }
 
-  OpenedFile openForReading(const std::string& path) override {
+  OpenedReadable openForReading(const std::string& path) override {
     opened_.push_back(path);
     const auto found = files_.find(path);
     if (found == files_.end()) return {nullptr, ENOENT};

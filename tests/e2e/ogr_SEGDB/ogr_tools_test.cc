@@ -162,13 +162,12 @@ struct BadCase {
 TEST(OgrToolsTest, BadDataBasesEndWithAnErrorOrWarningsAndNoCrash) {
   const BadCase cases[] = {
       {"index cut inside entry 7", [](DatabaseBytes& b) { b.index.resize(20 * 7 + 9); }, 0,
-       {"Warning 1: GRID1.NDX record 1: the header counts 12 segments, the file holds 6; only "
-        "those are read"},
+       {"Warning 1: GRID1.NDX: 149 bytes are not a whole number of 20-byte records",
+        "Warning 1: GRID1.NDX: 7 records are too few for the header's 12 segments"},
        6},
       {"coordinate file cut after record 60",
        [](DatabaseBytes& b) { b.coordinates.resize(16 * 60); }, 0,
-       {"Warning 1: GRID1.LSF: the header of GRID1.NDX names record 83 as the last, the file "
-        "holds 60 records",
+       {"Warning 1: GRID1.LSF: 60 records are too few for the header's last point record 83",
         "Warning 1: GRID1.NDX record 11: last point record 61 lies beyond the end of GRID1.LSF "
         "(60 records); the segment is left out"},
        9},
@@ -178,8 +177,9 @@ TEST(OgrToolsTest, BadDataBasesEndWithAnErrorOrWarningsAndNoCrash) {
          putSingle(b.index, 8, 5.0F);
        },
        0,
-       {"Warning 1: GRID1.NDX: provisional header (0 segments) in front of further records: the "
-        "run that wrote it did not finish, or an empty data base was written over an older one"},
+       {"Warning 1: GRID1.NDX record 1: provisional header (0 segments, last point record 5) in "
+        "front of further records: incomplete: the run that wrote it did not finish, or an empty "
+        "data base was written over an older one"},
        0},
       {"garbage entries",
        [](DatabaseBytes& b) {
@@ -191,7 +191,7 @@ TEST(OgrToolsTest, BadDataBasesEndWithAnErrorOrWarningsAndNoCrash) {
        },
        0, {"Warning 1: GRID1.NDX: 2 more segments could not be read"}, 0, 12},
       {"segment count 4.5", [](DatabaseBytes& b) { putSingle(b.index, 0, 4.5F); }, 1,
-       {"ERROR 1: GRID1.NDX record 1: segment count 4.5 is not a whole number from 0 up"}, 0},
+       {"ERROR 1: GRID1.NDX record 1: segment count 4.5 is not a whole number"}, 0},
       {"garbage header", [](DatabaseBytes& b) { b.index.assign(260, 0xA5); }, 1,
        {"FAILURE:"}, 0},
       {"missing coordinate file", [](DatabaseBytes& b) { b.coordinates.clear(); }, 1,

@@ -394,7 +394,8 @@ TEST(OgrWriteTest, AnUnfinishedDataBaseIsRefusedForUpdate) {
       run(dir, {"ogr2ogr", "-update", "-append", "GRID1.NDX", "coast.geojson"});
   EXPECT_NE(append.exitStatus, 0);
   EXPECT_THAT(append.output,
-              AllOf(HasSubstr("provisional header (0 segments) in front of further records"),
+              AllOf(HasSubstr("provisional header (0 segments, last point record 5) in front of "
+                              "further records"),
                     HasSubstr("not opened for update: the data base is not complete")));
   EXPECT_EQ(dir.contents("GRID1.NDX"), index);
 }

@@ -297,8 +297,8 @@ class TalvikDbTest(unittest.TestCase):
             bad.write(index[:140])
         info = run([TALVIK_DB, "info", "BAD"], self.folder).stdout
         self.assertIn("segments:   12 in the header, 6 in BAD.NDX\n", info)
-        self.assertIn("header:     incomplete: BAD.NDX holds 6 of the header's 12 segments: see "
-                      "talvik-db check\n", info)
+        self.assertIn("header:     incomplete: BAD.NDX: 7 records are too few for the header's 12 "
+                      "segments: see talvik-db check\n", info)
 
     def test_no_segments_is_warned_of_as_an_empty_grid_or_an_interrupted_run(self):
         # An empty grid, and a run stopped by the file size limit before its

@@ -1,6 +1,5 @@
-#include "database/check_rules.h"
+#include "database/check_state.h"
 
-#include <cmath>
 #include <utility>
 
 namespace talvik {
@@ -46,8 +45,8 @@ void CheckState::flushWarnings() {
 }
 
 void CheckState::rangeWarnings(const GeoPoint& point, std::uint64_t record) {
-  if (!(std::fabs(point.latitude) <= 90.0)) warn(WarningKind::kLatitudeRange, record);
-  if (!(std::fabs(point.longitude) <= 180.0)) warn(WarningKind::kLongitudeRange, record);
+  if (!inLatitudeRange(point.latitude)) warn(WarningKind::kLatitudeRange, record);
+  if (!inLongitudeRange(point.longitude)) warn(WarningKind::kLongitudeRange, record);
 }
 
 }  // namespace talvik

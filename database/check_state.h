@@ -6,18 +6,18 @@
 // and the walk through the segments, cut into chunks for a few threads
 // (chunked_check.h). checkDatabase (segment_check.h) runs them in turn on
 // one CheckState; a chunk's thread has a CheckState of its own.
-#ifndef TALVIK_DATABASE_CHECK_RULES_H_
-#define TALVIK_DATABASE_CHECK_RULES_H_
+#ifndef TALVIK_DATABASE_CHECK_STATE_H_
+#define TALVIK_DATABASE_CHECK_STATE_H_
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "database/check_run.h"
 #include "database/finding.h"
 #include "database/geo_box.h"
 #include "database/records.h"
-#include "database/segment_check.h"
 #include "database/segment_reader.h"
 
 namespace talvik {
@@ -80,4 +80,4 @@ struct CheckState {
 
 }  // namespace talvik
 
-#endif  // TALVIK_DATABASE_CHECK_RULES_H_
+#endif  // TALVIK_DATABASE_CHECK_STATE_H_
