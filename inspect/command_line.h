@@ -1,11 +1,13 @@
 // talvik-db's command line, parsed with CLI11: a subcommand of the table in
-// subcommands.h (info, check, export, svg), each with the data base NAME;
+// subcommands.h (info, check, export, svg), each with the data base NAME
+// (svg with one or more);
 // -o FILE and --format FORMAT where the table gives them; --help (also after
 // a subcommand) and --version.
 #ifndef TALVIK_INSPECT_COMMAND_LINE_H_
 #define TALVIK_INSPECT_COMMAND_LINE_H_
 
 #include <string>
+#include <vector>
 
 #include "inspect/subcommands.h"
 
@@ -14,8 +16,12 @@ namespace talvik {
 struct Command {
   const Subcommand* subcommand = nullptr;  // an entry of subcommands(); set by a parse
   std::string name;                        // the data base name as given
+  std::vector<std::string> more;           // svg: the further names, in order
   std::string output;                      // -o FILE; empty: standard output
   const ExportFormat* format = &defaultExportFormat();  // --format
+
+  // Every data base name given, in order: name, then more.
+  std::vector<std::string> names() const;
 };
 
 struct ParsedCommandLine {

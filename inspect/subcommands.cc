@@ -22,10 +22,12 @@ constexpr ExportFormat kExportFormats[] = {
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"info", "Show the title, box, counts and files", Subcommand::Options::kNone, runInfo},
-    {"check", "Check the data base; exit 1 on an error", Subcommand::Options::kNone, runCheck},
-    {"export", "Write the segments", Subcommand::Options::kOutputAndFormat, runExport},
-    {"svg", "Draw the data base as an SVG picture", Subcommand::Options::kOutput, runSvg},
+    {"info", "Show the title, box, counts and files", Subcommand::Options::kNone, false, runInfo},
+    {"check", "Check the data base; exit 1 on an error", Subcommand::Options::kNone, false,
+     runCheck},
+    {"export", "Write the segments", Subcommand::Options::kOutputAndFormat, false, runExport},
+    {"svg", "Draw the data base, or several on one frame, as an SVG picture",
+     Subcommand::Options::kOutput, true, runSvg},
 };
 
 template <class Entry>

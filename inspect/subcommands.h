@@ -43,6 +43,7 @@ struct Subcommand {
   std::string_view name;
   std::string_view description;  // export: followed by " as " and the formats
   Options options;
+  bool severalNames;  // NAME may be given more than once
   // The whole subcommand: opens the data base named in `command`, reports,
   // and returns the exit status.
   int (*run)(const Command& command, ReadableFiles& files, ProgramStreams& streams);
