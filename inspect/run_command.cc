@@ -127,8 +127,8 @@ std::unique_ptr<OutputSink> openOutput(std::span<const Drawn> sources, const Com
 }
 
 // Streams each source in turn through one writer, each with its own
-// progress line and messages, as for that data base alone; the status is
-// the one of the first that is not 0, an output refused first.
+// progress line, messages and status as for that data base alone: 3 when
+// any of them has 3. An output refused, or a read refused midway, ends it.
 int draw(std::span<const Drawn> sources, const Command& command, ProgramStreams& streams,
          const std::function<std::unique_ptr<ExportWriter>(OutputSink&)>& makeWriter) {
   std::unique_ptr<OutputSink> file;
