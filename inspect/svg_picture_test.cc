@@ -181,7 +181,8 @@ TEST(SvgPictureTest, SeveralDataBasesShareOneFrameEachInItsColourWithALegend) {
   const DatabaseHeader coast = headerOfBox(50, 60, -10, 10, "Coastline");
   const DatabaseHeader grid = headerOfBox(55, 56, -1, 0, "GRID");
   StringSink out;
-  SvgPicture picture(out, {{"COAST", coast, false}, {"grid<1>", grid, true}});
+  // The second name as a shell may give it: not UTF-8.
+  SvgPicture picture(out, {{"COAST", coast, false}, {"grid<1>\xff", grid, true}});
   picture.begin(coast);
   drawSegments(picture, coastline());
   picture.end();
@@ -198,7 +199,7 @@ TEST(SvgPictureTest, SeveralDataBasesShareOneFrameEachInItsColourWithALegend) {
   EXPECT_LT(first, second);
   EXPECT_EQ(svg.find(">Coastline</text>"), std::string::npos);  // no heading: the legend says it
   EXPECT_THAT(svg, HasSubstr(">COAST: Coastline</text>"));
-  EXPECT_THAT(svg, HasSubstr(">grid&lt;1&gt;: GRID; 1 of 3 segments not drawn: lines closer "
+  EXPECT_THAT(svg, HasSubstr(">grid&lt;1&gt;?: GRID; 1 of 3 segments not drawn: lines closer "
                              "than 5 px to a line drawn are left out</text>"));
   EXPECT_EQ(occurrences(svg, "<line "), 2U);
   EXPECT_THAT(svg, EndsWith("</g>\n</svg>\n"));
