@@ -33,13 +33,16 @@ GeoPoint pointAt(const std::uint8_t* record) {
   return {doubleAt(record, CornerRecord::latitude), doubleAt(record, CornerRecord::longitude)};
 }
 
-// The two files of the data base `name`, opened. The names by talvik's rules
-// come first: when their index file exists (or cannot be opened for another
-// reason than its absence), they are the data base, exactly as always.
-// Otherwise the first index file named as typed (typedIndexFileNames) that
-// exists is the data base, with the first of its coordinate file candidates
-// that exists (the GIS driver's rule). When no index file exists, the
-// refusal names the one by talvik's rules.
+// The two files of the data base `name`, opened. A name given with its
+// index extension (coast.ndx, GRID1.NDX) names exactly that file when it
+// exists (or cannot be opened for another reason than its absence), as GIS
+// programs read it. Otherwise the names by talvik's rules come first: when
+// their index file exists (or cannot be opened for another reason than its
+// absence), they are the data base, exactly as always. Otherwise the first
+// index file named as typed (typedIndexFileNames) that exists is the data
+// base. An index file named as typed goes with the first of its coordinate
+// file candidates that exists (the GIS driver's rule). When no index file
+// exists, the refusal names the one by talvik's rules.
 struct FoundFiles {
   std::string indexName;
   std::string coordinateName;
@@ -47,34 +50,44 @@ struct FoundFiles {
   OpenedReadable coordinates;
 };
 
+// Whether the index file `typed` is there: then `found` is it and its
+// coordinate file.
+bool foundAsTyped(ReadableFiles& files, const std::string& typed, FoundFiles& found) {
+  OpenedReadable typedIndex = files.openForReading(typed);
+  if (typedIndex.error == ENOENT) return false;
+  const auto candidates = coordinateFileCandidates(typed);
+  found.indexName = typed;
+  found.coordinateName = candidates[0];
+  found.index = std::move(typedIndex);
+  if (found.index.error != 0) return true;
+  for (const std::string& candidate : candidates) {
+    OpenedReadable coordinates = files.openForReading(candidate);
+    if (coordinates.error != ENOENT) {
+      found.coordinateName = candidate;
+      found.coordinates = std::move(coordinates);
+      return true;
+    }
+  }
+  found.coordinates.error = ENOENT;
+  return true;
+}
+
 FoundFiles findDatabaseFiles(ReadableFiles& files, std::string_view name) {
   auto [indexName, coordinateName] = databaseFileNames(name);
   FoundFiles found{std::move(indexName), std::move(coordinateName), {}, {}};
+  const bool withExtension = hasIndexExtension(name);
+  if (withExtension && name != found.indexName &&
+      foundAsTyped(files, std::string(name), found)) {
+    return found;
+  }
   found.index = files.openForReading(found.indexName);
   if (found.index.error == 0) {
     found.coordinates = files.openForReading(found.coordinateName);
     return found;
   }
-  if (found.index.error != ENOENT) return found;
+  if (found.index.error != ENOENT || withExtension) return found;
   for (const std::string& typed : typedIndexFileNames(name)) {
-    if (typed == found.indexName) continue;
-    OpenedReadable typedIndex = files.openForReading(typed);
-    if (typedIndex.error == ENOENT) continue;
-    const auto candidates = coordinateFileCandidates(typed);
-    found.indexName = typed;
-    found.coordinateName = candidates[0];
-    found.index = std::move(typedIndex);
-    if (found.index.error != 0) return found;
-    for (const std::string& candidate : candidates) {
-      OpenedReadable coordinates = files.openForReading(candidate);
-      if (coordinates.error != ENOENT) {
-        found.coordinateName = candidate;
-        found.coordinates = std::move(coordinates);
-        return found;
-      }
-    }
-    found.coordinates.error = ENOENT;
-    return found;
+    if (typed != found.indexName && foundAsTyped(files, typed, found)) return found;
   }
   return found;
 }

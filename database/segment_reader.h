@@ -99,10 +99,13 @@ class SegmentReader {
   // Opens NAME.NDX and NAME.LSF by the writer's name rules (letters a-z of
   // the last path component upper-cased, an extension ".NDX" or ".LSF" in
   // any case dropped first: "grid1", "GRID1" and "grid1.ndx" name the same
-  // data base). When no such index file exists, the index file named as
-  // typed (typedIndexFileNames: "coast" names coast.ndx, else coast.NDX) with
-  // the first of coordinateFileCandidates that exists (coast.lsf, then
-  // coast.LSF), as data bases written by the GIS driver are named. Then as
+  // data base). A name with an index extension names exactly that file
+  // first, when it exists ("coast.ndx" reads coast.ndx beside COAST.NDX).
+  // When no such index file exists, the index file named as typed
+  // (typedIndexFileNames: "coast" names coast.ndx, else coast.NDX). An index
+  // file named as typed goes with the first of coordinateFileCandidates that
+  // exists (coast.lsf, then coast.LSF), as data bases written by the GIS
+  // driver are named. Then as
   // open() above. A refused open is kSystem with errno; when neither index
   // file exists, ENOENT names the one by talvik's rules (GRID1.NDX).
   static ReadStatus openByName(ReadableFiles& files, std::string_view name,

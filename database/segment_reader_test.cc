@@ -5,6 +5,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -106,7 +107,10 @@ TEST(SegmentReaderTest, NamesFollowTheWritersRules) {
     std::unique_ptr<SegmentReader> reader;
     const ReadStatus status = SegmentReader::openByName(files, c.name, reader);
     EXPECT_TRUE(status.ok()) << c.name << ": " << status.message();
-    EXPECT_EQ(files.opened(), (std::vector<std::string>{c.index, c.coordinates})) << c.name;
+    // The name as given with its extension is tried first, when it differs.
+    std::vector<std::string> opened{c.index, c.coordinates};
+    if (std::string_view(c.name).ends_with(".ndx")) opened.insert(opened.begin(), c.name);
+    EXPECT_EQ(files.opened(), opened) << c.name;
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->files().indexName, c.index);
   }
@@ -135,9 +139,16 @@ TEST(SegmentReaderTest, FindsADataBaseNamedAsTypedWhenTalviksNamesAreMissing) {
       {"maps/Coast.NDX", {"maps/Coast.NDX", "maps/Coast.lsf"}, {}, "maps/Coast.NDX",
        "maps/Coast.lsf", ""},
       {"coast.Ndx", {"coast.Ndx", "coast.LSF"}, {}, "coast.Ndx", "coast.LSF", ""},
-      // talvik's names win when both data bases are there.
+      // talvik's names win for a bare name when both data bases are there;
+      // a name with its index extension names exactly that file when it
+      // exists.
       {"coast", {"COAST.NDX", "COAST.LSF", "coast.ndx", "coast.lsf"}, {}, "COAST.NDX",
        "COAST.LSF", ""},
+      {"coast.ndx", {"COAST.NDX", "COAST.LSF", "coast.ndx", "coast.lsf"}, {}, "coast.ndx",
+       "coast.lsf", ""},
+      {"coast.NDX", {"COAST.NDX", "COAST.LSF", "coast.NDX", "coast.LSF"}, {}, "coast.NDX",
+       "coast.LSF", ""},
+      {"coast.ndx", {"COAST.NDX", "COAST.LSF"}, {}, "COAST.NDX", "COAST.LSF", ""},
       // A refusal of talvik's index file is reported, not passed over.
       {"coast", {"coast.ndx", "coast.lsf"}, {"COAST.NDX"}, nullptr, "",
        "COAST.NDX: Permission denied"},

@@ -43,6 +43,12 @@ void checkWriter(SegmentReader& reader, const std::string& end) {
   require(endsWith(out.text, end));
 }
 
+// The picture of a data base drawn as a grid, its too close lines left out.
+class GridPicture : public SvgPicture {
+ public:
+  explicit GridPicture(OutputSink& out) : SvgPicture(out, true) {}
+};
+
 // The export's errors (ErrorCheck beside the stream) against the check's.
 void checkErrorsAreTheChecks(SegmentReader& reader) {
   CheckCounts counts;
@@ -81,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkWriter<GeoJsonExport>(*reader, "\n]}\n");
   checkWriter<CsvExport>(*reader, "\n");
   checkWriter<SvgPicture>(*reader, "</svg>\n");
+  checkWriter<GridPicture>(*reader, "</svg>\n");
   checkErrorsAreTheChecks(*reader);
   return 0;
 }

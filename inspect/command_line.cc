@@ -64,13 +64,21 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, const std:
   std::string format(defaultExportFormat().name);
   std::vector<std::string> formatNames;
   for (const ExportFormat& f : exportFormats()) formatNames.emplace_back(f.name);
+  std::vector<std::string> names;  // of a subcommand taking several
   std::vector<std::pair<CLI::App*, const Subcommand*>> parsers;
   for (const Subcommand& subcommand : subcommands()) {
     CLI::App* sub = app.add_subcommand(std::string(subcommand.name), descriptionOf(subcommand));
-    sub->add_option("NAME", command.name,
-                    "The data base: NAME.NDX and NAME.LSF (grid1, GRID1 and GRID1.NDX are the "
-                    "same)")
-        ->required();
+    if (subcommand.severalNames) {
+      sub->add_option("NAME", names,
+                      "The data bases, drawn in this order: NAME.NDX and NAME.LSF each (grid1, "
+                      "GRID1 and GRID1.NDX are the same)")
+          ->required();
+    } else {
+      sub->add_option("NAME", command.name,
+                      "The data base: NAME.NDX and NAME.LSF (grid1, GRID1 and GRID1.NDX are the "
+                      "same)")
+          ->required();
+    }
     if (subcommand.options != Subcommand::Options::kNone) {
       sub->add_option("-o", command.output, "Write to FILE instead of standard output")
           ->option_text("FILE");
@@ -112,7 +120,17 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv, const std:
     if (sub->parsed()) command.subcommand = subcommand;
   }
   command.format = findExportFormat(format);
+  if (!names.empty()) {
+    command.name = names.front();
+    command.more.assign(names.begin() + 1, names.end());
+  }
   return parsed;
+}
+
+std::vector<std::string> Command::names() const {
+  std::vector<std::string> all{name};
+  all.insert(all.end(), more.begin(), more.end());
+  return all;
 }
 
 }  // namespace talvik

@@ -1,11 +1,13 @@
 // talvik-db's command line, parsed with CLI11: a subcommand of the table in
-// run_command.h (info, check, export, svg), each with the data base NAME;
+// run_command.h (info, check, export, svg), each with the data base NAME
+// (svg with one or more);
 // -o FILE and --format FORMAT where the table gives them; --help (also after
 // a subcommand) and --version.
 #ifndef TALVIK_INSPECT_COMMAND_LINE_H_
 #define TALVIK_INSPECT_COMMAND_LINE_H_
 
 #include <string>
+#include <vector>
 
 #include "inspect/run_command.h"
 

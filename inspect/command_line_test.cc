@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace talvik {
@@ -43,6 +44,14 @@ TEST(CommandLineTest, EachCommandWithItsOptions) {
   }
 }
 
+TEST(CommandLineTest, SvgTakesSeveralNamesInTheirOrder) {
+  const ParsedCommandLine parsed = parse({"svg", "coast", "-o", "m.svg", "grid1", "dense"});
+  ASSERT_TRUE(parsed.run) << parsed.error;
+  EXPECT_EQ(parsed.command.name, "coast");
+  EXPECT_EQ(parsed.command.names(), (std::vector<std::string>{"coast", "grid1", "dense"}));
+  EXPECT_EQ(parsed.command.output, "m.svg");
+}
+
 // A new entry in either table is on the command line and in the help with
 // nothing else to add.
 TEST(CommandLineTest, EveryTableEntryIsACommandLineWord) {
@@ -71,6 +80,8 @@ TEST(CommandLineTest, UsageErrorsAreOneLineAndStatusTwo) {
       {"frobnicate", "grid1"},
       {"info"},
       {"info", "a", "b"},
+      {"export", "a", "b"},
+      {"svg"},
       {"check", "grid1", "-o", "x"},
       {"export", "grid1", "--format", "kml"},
       {"export", "grid1", "-o"},

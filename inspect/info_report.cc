@@ -18,10 +18,6 @@ namespace talvik {
 
 namespace {
 
-struct Spacings {
-  double latitude = 0, longitude = 0;  // degrees
-};
-
 std::string position(const GeoPoint& point) {
   return angleText(point.latitude, Axis::kLatitude) + " " +
          angleText(point.longitude, Axis::kLongitude) + " (" + shortestText(point.latitude) +
@@ -78,8 +74,9 @@ Piece pieceOf(SegmentReader& reader, std::uint64_t k) {
   return piece;
 }
 
-// A graticule is meridian pieces followed by parallel pieces.
-std::optional<Spacings> graticuleSpacings(SegmentReader& reader) {
+}  // namespace
+
+std::optional<GraticuleSpacings> graticuleSpacings(SegmentReader& reader) {
   const std::uint64_t count = reader.segmentCount();
   if (count < 2) return std::nullopt;
   const Piece meridian = pieceOf(reader, 1);
@@ -103,9 +100,11 @@ std::optional<Spacings> graticuleSpacings(SegmentReader& reader) {
     parallel = pieceOf(reader, high);
     if (parallel.kind != PieceKind::kParallel) return std::nullopt;
   }
-  return Spacings{meridian.last.latitude - meridian.first.latitude,
-                  parallel.last.longitude - parallel.first.longitude};
+  return GraticuleSpacings{meridian.last.latitude - meridian.first.latitude,
+                           parallel.last.longitude - parallel.first.longitude};
 }
+
+namespace {
 
 // title, box and corners.
 std::string headerLines(const DatabaseHeader& header) {

@@ -9,6 +9,8 @@
 #ifndef TALVIK_INSPECT_INFO_REPORT_H_
 #define TALVIK_INSPECT_INFO_REPORT_H_
 
+#include <optional>
+
 #include "database/segment_reader.h"
 #include "inspect/output_sink.h"
 
@@ -17,6 +19,16 @@ namespace talvik {
 // Writes the report, one "field: value" line after another. A segment read
 // that fails only leaves the spacings out.
 void writeInfoReport(SegmentReader& reader, OutputSink& out);
+
+struct GraticuleSpacings {
+  double latitude = 0, longitude = 0;  // degrees
+};
+
+// The spacings of a graticule: meridian pieces (two points each) followed
+// by parallel pieces (points of one latitude), as talvik writes them; none
+// for any other data base or when a read fails. Reads a few segments, where
+// the reader then stands.
+std::optional<GraticuleSpacings> graticuleSpacings(SegmentReader& reader);
 
 }  // namespace talvik
 

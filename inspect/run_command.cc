@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
+#include <span>
+#include <vector>
 
 #include "database/error_check.h"
 #include "database/segment_check.h"
@@ -87,24 +90,26 @@ bool overDataBase(const std::string& output, const std::string& index,
   return false;
 }
 
-using WriterMaker = std::unique_ptr<ExportWriter> (*)(OutputSink& out);
-
-std::unique_ptr<ExportWriter> makeSvg(OutputSink& out) {
-  return std::make_unique<SvgPicture>(out);
-}
+// A data base being drawn, with the name the user gave it.
+struct Drawn {
+  SegmentReader& reader;
+  const std::string& name;
+};
 
 // The FILE of -o, created (or emptied): null with the status when it is a
-// file of the data base or cannot be created. A named pipe waits for its
-// reader; on a terminal a line says so until one comes.
-std::unique_ptr<OutputSink> openOutput(const SegmentReader& reader, const Command& command,
+// file of one of the data bases or cannot be created. A named pipe waits
+// for its reader; on a terminal a line says so until one comes.
+std::unique_ptr<OutputSink> openOutput(std::span<const Drawn> sources, const Command& command,
                                        ProgramStreams& streams, int& status) {
   status = kExitOutputFailed;
-  const DatabaseFiles& files = reader.files();
-  if (streams.sameFile &&
-      overDataBase(command.output, files.indexName, files.coordinateName,
-                   [&](const std::string& own) { return streams.sameFile(command.output, own); },
-                   streams.err)) {
-    return nullptr;
+  for (const Drawn& source : sources) {
+    const DatabaseFiles& files = source.reader.files();
+    if (streams.sameFile &&
+        overDataBase(command.output, files.indexName, files.coordinateName,
+                     [&](const std::string& own) { return streams.sameFile(command.output, own); },
+                     streams.err)) {
+      return nullptr;
+    }
   }
   const std::string waitLine =
       "talvik-db: " + command.output + ": waiting for a reader of the named pipe";
@@ -124,69 +129,75 @@ std::unique_ptr<OutputSink> openOutput(const SegmentReader& reader, const Comman
   return file;
 }
 
-// export and svg: every segment through the writer `makeWriter` makes, to
-// -o FILE or standard output.
-int writeSegments(SegmentReader& reader, const Command& command, ProgramStreams& streams,
-                  WriterMaker makeWriter) {
+// Streams each source in turn through one writer, each with its own
+// progress line, messages and status as for that data base alone: 3 when
+// any of them has 3. An output refused, or a read refused midway, ends it.
+int writeSegments(std::span<const Drawn> sources, const Command& command, ProgramStreams& streams,
+         const std::function<std::unique_ptr<ExportWriter>(OutputSink&)>& makeWriter) {
   std::unique_ptr<OutputSink> file;
   if (!command.output.empty()) {
     int status = 0;
-    file = openOutput(reader, command, streams, status);
+    file = openOutput(sources, command, streams, status);
     if (!file) return status;
   }
   OutputSink& target = file ? *file : streams.out;
   const std::string targetName = file ? command.output : "standard output";
   const std::unique_ptr<ExportWriter> writer = makeWriter(target);
-  ProgressLine progress(streams.err, std::string(command.subcommand->name) + " " + command.name,
-                        streams.errIsTerminal, recordsOf(reader));
-  // What the check calls an error in the header or an entry is named as it
-  // is met, and makes the status 3 once what can be read is written.
-  ErrorCheck errors(reader, [&](const Finding& error, bool leftOut) {
+  int status = 0;
+  for (const Drawn& source : sources) {
+    SegmentReader& reader = source.reader;
+    ProgressLine progress(streams.err, std::string(command.subcommand->name) + " " + source.name,
+                          streams.errIsTerminal, recordsOf(reader));
+    // What the check calls an error in the header or an entry is named as
+    // it is met, and makes the status 3 once what can be read is written.
+    ErrorCheck errors(reader, [&](const Finding& error, bool leftOut) {
+      progress.clear();
+      say(streams.err, error.line() + (leftOut ? " (segment left out)" : ""));
+    });
+    errors.checkHeader();
+    const StreamOutcome outcome = streamSegments(
+        reader, *writer, target,
+        [&](const ReadStatus& problem) {
+          progress.clear();
+          say(streams.err, problem.message() + " (segment left out)");
+        },
+        [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
+        [&](const SegmentEntry& entry, const ReadStatus& read) {
+          return errors.checkEntry(entry, read);
+        });
     progress.clear();
-    say(streams.err, error.line() + (leftOut ? " (segment left out)" : ""));
-  });
-  errors.checkHeader();
-  const StreamOutcome outcome = streamSegments(
-      reader, *writer, target,
-      [&](const ReadStatus& problem) {
-        progress.clear();
-        say(streams.err, problem.message() + " (segment left out)");
-      },
-      [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
-      [&](const SegmentEntry& entry, const ReadStatus& status) {
-        return errors.checkEntry(entry, status);
-      });
-  progress.clear();
-  if (const int refused = outputStatus(target, targetName, streams.err)) return refused;
-  if (!outcome.refusal.ok()) {
-    say(streams.err, outcome.refusal.message());
-    return kExitUnreadable;
+    if (const int refused = outputStatus(target, targetName, streams.err)) return refused;
+    if (!outcome.refusal.ok()) {
+      say(streams.err, outcome.refusal.message());
+      return kExitUnreadable;
+    }
+    errors.finish(outcome.streamed);
+    if (outcome.unreadable > 0) {
+      say(streams.err, std::to_string(outcome.unreadable) + " of " +
+                           std::to_string(reader.segmentCount()) +
+                           " segments could not be read; talvik-db check " + source.name +
+                           " names what is wrong");
+      status = kExitUnreadable;
+    } else if (errors.errors() > 0) {
+      say(streams.err, std::to_string(outcome.written) +
+                           " segments written from a data base with errors; talvik-db check " +
+                           source.name + " names what is wrong");
+      status = kExitUnreadable;
+    }
   }
-  errors.finish(outcome.streamed);
-  if (outcome.unreadable > 0) {
-    say(streams.err, std::to_string(outcome.unreadable) + " of " +
-                         std::to_string(reader.segmentCount()) +
-                         " segments could not be read; talvik-db check " + command.name +
-                         " names what is wrong");
-    return kExitUnreadable;
-  }
-  if (errors.errors() > 0) {
-    say(streams.err, std::to_string(outcome.written) +
-                         " segments written from a data base with errors; talvik-db check " +
-                         command.name + " names what is wrong");
-    return kExitUnreadable;
-  }
-  return 0;
+  return status;
 }
 
 }  // namespace
 
 int runCommand(const Command& command, ReadableFiles& files, ProgramStreams& streams) {
   if (command.output.empty() && streams.isStandardOutput) {
-    const auto [index, coordinates] = foundDatabaseFileNames(files, command.name);
-    if (overDataBase("standard output", index, coordinates, streams.isStandardOutput,
-                     streams.err)) {
-      return kExitOutputFailed;
+    for (const std::string& name : command.names()) {
+      const auto [index, coordinates] = foundDatabaseFileNames(files, name);
+      if (overDataBase("standard output", index, coordinates, streams.isStandardOutput,
+                       streams.err)) {
+        return kExitOutputFailed;
+      }
     }
   }
   return command.subcommand->run(command, files, streams);
@@ -212,23 +223,49 @@ int runCheck(const Command& command, ReadableFiles& files, ProgramStreams& strea
 
 int runExport(const Command& command, ReadableFiles& files, ProgramStreams& streams) {
   return withDatabase(command, files, streams, [&](SegmentReader& reader) {
-    return writeSegments(reader, command, streams, command.format->makeWriter);
+    const Drawn source{reader, command.name};
+    return writeSegments({&source, 1}, command, streams, command.format->makeWriter);
   });
 }
 
 int runSvg(const Command& command, ReadableFiles& files, ProgramStreams& streams) {
-  return withDatabase(command, files, streams, [&](SegmentReader& reader) {
-    return writeSegments(reader, command, streams, makeSvg);
+  // Every data base is opened first: one that cannot be is named, and
+  // then nothing is drawn.
+  const std::vector<std::string> names = command.names();
+  std::vector<std::unique_ptr<SegmentReader>> readers;
+  bool unopened = false;
+  for (const std::string& name : names) {
+    std::unique_ptr<SegmentReader> reader;
+    const ReadStatus opened = SegmentReader::openByName(files, name, reader);
+    if (!opened.ok()) {
+      unreadable(opened, streams);
+      unopened = true;
+    }
+    readers.push_back(std::move(reader));
+  }
+  if (unopened) return kExitUnreadable;
+  std::vector<Drawn> sources;
+  std::vector<PictureLayer> layers;
+  for (std::size_t i = 0; i < readers.size(); ++i) {
+    sources.push_back({*readers[i], names[i]});
+    layers.push_back({names[i], readers[i]->header(),
+                      graticuleSpacings(*readers[i]).has_value()});
+  }
+  return writeSegments(sources, command, streams, [&](OutputSink& out) -> std::unique_ptr<ExportWriter> {
+    if (layers.size() == 1) return std::make_unique<SvgPicture>(out, layers.front().grid);
+    return std::make_unique<SvgPicture>(out, std::move(layers));
   });
 }
 
 namespace {
 
 constexpr Subcommand kSubcommands[] = {
-    {"info", "Show the title, box, counts and files", Subcommand::Options::kNone, runInfo},
-    {"check", "Check the data base; exit 1 on an error", Subcommand::Options::kNone, runCheck},
-    {"export", "Write the segments", Subcommand::Options::kOutputAndFormat, runExport},
-    {"svg", "Draw the data base as an SVG picture", Subcommand::Options::kOutput, runSvg},
+    {"info", "Show the title, box, counts and files", Subcommand::Options::kNone, false, runInfo},
+    {"check", "Check the data base; exit 1 on an error", Subcommand::Options::kNone, false,
+     runCheck},
+    {"export", "Write the segments", Subcommand::Options::kOutputAndFormat, false, runExport},
+    {"svg", "Draw the data base, or several on one frame, as an SVG picture",
+     Subcommand::Options::kOutput, true, runSvg},
 };
 
 }  // namespace

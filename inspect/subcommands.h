@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "inspect/export_writer.h"
 #include "inspect/output_sink.h"
@@ -46,6 +47,7 @@ struct Subcommand {
   std::string_view name;
   std::string_view description;  // export: followed by " as " and the formats
   Options options;
+  bool severalNames;  // NAME may be given more than once
   // The whole subcommand: opens the data base named in `command`, reports,
   // and returns the exit status.
   int (*run)(const Command& command, ReadableFiles& files, ProgramStreams& streams);
@@ -55,8 +57,12 @@ struct Subcommand {
 struct Command {
   const Subcommand* subcommand = nullptr;  // an entry of subcommands(); set by a parse
   std::string name;                        // the data base name as given
+  std::vector<std::string> more;           // svg: the further names, in order
   std::string output;                      // -o FILE; empty: standard output
   const ExportFormat* format = &defaultExportFormat();  // --format
+
+  // Every data base name given, in order: name, then more.
+  std::vector<std::string> names() const;
 };
 
 }  // namespace talvik

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 namespace talvik {
 namespace {
 
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using test_support::ExampleFiles;
 using test_support::StringSink;
@@ -62,7 +65,7 @@ TEST(SvgPictureTest, ADenseGridShowsEveryNthLineEvenlyAndSaysSo) {
   DatabaseHeader header;
   header.corners = {GeoPoint{1, 0}, GeoPoint{0, 0}, GeoPoint{0, 1}, GeoPoint{1, 1}};
   StringSink out;
-  SvgPicture picture(out);
+  SvgPicture picture(out, true);
   picture.begin(header);
   std::uint64_t k = 0;
   auto segment = [&](std::vector<GeoPoint> points) {
@@ -99,6 +102,107 @@ TEST(SvgPictureTest, ADenseGridShowsEveryNthLineEvenlyAndSaysSo) {
                                   " segments not drawn: lines closer than 5 px to a line drawn "
                                   "are left out</text>"));
   EXPECT_THAT(out.text, HasSubstr("M100 900L100.1 899.9"));
+}
+
+// A coastline as GIS data has it, on 50°N to 60°N, 10°W to 10°E: islets
+// as closed rings a few pixels tall (or wide) and well under a tenth of a
+// pixel the other way, so that each rounds onto one pixel column (or row),
+// lying closer together than 5 px; and longer shore lines, two of them
+// straight along meridians 1 px apart.
+std::vector<std::vector<GeoPoint>> coastline() {
+  std::vector<std::vector<GeoPoint>> segments;
+  std::uint32_t seed = 21;
+  auto next = [&seed] {  // 0 to 1
+    seed = seed * 1664525U + 1013904223U;
+    return static_cast<double>(seed >> 8) / (1 << 24);
+  };
+  for (int i = 0; i < 600; ++i) {
+    const GeoPoint centre{50.5 + 9 * next(), -9.5 + 19 * next()};
+    const bool tall = i % 2 == 0;
+    const double across = 1e-6, along = 0.02 + 0.03 * next();
+    std::vector<GeoPoint> ring;
+    for (int k = 0; k <= 8; ++k) {
+      const double angle = 2 * 3.141592653589793 * (k % 8) / 8;
+      const double a = std::sin(angle), b = std::cos(angle);
+      ring.push_back(tall ? GeoPoint{centre.latitude + along * a, centre.longitude + across * b}
+                          : GeoPoint{centre.latitude + across * a, centre.longitude + along * b});
+    }
+    segments.push_back(ring);
+  }
+  for (int line = 0; line < 4; ++line) {
+    std::vector<GeoPoint> shore{{51.0 + 2 * line, -9}};
+    for (int k = 0; k < 300; ++k) {
+      shore.push_back({shore.back().latitude + 0.02 * (next() - 0.5), shore.back().longitude + 0.06});
+    }
+    segments.push_back(shore);
+  }
+  segments.push_back({{52, 0}, {58, 0}});
+  segments.push_back({{52, 0.025}, {58, 0.025}});
+  return segments;
+}
+
+DatabaseHeader headerOfBox(double south, double north, double west, double east,
+                           const std::string& title) {
+  DatabaseHeader header;
+  header.title = title;
+  header.corners = {GeoPoint{north, west}, GeoPoint{south, west}, GeoPoint{south, east},
+                    GeoPoint{north, east}};
+  return header;
+}
+
+void drawSegments(SvgPicture& picture, const std::vector<std::vector<GeoPoint>>& segments) {
+  std::uint64_t k = 0;
+  for (const std::vector<GeoPoint>& points : segments) {
+    picture.beginSegment(SegmentEntry{++k});
+    picture.points(points);
+    picture.endSegment();
+  }
+}
+
+TEST(SvgPictureTest, EverySegmentOfACoastlineIsDrawn) {
+  const auto segments = coastline();
+  // Of a data base that is no grid; and even of one drawn as a grid, no
+  // ring is a grid's line.
+  for (const bool grid : {false, true}) {
+    StringSink out;
+    SvgPicture picture(out, grid);
+    picture.begin(headerOfBox(50, 60, -10, 10, "Coastline"));
+    drawSegments(picture, segments);
+    picture.end();
+    EXPECT_EQ(occurrences(out.text, "M"), segments.size() - (grid ? 1 : 0)) << grid;
+    EXPECT_EQ(out.text.find("not drawn") == std::string::npos, !grid) << grid;
+  }
+}
+
+// A coastline under a grid: one frame spanning both boxes, each data base
+// in its colour in the order given, and a legend with names, titles and the
+// grid's note.
+TEST(SvgPictureTest, SeveralDataBasesShareOneFrameEachInItsColourWithALegend) {
+  const DatabaseHeader coast = headerOfBox(50, 60, -10, 10, "Coastline");
+  const DatabaseHeader grid = headerOfBox(55, 56, -1, 0, "GRID");
+  StringSink out;
+  // The second name as a shell may give it: not UTF-8.
+  SvgPicture picture(out, {{"COAST", coast, false}, {"grid<1>\xff", grid, true}});
+  picture.begin(coast);
+  drawSegments(picture, coastline());
+  picture.end();
+  picture.begin(grid);
+  drawSegments(picture, {{{55, -1}, {56, -1}}, {{55, -0.95}, {56, -0.95}}, {{55, 0}, {56, 0}}});
+  picture.end();
+  const std::string& svg = out.text;
+  // 10° of latitude at 800 / (20° cos 55°) px each.
+  EXPECT_THAT(svg, HasSubstr("<rect x=\"100\" y=\"100\" width=\"800\" height=\"697.4\""));
+  const auto first = svg.find("stroke=\"#1f5fbf\" stroke-width=\"1\" d=\"M");
+  const auto second = svg.find("stroke=\"#d03020\" stroke-width=\"1\" d=\"M");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_EQ(svg.find(">Coastline</text>"), std::string::npos);  // no heading: the legend says it
+  EXPECT_THAT(svg, HasSubstr(">COAST: Coastline</text>"));
+  EXPECT_THAT(svg, HasSubstr(">grid&lt;1&gt;?: GRID; 1 of 3 segments not drawn: lines closer "
+                             "than 5 px to a line drawn are left out</text>"));
+  EXPECT_EQ(occurrences(svg, "<line "), 2U);
+  EXPECT_THAT(svg, EndsWith("</g>\n</svg>\n"));
 }
 
 TEST(PictureFrameTest, ABoxWithoutExtentStillGivesAFrame) {

@@ -91,6 +91,8 @@ if [ -n "$plugin_destination" ]; then
   plugins=$prefix/$plugin_destination
   grep -qF "GDAL finds it with export GDAL_DRIVER_PATH=$plugins" "$work/install.log" \
     || { cat "$work/install.log"; fail "the install does not say how GDAL finds the plugin"; }
+  tail -n 1 "$work/install.log" | grep -qF ogr_SEGDB.so \
+    || { cat "$work/install.log"; fail "the install does not end with where the plugin went"; }
   if command -v ogrinfo >/dev/null; then
     preload=()
     [ -n "${TALVIK_SANITIZER_RUNTIME:-}" ] && preload=(env "LD_PRELOAD=$TALVIK_SANITIZER_RUNTIME")

@@ -14,6 +14,17 @@ for page; do
   [ -f "$page" ] || fail "no manual page $page"
   if command -v mandoc >/dev/null; then check mandoc -T lint "$page"; fi
   if command -v groff >/dev/null; then check groff -man -ww -z "$page"; fi
+  # Rendered at 80 columns, text never follows an indented block (an
+  # example, a tagged paragraph's body) on the very next line: that is a
+  # missing paragraph break, which neither linter reports.
+  if command -v man >/dev/null; then
+    check awk -v page="$page" '{
+        match($0, /^ */)
+        if (NF && previous != "" && RLENGTH < indent && RLENGTH <= 7)
+          print page ": no paragraph break before: " $0
+        previous = NF ? $0 : ""; indent = RLENGTH
+      }' <(MANWIDTH=80 man -l "$page" 2>/dev/null)
+  fi
 done
 command -v mandoc >/dev/null && linters=$((linters + 1))
 command -v groff >/dev/null && linters=$((linters + 1))

@@ -11,6 +11,7 @@ import io
 import json
 import math
 import os
+import random
 import re
 import resource
 import shutil
@@ -108,6 +109,69 @@ def write_entries(folder, name, entries, coordinate_records):
     with open(os.path.join(folder, name + ".LSF"), "wb") as coordinate_file:
         coordinate_file.write(name.encode("ascii").ljust(16))
         coordinate_file.truncate(16 * coordinate_records)
+
+
+def mbf_double(value):
+    """The 8 MBF bytes of a double."""
+    if value == 0:
+        return bytes(8)
+    fraction, exponent = math.frexp(abs(value))  # value = fraction * 2^exponent, 1/2 <= fraction < 1
+    bits = int(fraction * (1 << 56)) - (1 << 55) | ((1 << 55) if value < 0 else 0)
+    return bits.to_bytes(7, "little") + bytes([exponent + 128])
+
+
+def write_database(folder, name, title, segments):
+    """NAME.NDX and NAME.LSF holding `segments` (lists of (latitude,
+    longitude) points), code 1, the corners those of the box of all points."""
+    points = [point for segment in segments for point in segment]
+    south, north = min(p[0] for p in points), max(p[0] for p in points)
+    west, east = min(p[1] for p in points), max(p[1] for p in points)
+    index = mbf_single(len(segments)) + mbf_single(5) + mbf_single(5 + len(points)) + bytes(8)
+    record = 6
+    for segment in segments:
+        index += mbf_single(record) + mbf_single(record + len(segment) - 1) + mbf_single(1) + bytes(8)
+        record += len(segment)
+    coordinates = title.encode("ascii").ljust(16)
+    for latitude, longitude in [(north, west), (south, west), (south, east), (north, east)] + points:
+        coordinates += mbf_double(latitude) + mbf_double(longitude)
+    with open(os.path.join(folder, name + ".NDX"), "wb") as index_file:
+        index_file.write(index)
+    with open(os.path.join(folder, name + ".LSF"), "wb") as coordinate_file:
+        coordinate_file.write(coordinates)
+
+
+def coastline():
+    """A coastline as GIS data has it, on 50°N to 60°N, 10°W to 10°E: 2,000
+    islets, closed rings 2 to 3 px tall (or wide) and well under a tenth of a
+    pixel the other way, each rounding onto one pixel column (or row), many
+    closer together than 5 px; longer shore lines; and two borders straight
+    along meridians 1 px apart."""
+    rand = random.Random(21)
+    segments = []
+    for i in range(2000):
+        latitude, longitude = rand.uniform(50.5, 59.5), rand.uniform(-9.5, 9.5)
+        along, across = rand.uniform(0.03, 0.05), 1e-6
+        ring = []
+        for k in range(9):
+            a, b = math.sin(math.pi * (k % 8) / 4), math.cos(math.pi * (k % 8) / 4)
+            ring.append((latitude + along * a, longitude + across * b) if i % 2 else
+                        (latitude + across * a, longitude + along * b))
+        segments.append(ring)
+    for line in range(4):
+        shore = [(51.0 + 2 * line, -9.0)]
+        for _ in range(300):
+            shore.append((shore[-1][0] + rand.uniform(-0.01, 0.01), shore[-1][1] + 0.06))
+        segments.append(shore)
+    segments += [[(52, 0), (58, 0)], [(52, 0.025), (58, 0.025)]]
+    return segments
+
+
+def subpaths(svg):
+    """The number of subpaths of each stroke colour, in the order the colours first come."""
+    counts = {}
+    for path in ElementTree.fromstring(svg).iter("{http://www.w3.org/2000/svg}path"):
+        counts[path.get("stroke")] = counts.get(path.get("stroke"), 0) + path.get("d").count("M")
+    return counts
 
 
 def png_pixels(path):
@@ -516,6 +580,97 @@ class TalvikDbTest(unittest.TestCase):
             shares = [sum(line) / len(line) for line in lines]
             self.assertGreater(sum(share > 0.9 for share in shares), 100, name)
             self.assertGreater(sum(share < 0.5 for share in shares), 400, name)
+
+    def test_a_coastline_is_drawn_whole(self):
+        segments = coastline()
+        write_database(self.folder, "COAST", "Coastline", segments)
+        self.assertEqual(run([TALVIK_DB, "check", "COAST"], self.folder).returncode, 0)
+        result = run([TALVIK_DB, "svg", "COAST"], self.folder)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertEqual(subpaths(result.stdout), {"#000": len(segments)})
+        self.assertNotIn("not drawn", result.stdout)
+
+    def test_several_data_bases_make_one_picture(self):
+        write_grid(self.folder, "GRID1", GRIDS["example"])
+        write_grid(self.folder, "DENSE", ["DENSE", "1", "40,0,0,N", "40,6,0,N", "0,0,3", "106,0,0,W",
+                                          "105,54,0,W", "0,0,6"])
+        # The coastline moved into GRID1's box: 40.1°N to 40.9°N, 105.9°W to 105.1°W.
+        write_database(self.folder, "COAST", "Coastline",
+                       [[(40.1 + (p[0] - 50) * 0.08, -105.9 + (p[1] + 10) * 0.04) for p in segment]
+                        for segment in coastline()])
+        coast_alone = run([TALVIK_DB, "svg", "COAST"], self.folder).stdout
+        result = run([TALVIK_DB, "svg", "COAST", "GRID1", "DENSE", "-o", "map.svg"], self.folder)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        with open(os.path.join(self.folder, "map.svg")) as svg:
+            picture = svg.read()
+        root = ElementTree.fromstring(picture)
+        # GRID1's box: 808.3 by 800 px in the margins; the legend's three rows
+        # under it (at 45, 65 and 85 px) take 10 px more than the margin.
+        self.assertEqual((root.get("width"), root.get("height")), ("808.3", "1010"))
+        # Each data base in its colour and in the order given, the coastline
+        # whole, the dense grid (3" apart: 0.7 px on this frame) thinned, as
+        # its legend says.
+        legend = [text.text for text in root.iter("{http://www.w3.org/2000/svg}text")][-3:]
+        self.assertEqual(legend[:2], ["COAST: Coastline", "GRID1: GRID1"])
+        note = re.fullmatch(r"DENSE: DENSE; (\d+) of 14580 segments not drawn: lines closer than "
+                            r"5 px to a line drawn are left out", legend[2])
+        self.assertIsNotNone(note, legend[2])
+        counts = subpaths(picture)
+        self.assertEqual(list(counts.values()),
+                         [subpaths(coast_alone)["#000"], 12, 14580 - int(note.group(1))])
+        self.assertEqual(len(set(counts)), 3)
+        # Each data base's errors as for it alone, and the status; one that
+        # cannot be read is named, and then nothing is drawn.
+        write_entries(self.folder, "FEW", [(6, 7), (9, 8), (9, 10)], 10)
+        few = run([TALVIK_DB, "svg", "FEW"], self.folder)
+        both = run([TALVIK_DB, "svg", "GRID1", "FEW"], self.folder)
+        self.assertEqual((both.returncode, both.stderr), (3, few.stderr))
+        self.assertEqual(few.returncode, 3)
+        missing = run([TALVIK_DB, "svg", "GRID1", "NONE", "FEW", "GONE"], self.folder)
+        self.assertEqual((missing.returncode, missing.stdout, missing.stderr),
+                         (3, "", "talvik-db: NONE.NDX: No such file or directory\n"
+                                 "talvik-db: GONE.NDX: No such file or directory\n"))
+
+    def test_the_readmes_coastline_under_its_graticule(self):
+        # The README's lines as written, in a copy of the source folder's
+        # examples, through the built plugin.
+        plugins = os.environ.get("GDAL_DRIVER_PATH")
+        if not plugins or shutil.which("ogr2ogr") is None:
+            self.skipTest("no ogr2ogr or no SEGDB plugin built")
+        source = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "..")
+        with open(os.path.join(source, "README.md")) as readme:
+            text = readme.read()
+        convert = re.search(r"^    (ogr2ogr -f SEGDB .* examples/coast\.geojson)$", text, re.M).group(1)
+        draw = re.search(r"`\./build/dev/(talvik-db svg COAST GRID1 -o map\.svg)`", text).group(1)
+        shutil.copytree(os.path.join(source, "examples"), os.path.join(self.folder, "examples"))
+        write_grid(self.folder, "GRID1", GRIDS["example"])
+        preload = os.environ.get("TALVIK_PLUGIN_PRELOAD")
+        gdal = dict(os.environ, LD_PRELOAD=preload, ASAN_OPTIONS="detect_leaks=0") if preload else None
+        # The shore's names are the one thing the conversion leaves out, and says so.
+        names_left = ("Warning 1: SEGDB: layer coast: fields not stored (a segment data base "
+                      "keeps a code and two aux values for each segment): name\n")
+        for line, env, said in ((convert, gdal, names_left),
+                                (draw.replace("talvik-db", TALVIK_DB, 1), None, "")):
+            result = subprocess.run(line, shell=True, cwd=self.folder, capture_output=True, text=True,
+                                    env=env)
+            self.assertEqual((result.returncode, result.stderr), (0, said), line)
+        with open(os.path.join(self.folder, "map.svg")) as svg:
+            picture = svg.read()
+        self.assertEqual(list(subpaths(picture).values()), [5, 12])  # the shore, 3 islands, a river
+        self.assertIn(">COAST: Coastline<", picture)
+
+    def test_a_name_with_its_extension_names_exactly_that_file(self):
+        write_grid(self.folder, "GRID1", GRIDS["example"])
+        write_grid(self.folder, "COAST", GRIDS["remainders"])
+        for ending in ("NDX", "LSF"):
+            os.rename(os.path.join(self.folder, "GRID1." + ending),
+                      os.path.join(self.folder, "coast." + ending.lower()))
+        for name, title in (("coast.ndx", "GRID1"), ("COAST.NDX", "REST"), ("coast", "REST"),
+                            ("COAST.ndx", "REST")):
+            with self.subTest(name):
+                info = run([TALVIK_DB, "info", name], self.folder)
+                self.assertEqual((info.returncode, info.stderr), (0, ""))
+                self.assertIn("title:      " + title + "\n", info.stdout)
 
     def test_progress_on_a_terminal_for_long_work_only(self):
         if shutil.which("tmux") is None:
