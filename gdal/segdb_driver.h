@@ -1,5 +1,5 @@
 // The GDAL vector driver SEGDB: segment data bases (NAME.NDX and NAME.LSF),
-// read-only, through GDAL's virtual file layer.
+// read and written through GDAL's virtual file layer.
 #ifndef TALVIK_GDAL_SEGDB_DRIVER_H_
 #define TALVIK_GDAL_SEGDB_DRIVER_H_
 
@@ -21,7 +21,9 @@ std::string findCoordinateFile(GDALOpenInfo* openInfo);
 
 // Registers the driver SEGDB with GDAL's driver manager, once; a GDAL whose
 // version differs from the one the driver was built against is refused with
-// an error.
+// an error. Its Delete honours a writer's lock (segdb_delete.h); its Create
+// (segdb_create.h) first replaces a coordinate file left without its index
+// file, with a warning.
 void registerSegdbDriver();
 
 }  // namespace talvik
