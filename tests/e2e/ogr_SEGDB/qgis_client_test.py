@@ -3,7 +3,10 @@
 talvik through the built plugin (GDAL_DRIVER_PATH): a valid layer with the
 grid's feature count, extent, coordinate system and title; and a render of a
 zoomed window shows the grid's lines where they belong and nothing between
-them. Skipped (status 77) where PyQGIS is missing.
+them. QGIS writes data bases too: QgsVectorFileWriter's four actions on an
+existing data base replace it or append to it as they say, and features
+added in an edit session are appended. Skipped (status 77) where PyQGIS is
+missing.
 
     qgis_client_test.py TALVIK PLUGIN_DIR
 """
@@ -15,8 +18,9 @@ import client_support as client
 
 os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
 try:
-    from qgis.core import (QgsApplication, QgsMapRendererSequentialJob, QgsMapSettings,
-                           QgsPointXY, QgsRectangle, QgsVectorLayer)
+    from qgis.core import (QgsApplication, QgsFeature, QgsGeometry, QgsMapRendererSequentialJob,
+                           QgsMapSettings, QgsPointXY, QgsProject, QgsRectangle,
+                           QgsVectorFileWriter, QgsVectorLayer)
     from qgis.PyQt.QtCore import QSize
     from qgis.PyQt.QtGui import QColor
 except ImportError as error:
@@ -106,6 +110,61 @@ class QgisClientTest(unittest.TestCase):
             self.assertGreater(row_coverage(latitude), 0.95, f"parallel {latitude}")
         for latitude in [40.25 + STEP / 4, 40 + 5 / 12, 40 + 7 / 12, 40.75 - STEP / 4]:
             self.assertLess(row_coverage(latitude), 0.05, f"between parallels: {latitude}")
+
+
+    @staticmethod
+    def line_layer():
+        """A layer in memory of one line, with the field code and a field the
+        data base does not store."""
+        layer = QgsVectorLayer("LineString?crs=EPSG:4326&field=code:double&field=name:string",
+                               "coast", "memory")
+        feature = QgsFeature(layer.fields())
+        feature.setAttributes([7.0, "river"])
+        feature.setGeometry(QgsGeometry.fromWkt("LINESTRING(1 2, 3 4)"))
+        layer.dataProvider().addFeatures([feature])
+        return layer
+
+    def test_vector_file_writer_replaces_or_appends_as_each_action_says(self):
+        source = self.line_layer()
+        for action, count in [("CreateOrOverwriteFile", 1), ("CreateOrOverwriteLayer", 1),
+                              ("AppendToLayerNoNewFields", 13), ("AppendToLayerAddFields", 13)]:
+            with self.subTest(action), tempfile.TemporaryDirectory() as folder:
+                run = client.run_talvik(folder)
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                path = os.path.join(folder, "GRID1.NDX")
+                options = QgsVectorFileWriter.SaveVectorOptions()
+                options.driverName = "SEGDB"
+                options.layerName = "GRID1"
+                options.actionOnExistingFile = getattr(QgsVectorFileWriter, action)
+                error, message, _, _ = QgsVectorFileWriter.writeAsVectorFormatV3(
+                    source, path, QgsProject.instance().transformContext(), options)
+                self.assertEqual((error, message), (QgsVectorFileWriter.NoError, ""))
+                written = QgsVectorLayer(path, "written", "ogr")
+                self.assertTrue(written.isValid())
+                self.assertEqual(written.featureCount(), count)
+                self.assertNotIn("name", written.fields().names())
+                last = max(written.getFeatures(), key=lambda f: f["segment"])
+                self.assertEqual((last["code"], last.geometry().asWkt()),
+                                 (7.0, "LineString (1 2, 3 4)"))
+                del written
+
+    def test_features_added_in_an_edit_session_are_appended(self):
+        with tempfile.TemporaryDirectory() as folder:
+            run = client.run_talvik(folder)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+            path = os.path.join(folder, "GRID1.NDX")
+            layer = QgsVectorLayer(path, "grid", "ogr")
+            self.assertTrue(layer.startEditing())
+            feature = QgsFeature(layer.fields())
+            feature["code"] = 9.0
+            feature.setGeometry(QgsGeometry.fromWkt("LINESTRING(-105.5 40.5, -105.25 40.75)"))
+            self.assertTrue(layer.addFeature(feature))
+            self.assertTrue(layer.commitChanges(), layer.commitErrors())
+            del layer
+            again = QgsVectorLayer(path, "again", "ogr")
+            self.assertEqual(again.featureCount(), 13)
+            self.assertEqual([f["code"] for f in again.getFeatures() if f["segment"] == 13], [9.0])
+            del again
 
 
 if __name__ == "__main__":
