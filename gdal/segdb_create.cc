@@ -33,14 +33,15 @@ constexpr const char* kCreationOptions =
 
 constexpr const char* kLayerCreationOptions =
     "<LayerCreationOptionList>"
-    "  <Option name='CODE_FIELD' type='string' description='The field that gives each "
-    "segment its code (default: a numeric field named code)'/>"
+    "  <Option name='CODE_FIELD' type='string' default='code' description='The field that "
+    "gives each segment its code (a numeric field, or numeric text, named code in any letter "
+    "case; else 0)'/>"
     "  <Option name='CODE' type='float' description='One segment code for every segment'/>"
-    "  <Option name='AUX1_FIELD' type='string' description='The field that gives the first "
-    "aux value (default: a numeric field named aux1)'/>"
+    "  <Option name='AUX1_FIELD' type='string' default='aux1' description='The field that "
+    "gives the first aux value (named aux1 in any letter case; else 0)'/>"
     "  <Option name='AUX1' type='float' description='One first aux value for every segment'/>"
-    "  <Option name='AUX2_FIELD' type='string' description='The field that gives the second "
-    "aux value (default: a numeric field named aux2)'/>"
+    "  <Option name='AUX2_FIELD' type='string' default='aux2' description='The field that "
+    "gives the second aux value (named aux2 in any letter case; else 0)'/>"
     "  <Option name='AUX2' type='float' description='One second aux value for every segment'/>"
     "</LayerCreationOptionList>";
 
@@ -48,9 +49,10 @@ constexpr const char* kLayerCreationOptions =
 
 void describeSegdbCreation(GDALDriver& driver) {
   driver.SetMetadataItem(GDAL_DCAP_CREATE, "YES");
-  driver.SetMetadataItem(GDAL_DCAP_CURVE_GEOMETRIES, "YES");
-  driver.SetMetadataItem(GDAL_DCAP_Z_GEOMETRIES, "YES");
-  driver.SetMetadataItem(GDAL_DCAP_MEASURED_GEOMETRIES, "YES");
+  driver.SetMetadataItem(GDAL_DCAP_CREATE_LAYER, "YES");
+  // No curves, Z or M: the files hold two-dimensional lines. GDAL makes
+  // curves lines and drops M before a feature reaches the layer; the layer
+  // drops Z, with a warning.
   driver.SetMetadataItem(GDAL_DMD_CREATIONOPTIONLIST, kCreationOptions);
   driver.SetMetadataItem(GDAL_DS_LAYER_CREATIONOPTIONLIST, kLayerCreationOptions);
 }
@@ -164,9 +166,7 @@ OGRLayer* SegdbCreatedDataset::GetLayer(int index) {
 }
 
 int SegdbCreatedDataset::TestCapability(const char* capability) SEGDB_CONST_3_12 {
-  if (EQUAL(capability, ODsCCreateLayer)) return layer_ == nullptr;
-  return EQUAL(capability, ODsCCurveGeometries) || EQUAL(capability, ODsCZGeometries) ||
-         EQUAL(capability, ODsCMeasuredGeometries);
+  return EQUAL(capability, ODsCCreateLayer) && layer_ == nullptr;
 }
 
 char** SegdbCreatedDataset::GetFileList() {
