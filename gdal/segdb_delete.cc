@@ -3,12 +3,16 @@
 #include <cpl_vsi.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "database/file_errors.h"
 #include "database/file_name.h"
+#include "database/records.h"
 #include "gdal/exception_barrier.h"
+#include "gdal/segdb_names.h"
 #include "gdal/vsi_file_system.h"
 
 namespace talvik {
@@ -18,6 +22,16 @@ bool existsAsFile(const std::string& path) {
   VSIStatBufL status{};
   return VSIStatExL(path.c_str(), &status, VSI_STAT_EXISTS_FLAG | VSI_STAT_NATURE_FLAG) == 0 &&
          !VSI_ISDIR(status.st_mode);
+}
+
+// The file begins with an index header record.
+bool holdsAnIndexHeader(const std::string& path) {
+  VSILFILE* file = VSIFOpenL(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::uint8_t header[IndexHeaderRecord::size] = {};
+  const std::size_t read = VSIFReadL(header, 1, sizeof header, file);
+  VSIFCloseL(file);
+  return startsWithIndexHeader(std::span<const std::uint8_t>(header, read));
 }
 
 // A file held for its removal: locked, or (opened read-only) found unlocked.
@@ -94,6 +108,12 @@ CPLErr deleteSegdb(const char* indexPath) {
     }
     if (!existsAsFile(index)) {
       CPLError(CE_Failure, CPLE_OpenFailed, "%s: not deleted: there is no such index file",
+               what.c_str());
+      return CE_Failure;
+    }
+    if (!holdsAnIndexHeader(index)) {
+      CPLError(CE_Failure, CPLE_AppDefined,
+               "%s: not deleted: the file does not begin with the header of a segment data base",
                what.c_str());
       return CE_Failure;
     }

@@ -28,8 +28,9 @@ namespace talvik {
 // coordinate file (either spelling found beside it). CE_None when both are
 // gone (a missing coordinate file is passed over); CE_Failure, after a
 // CE_Failure error, for a name without the extension .ndx, a missing index
-// file, a data base that another program is writing (nothing changed), or a
-// file that cannot be removed.
+// file or one that does not begin with an index header, a data base that
+// another program is writing (nothing changed), or a file that cannot be
+// removed.
 CPLErr deleteSegdb(const char* indexPath);
 
 // Removes `paths` as the delete does; `what` begins the messages (e.g.

@@ -138,6 +138,12 @@ TEST_F(SegdbReplaceTest, DeleteRemovesBothFilesUnlessAWriterHoldsOne) {
                                     kIndexPath.c_str()),
             OGRERR_FAILURE);
   EXPECT_THAT(errors.texts(CE_Failure), ElementsAre(HasSubstr("there is no such index file")));
+  // A file of that name that is no data base's is not the driver's to delete.
+  putFile(kIndexPath, {1, 2, 3});
+  EXPECT_EQ(driver().Delete(kIndexPath.c_str()), CE_Failure);
+  EXPECT_TRUE(exists(kIndexPath));
+  EXPECT_THAT(errors.texts(CE_Failure).back(),
+              HasSubstr("does not begin with the header of a segment data base"));
 }
 
 // A create over an existing data base replaces it (GDAL's convention for
