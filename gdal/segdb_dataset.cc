@@ -227,7 +227,14 @@ OGRLayer* SegdbDataset::ICreateLayer(const char* name, OGRSpatialReference* crs,
                                      OGRwkbGeometryType type, char** options) {
 #endif
   return guarded("SEGDB: CreateLayer", static_cast<OGRLayer*>(nullptr), [&]() -> OGRLayer* {
-    if (deleted_ && replacement_) {
+    if (deleted_) {
+      if (replacement_ == nullptr) {
+        CPLError(CE_Failure, CPLE_AppDefined,
+                 "%s: the data base was deleted, and could not be made again (the error above "
+                 "says why); layer %s is not created",
+                 GetDescription(), name);
+        return nullptr;
+      }
 #if SEGDB_GDAL_3_9
       return replacement_->CreateLayer(name, geometryField, options);
 #else
