@@ -34,8 +34,7 @@ constexpr const char* kCreationOptions =
 constexpr const char* kLayerCreationOptions =
     "<LayerCreationOptionList>"
     "  <Option name='CODE_FIELD' type='string' default='code' description='The field that "
-    "gives each segment its code (a numeric field, or numeric text, named code in any letter "
-    "case; else 0)'/>"
+    "gives each segment its code (named code in any letter case; else 0)'/>"
     "  <Option name='CODE' type='float' description='One segment code for every segment'/>"
     "  <Option name='AUX1_FIELD' type='string' default='aux1' description='The field that "
     "gives the first aux value (named aux1 in any letter case; else 0)'/>"
