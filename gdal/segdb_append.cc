@@ -28,11 +28,13 @@ bool sameHeader(const DatabaseHeader& a, const DatabaseHeader& b) {
 }  // namespace
 
 SegdbAppend::SegdbAppend(std::string indexPath, std::string coordinatePath,
-                         const DatabaseHeader& header)
+                         const DatabaseHeader& header, const OGRSpatialReference* databaseCrs)
     : indexPath_(std::move(indexPath)),
       coordinatePath_(std::move(coordinatePath)),
       header_(header),
-      start_{header.segmentCount, header.lastPointRecord} {}
+      start_{header.segmentCount, header.lastPointRecord} {
+  if (databaseCrs != nullptr) databaseCrs_ = *databaseCrs;
+}
 
 SegdbAppend::~SegdbAppend() {
   guarded("SEGDB: closing the data base", 0, [&] {
@@ -43,8 +45,9 @@ SegdbAppend::~SegdbAppend() {
 
 bool SegdbAppend::makeLayer(const char* name, const OGRSpatialReference* crs,
                             OGRwkbGeometryType type, ValueRules rules) {
-  auto layer = std::make_unique<SegdbWriterLayer>(name, type, crs, std::move(rules), database_,
-                                                  start_, indexPath_);
+  auto layer = std::make_unique<SegdbWriterLayer>(
+      name, type, crs, std::move(rules), database_, start_, indexPath_,
+      databaseCrs_ ? &*databaseCrs_ : nullptr);
   if (!layer->prepareTransformation()) return false;
   layer->beforeFirstWrite([this] { return begin(); });
   layer_ = std::move(layer);
@@ -53,13 +56,7 @@ bool SegdbAppend::makeLayer(const char* name, const OGRSpatialReference* crs,
 
 OGRLayer* SegdbAppend::createLayer(const char* name, const OGRSpatialReference* crs,
                                    OGRwkbGeometryType type, CSLConstList options) {
-  const OGRwkbGeometryType flat = wkbFlatten(type);
-  if (flat == wkbPoint || flat == wkbMultiPoint) {
-    CPLError(CE_Failure, CPLE_NotSupported,
-             "SEGDB: layer %s: a segment data base holds lines and rings, not %s geometries", name,
-             OGRGeometryTypeToName(type));
-    return nullptr;
-  }
+  if (!layerTypeWritable(name, type)) return nullptr;
   if (layer_ != nullptr) {
     CPLError(CE_Failure, CPLE_NotSupported,
              "SEGDB: %s: one layer is appended at a time; layer %s is not", indexPath_.c_str(),
@@ -103,10 +100,9 @@ bool SegdbAppend::begin() {
   }
   if (FailureCode f = database_.openFiles(indexPath_, coordinatePath_); f.failed()) {
     failed_ = true;
-    CPLError(CE_Failure, CPLE_OpenFailed,
-             "%s: the data base cannot be written: %s%s", indexPath_.c_str(),
-             failureTextWithNumber(f).c_str(),
-             f == failures::kPermissionDenied ? "; another program (talvik?) is writing it" : "");
+    CPLError(CE_Failure, CPLE_OpenFailed, "%s: the data base cannot be written: %s",
+             indexPath_.c_str(),
+             openFailureText(f, files_, indexPath_, coordinatePath_).c_str());
     return false;
   }
   // Under the lock: the header is still the one the open read (or the last

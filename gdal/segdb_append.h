@@ -21,6 +21,7 @@
 #include <ogrsf_frmts.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "database/buffered_file_system.h"
@@ -34,15 +35,18 @@ namespace talvik {
 class SegdbAppend {
  public:
   // `header` is the header read at the open, of a complete (or empty) data
-  // base.
-  SegdbAppend(std::string indexPath, std::string coordinatePath, const DatabaseHeader& header);
+  // base; `databaseCrs` (null: WGS 84) the coordinate system of its
+  // longitudes and latitudes (the open option SRS), which what is appended
+  // is transformed to.
+  SegdbAppend(std::string indexPath, std::string coordinatePath, const DatabaseHeader& header,
+              const OGRSpatialReference* databaseCrs = nullptr);
   ~SegdbAppend();  // finish()
   SegdbAppend(const SegdbAppend&) = delete;
   SegdbAppend& operator=(const SegdbAppend&) = delete;
 
   // The layer that appends features of another layer (ogr2ogr's CreateLayer
   // for a source layer of another name): nullptr, after a CE_Failure error,
-  // for a point layer or a second one.
+  // for a layer that layerTypeWritable refuses, or a second one.
   OGRLayer* createLayer(const char* name, const OGRSpatialReference* crs, OGRwkbGeometryType type,
                         CSLConstList options);
   // A feature given to the data base's own layer, whose fields it has.
@@ -75,6 +79,7 @@ class SegdbAppend {
   std::string indexPath_;
   std::string coordinatePath_;
   DatabaseHeader header_;  // as read at the open, or as made final last
+  std::optional<OGRSpatialReference> databaseCrs_;
   SegmentCounts start_;
   VsiFileSystem files_;
   BufferedFileSystem buffered_{files_};

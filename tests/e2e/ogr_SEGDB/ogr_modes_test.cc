@@ -12,7 +12,6 @@
 
 #include "tests/e2e/ogr_SEGDB/segdb_tool_run.h"
 #include "tests/support/program_run.h"
-#include "tests/support/tool_run.h"
 
 namespace talvik::e2e {
 namespace {
@@ -45,7 +44,7 @@ constexpr const char* kWriting =
 
 // The feature count ogrinfo gives for GRID1; -1 when it gives none.
 int featureCount(const TempDir& dir) {
-  const ToolRun info = run(dir, {"ogrinfo", "-ro", "-so", "-al", "GRID1.NDX"});
+  const RunResult info = run(dir, {"ogrinfo", "-ro", "-so", "-al", "GRID1.NDX"});
   for (const std::string& line : linesOf(info.output)) {
     if (line.rfind("Feature Count: ", 0) == 0) return std::stoi(line.substr(15));
   }
@@ -76,7 +75,8 @@ TEST(OgrModesTest, EachModeReplacesAppendsOrIsRefusedAsItSays) {
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.label);
     TempDir dir;
-    const ProgramRun talvik = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
+    const RunResult talvik = runProgram(
+        {.workingDir = dir.path(), .input = readText(TALVIK_EXAMPLES_DIR "/grid1.txt")});
     ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
     const std::vector<std::uint8_t> index = dir.contents("GRID1.NDX");
     const std::vector<std::uint8_t> coordinates = dir.contents("GRID1.LSF");
@@ -85,7 +85,7 @@ TEST(OgrModesTest, EachModeReplacesAppendsOrIsRefusedAsItSays) {
     command.push_back("ogr2ogr");
     command.insert(command.end(), c.mode.begin(), c.mode.end());
     command.insert(command.end(), {"GRID1.NDX", "coast.geojson"});
-    const ToolRun done = run(dir, command);
+    const RunResult done = run(dir, command);
     EXPECT_EQ(done.exitStatus == 0, c.succeeds) << done.output;
     EXPECT_THAT(done.output, HasSubstr(c.message));
     EXPECT_EQ(featureCount(dir), c.segments);
@@ -94,7 +94,7 @@ TEST(OgrModesTest, EachModeReplacesAppendsOrIsRefusedAsItSays) {
       EXPECT_EQ(dir.contents("GRID1.LSF"), coordinates);
     }
 #ifdef TALVIK_DB_PROGRAM
-    const ToolRun checked = run(dir, {TALVIK_DB_PROGRAM, "check", "GRID1"}, ToolKind::kPlain);
+    const RunResult checked = run(dir, {TALVIK_DB_PROGRAM, "check", "GRID1"}, ToolKind::kPlain);
     EXPECT_EQ(checked.exitStatus, 0) << checked.output;
 #endif
   }

@@ -4,9 +4,10 @@ talvik through the built plugin (GDAL_DRIVER_PATH): a valid layer with the
 grid's feature count, extent, coordinate system and title; and a render of a
 zoomed window shows the grid's lines where they belong and nothing between
 them. QGIS writes data bases too: QgsVectorFileWriter's four actions on an
-existing data base replace it or append to it as they say, and features
-added in an edit session are appended. Skipped (status 77) where PyQGIS is
-missing.
+existing data base replace it or append to it as they say, its lines of New
+Zealand's northing-first system lie where they belong, a table without
+geometry is refused with the reason, and features added in an edit session
+are appended. Skipped (status 77) where PyQGIS is missing.
 
     qgis_client_test.py TALVIK PLUGIN_DIR
 """
@@ -18,13 +19,18 @@ import client_support as client
 
 os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
 try:
-    from qgis.core import (QgsApplication, QgsFeature, QgsGeometry, QgsMapRendererSequentialJob,
-                           QgsMapSettings, QgsPointXY, QgsProject, QgsRectangle,
-                           QgsVectorFileWriter, QgsVectorLayer)
+    from qgis.core import (QgsApplication, QgsCoordinateTransformContext, QgsFeature,
+                           QgsGeometry, QgsMapRendererSequentialJob, QgsMapSettings,
+                           QgsPointXY, QgsProject, QgsRectangle, QgsVectorFileWriter,
+                           QgsVectorLayer)
     from qgis.PyQt.QtCore import QSize
     from qgis.PyQt.QtGui import QColor
 except ImportError as error:
     client.skip(f"PyQGIS is missing ({error}); Debian's python3-qgis provides it")
+try:
+    from osgeo import gdal
+except ImportError:
+    gdal = None
 
 # 40N-41N, 106W-105W at 10 minutes both ways: 7 parallels and 7 meridians,
 # each cut into 6 pieces.
@@ -48,6 +54,38 @@ class QgisClientTest(unittest.TestCase):
         del cls.layer
         cls.app.exitQgis()
         cls.folder.cleanup()
+
+    def test_file_writer_puts_lines_where_they_belong_and_refuses_a_table(self):
+        options = QgsVectorFileWriter.SaveVectorOptions()
+        options.driverName = "SEGDB"
+        with tempfile.TemporaryDirectory() as folder:
+            # Wellington in EPSG:2193, whose axes are northing, easting.
+            lines = QgsVectorLayer("LineString?crs=EPSG:2193&field=code:integer", "lines",
+                                   "memory")
+            feature = QgsFeature(lines.fields())
+            feature.setAttributes([4])
+            feature.setGeometry(QgsGeometry.fromWkt(
+                "LINESTRING (1748735.5 5427916, 1749969.6 5430033.3)"))
+            lines.dataProvider().addFeatures([feature])
+            index = os.path.join(folder, "WELL.NDX")
+            written = QgsVectorFileWriter.writeAsVectorFormatV3(
+                lines, index, QgsCoordinateTransformContext(), options)
+            self.assertEqual(written[0], QgsVectorFileWriter.NoError, written)
+            read = QgsVectorLayer(index, "well", "ogr")
+            self.assertEqual([(f.geometry().asWkt(6), f["code"]) for f in read.getFeatures()],
+                             [("LineString (174.776199 -41.286504, 174.790409 -41.267213)", 4)])
+            del read
+
+            table = QgsVectorLayer("None?field=name:string", "towns", "memory")
+            feature = QgsFeature(table.fields())
+            feature.setAttributes(["North"])
+            table.dataProvider().addFeatures([feature])
+            refused = QgsVectorFileWriter.writeAsVectorFormatV3(
+                table, os.path.join(folder, "TOWNS.NDX"), QgsCoordinateTransformContext(),
+                options)
+            self.assertNotEqual(refused[0], QgsVectorFileWriter.NoError)
+            self.assertIn("SEGDB: layer TOWNS has no geometry field: a segment data base holds "
+                          "lines and rings", refused[1])
 
     def test_layer_has_the_grids_count_extent_crs_and_title(self):
         layer = self.layer
@@ -126,8 +164,15 @@ class QgisClientTest(unittest.TestCase):
 
     def test_vector_file_writer_replaces_or_appends_as_each_action_says(self):
         source = self.line_layer()
-        for action, count in [("CreateOrOverwriteFile", 1), ("CreateOrOverwriteLayer", 1),
-                              ("AppendToLayerNoNewFields", 13), ("AppendToLayerAddFields", 13)]:
+        unstored = ("SEGDB: layer GRID1: fields not stored (a segment data base keeps a code and "
+                    "two aux values for each segment): name")
+        # QGIS removes the index file alone before it creates the file anew.
+        orphan = "GRID1.LSF has no index file {0}/GRID1.NDX beside it: it is replaced"
+        for action, count, warned in [
+                ("CreateOrOverwriteFile", 1, [orphan, unstored]),
+                ("CreateOrOverwriteLayer", 1, [unstored]),
+                ("AppendToLayerNoNewFields", 13, []),
+                ("AppendToLayerAddFields", 13, [unstored])]:
             with self.subTest(action), tempfile.TemporaryDirectory() as folder:
                 run = client.run_talvik(folder)
                 self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
@@ -136,9 +181,20 @@ class QgisClientTest(unittest.TestCase):
                 options.driverName = "SEGDB"
                 options.layerName = "GRID1"
                 options.actionOnExistingFile = getattr(QgsVectorFileWriter, action)
-                error, message, _, _ = QgsVectorFileWriter.writeAsVectorFormatV3(
-                    source, path, QgsProject.instance().transformContext(), options)
+                warnings = []
+                if gdal is not None:  # GDAL's messages in this process, where the bindings are
+                    gdal.PushErrorHandler(lambda kind, number, text: warnings.append(text))
+                try:
+                    error, message, _, _ = QgsVectorFileWriter.writeAsVectorFormatV3(
+                        source, path, QgsProject.instance().transformContext(), options)
+                finally:
+                    if gdal is not None:
+                        gdal.PopErrorHandler()
                 self.assertEqual((error, message), (QgsVectorFileWriter.NoError, ""))
+                if gdal is not None:
+                    self.assertEqual(len(warnings), len(warned), warnings)
+                    for found, expected in zip(warnings, warned):
+                        self.assertIn(expected.format(folder), found)
                 written = QgsVectorLayer(path, "written", "ogr")
                 self.assertTrue(written.isValid())
                 self.assertEqual(written.featureCount(), count)
