@@ -168,18 +168,20 @@ class QgisClientTest(unittest.TestCase):
                     "two aux values for each segment): name")
         # QGIS removes the index file alone before it creates the file anew.
         orphan = "GRID1.LSF has no index file {0}/GRID1.NDX beside it: it is replaced"
-        for action, count, warned in [
-                ("CreateOrOverwriteFile", 1, [orphan, unstored]),
-                ("CreateOrOverwriteLayer", 1, [unstored]),
-                ("AppendToLayerNoNewFields", 13, []),
-                ("AppendToLayerAddFields", 13, [unstored])]:
-            with self.subTest(action), tempfile.TemporaryDirectory() as folder:
+        for action, name, count, warned in [
+                ("CreateOrOverwriteFile", "GRID1", 1, [orphan, unstored]),
+                ("CreateOrOverwriteLayer", "GRID1", 1, [unstored]),
+                ("AppendToLayerNoNewFields", "GRID1", 13, []),
+                # The one layer answers to any name.
+                ("AppendToLayerNoNewFields", "coast", 13, []),
+                ("AppendToLayerAddFields", "GRID1", 13, [unstored])]:
+            with self.subTest(action=action, name=name), tempfile.TemporaryDirectory() as folder:
                 run = client.run_talvik(folder)
                 self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
                 path = os.path.join(folder, "GRID1.NDX")
                 options = QgsVectorFileWriter.SaveVectorOptions()
                 options.driverName = "SEGDB"
-                options.layerName = "GRID1"
+                options.layerName = name
                 options.actionOnExistingFile = getattr(QgsVectorFileWriter, action)
                 warnings = []
                 if gdal is not None:  # GDAL's messages in this process, where the bindings are
