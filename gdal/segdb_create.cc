@@ -45,14 +45,17 @@ constexpr const char* kCreationOptions =
 
 constexpr const char* kLayerCreationOptions =
     "<LayerCreationOptionList>"
-    "  <Option name='CODE_FIELD' type='string' description='The field that gives each "
-    "segment its code (default: a numeric or text field named code)'/>"
+    "  <Option name='CODE_FIELD' type='string' default='code' description='The field that "
+    "gives each segment its code (a numeric or text field named code in any letter case; "
+    "else 0)'/>"
     "  <Option name='CODE' type='float' description='One segment code for every segment'/>"
-    "  <Option name='AUX1_FIELD' type='string' description='The field that gives the first "
-    "aux value (default: a numeric or text field named aux1)'/>"
+    "  <Option name='AUX1_FIELD' type='string' default='aux1' description='The field that "
+    "gives the first aux value (a numeric or text field named aux1 in any letter case; else "
+    "0)'/>"
     "  <Option name='AUX1' type='float' description='One first aux value for every segment'/>"
-    "  <Option name='AUX2_FIELD' type='string' description='The field that gives the second "
-    "aux value (default: a numeric or text field named aux2)'/>"
+    "  <Option name='AUX2_FIELD' type='string' default='aux2' description='The field that "
+    "gives the second aux value (a numeric or text field named aux2 in any letter case; else "
+    "0)'/>"
     "  <Option name='AUX2' type='float' description='One second aux value for every segment'/>"
     "</LayerCreationOptionList>";
 
@@ -60,9 +63,10 @@ constexpr const char* kLayerCreationOptions =
 
 void describeSegdbCreation(GDALDriver& driver) {
   driver.SetMetadataItem(GDAL_DCAP_CREATE, "YES");
-  driver.SetMetadataItem(GDAL_DCAP_CURVE_GEOMETRIES, "YES");
-  driver.SetMetadataItem(GDAL_DCAP_Z_GEOMETRIES, "YES");
-  driver.SetMetadataItem(GDAL_DCAP_MEASURED_GEOMETRIES, "YES");
+  driver.SetMetadataItem(GDAL_DCAP_CREATE_LAYER, "YES");
+  // No curves, Z or M: the files hold two-dimensional lines. GDAL makes
+  // curves lines and drops M before a feature reaches the layer; the layer
+  // drops Z, with a warning.
   driver.SetMetadataItem(GDAL_DMD_CREATIONOPTIONLIST, kCreationOptions);
   driver.SetMetadataItem(GDAL_DS_LAYER_CREATIONOPTIONLIST, kLayerCreationOptions);
 }
@@ -187,9 +191,7 @@ OGRLayer* SegdbCreatedDataset::GetLayer(int index) {
 }
 
 int SegdbCreatedDataset::TestCapability(const char* capability) SEGDB_CONST_3_12 {
-  if (EQUAL(capability, ODsCCreateLayer)) return layer_ == nullptr;
-  return EQUAL(capability, ODsCCurveGeometries) || EQUAL(capability, ODsCZGeometries) ||
-         EQUAL(capability, ODsCMeasuredGeometries);
+  return EQUAL(capability, ODsCCreateLayer) && layer_ == nullptr;
 }
 
 char** SegdbCreatedDataset::GetFileList() {

@@ -24,8 +24,9 @@
 
 namespace talvik {
 
-// Sets the driver's metadata items of creation: DCAP_CREATE, curves, Z and
-// M (taken, and dropped), the dataset and layer creation option lists.
+// Sets the driver's metadata items of creation: DCAP_CREATE and
+// DCAP_CREATE_LAYER, the dataset and layer creation option lists (no
+// curves, Z or M: the files hold two-dimensional lines).
 void describeSegdbCreation(GDALDriver& driver);
 
 class SegdbCreatedDataset final : public GDALDataset {
@@ -50,7 +51,7 @@ class SegdbCreatedDataset final : public GDALDataset {
 #else
   OGRLayer* GetLayer(int index) override;
 #endif
-  // ODsCCreateLayer until the one layer exists; curves, Z and M (dropped).
+  // ODsCCreateLayer until the one layer exists.
   int TestCapability(const char* capability) SEGDB_CONST_3_12 override;
   char** GetFileList() override;
 

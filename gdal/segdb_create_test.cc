@@ -383,14 +383,16 @@ TEST_F(SegdbCreateTest, CreateRefusesBadNamesTitlesAndExistingDataBases) {
   CollectedErrors errors;
   EXPECT_EQ(create({}, std::string(kDirectory) + "/COAST.SHP"), nullptr);
   EXPECT_EQ(create({"TITLE=5 €"}), nullptr);
-  test_support::putFile(std::string(kDirectory) + "/COAST.LSF", {1, 2, 3});
+  // An index file that is no data base's is not deleted before the create
+  // (GDAL's QuietDelete leaves what no driver recognises), and stays.
+  test_support::putFile(kIndexPath, {1, 2, 3});
   EXPECT_EQ(create(), nullptr);
   EXPECT_THAT(errors.texts(CE_Failure),
               ::testing::IsSupersetOf(
                   {HasSubstr("COAST.SHP: a segment data base is named by its index file"),
                    HasSubstr("TITLE=5 €: '€' has no code page 437 glyph"),
-                   HasSubstr("COAST.LSF exists already")}));
-  EXPECT_EQ(fileBytes(std::string(kDirectory) + "/COAST.LSF"), (std::vector<std::uint8_t>{1, 2, 3}));
+                   HasSubstr("COAST.NDX exists already")}));
+  EXPECT_EQ(fileBytes(kIndexPath), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
 // A refused test of the name is reported as what it is, not as a data base

@@ -7,6 +7,8 @@
 #include "database/header_check.h"
 #include "database/header_class.h"
 #include "gdal/exception_barrier.h"
+#include "gdal/segdb_create.h"
+#include "gdal/segdb_delete.h"
 #include "gdal/segdb_metadata.h"
 #include "gdal/segdb_names.h"
 #include "gdal/vsi_file_system.h"
@@ -132,50 +134,115 @@ GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
   return dataset.release();
 }
 
+int SegdbDataset::GetLayerCount() SEGDB_CONST_3_12 {
+  if (deleted_) return replacement_ ? replacement_->GetLayerCount() : 0;
+  return 1;
+}
+
 #if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 12, 0)
 const OGRLayer* SegdbDataset::GetLayer(int index) const {
 #else
 OGRLayer* SegdbDataset::GetLayer(int index) {
 #endif
+  if (deleted_) return replacement_ ? replacement_->GetLayer(index) : nullptr;
   return index == 0 ? layer_.get() : nullptr;
 }
 
+OGRLayer* SegdbDataset::GetLayerByName(const char* name) {
+  if (deleted_) return replacement_ ? replacement_->GetLayerByName(name) : nullptr;
+  // Appends go to the one layer, whatever name the client gives it.
+  if (append_ != nullptr) return layer_.get();
+  return GDALDataset::GetLayerByName(name);
+}
+
 int SegdbDataset::TestCapability(const char* capability) SEGDB_CONST_3_12 {
-  return EQUAL(capability, ODsCCreateLayer) && append_ != nullptr;
+  if (deleted_) return replacement_ ? replacement_->TestCapability(capability) : FALSE;
+  return EQUAL(capability, ODsCDeleteLayer) && append_ != nullptr;
+}
+
+OGRErr SegdbDataset::DeleteLayer(int index) {
+  return guarded("SEGDB: DeleteLayer", OGRErr{OGRERR_FAILURE}, [&]() -> OGRErr {
+    if (append_ == nullptr) {
+      CPLError(CE_Failure, CPLE_NotSupported,
+               "%s: opened read-only; open it for update to replace its layer", GetDescription());
+      return OGRERR_FAILURE;
+    }
+    if (deleted_ || index != 0) {
+      CPLError(CE_Failure, CPLE_AppDefined, "%s: there is no layer %d to delete",
+               GetDescription(), index);
+      return OGRERR_FAILURE;
+    }
+    // What was appended is made final before the files go (the append's
+    // lock is let go with it).
+    if (layer_->SyncToDisk() != OGRERR_NONE) return OGRERR_FAILURE;
+    const std::string indexPath = GetDescription();
+    if (!removeUnlessLocked({indexPath, coordinatePath_}, "SEGDB: " + indexPath)) {
+      return OGRERR_FAILURE;
+    }
+    layer_.reset();
+    append_.reset();
+    deleted_ = true;
+    replacement_.reset(SegdbCreatedDataset::create(indexPath.c_str(), nullptr));
+    return replacement_ ? OGRERR_NONE : OGRERR_FAILURE;
+  });
 }
 
 #if SEGDB_GDAL_3_9
 OGRLayer* SegdbDataset::ICreateLayer(const char* name, const OGRGeomFieldDefn* geometryField,
                                      CSLConstList options) {
-  const OGRSpatialReference* crs = geometryField ? geometryField->GetSpatialRef() : nullptr;
-  const OGRwkbGeometryType type = geometryField ? geometryField->GetType() : wkbNone;
 #else
 OGRLayer* SegdbDataset::ICreateLayer(const char* name, OGRSpatialReference* crs,
                                      OGRwkbGeometryType type, char** options) {
 #endif
   return guarded("SEGDB: CreateLayer", static_cast<OGRLayer*>(nullptr), [&]() -> OGRLayer* {
+    if (deleted_) {
+      if (replacement_ == nullptr) {
+        CPLError(CE_Failure, CPLE_AppDefined,
+                 "%s: the data base was deleted, and could not be made again (the error above "
+                 "says why); layer %s is not created",
+                 GetDescription(), name);
+        return nullptr;
+      }
+#if SEGDB_GDAL_3_9
+      return replacement_->CreateLayer(name, geometryField, options);
+#else
+      return replacement_->CreateLayer(name, crs, type, options);
+#endif
+    }
     if (append_ == nullptr) {
       CPLError(CE_Failure, CPLE_NotSupported,
-               "%s: opened read-only; open it for update to append a layer", GetDescription());
+               "%s: opened read-only; open it for update to append to its layer",
+               GetDescription());
       return nullptr;
     }
-    return append_->createLayer(name, crs, type, options);
+    CPLError(CE_Failure, CPLE_NotSupported,
+             "SEGDB: %s holds one layer, and has it already: layer %s is not created; append to "
+             "that layer (ogr2ogr -update -append; it answers to any layer name), or replace the "
+             "data base (ogr2ogr -overwrite, or ogr2ogr -f SEGDB without -update)",
+             GetDescription(), name);
+    return nullptr;
   });
 }
 
 #if SEGDB_GDAL_3_7
 CPLErr SegdbDataset::FlushCache(bool atClosing) {
   const CPLErr flushed = GDALDataset::FlushCache(atClosing);
+  if (deleted_) return replacement_ ? replacement_->FlushCache(atClosing) : flushed;
   return layer_->SyncToDisk() == OGRERR_NONE ? flushed : CE_Failure;
 }
 #else
 void SegdbDataset::FlushCache(bool atClosing) {
   GDALDataset::FlushCache(atClosing);
+  if (deleted_) {
+    if (replacement_) replacement_->FlushCache(atClosing);
+    return;
+  }
   layer_->SyncToDisk();
 }
 #endif
 
 char** SegdbDataset::GetFileList() {
+  if (deleted_) return replacement_ ? replacement_->GetFileList() : nullptr;
   char** files = CSLAddString(nullptr, GetDescription());
   return CSLAddString(files, coordinatePath_.c_str());
 }

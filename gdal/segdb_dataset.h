@@ -1,5 +1,15 @@
 // A segment data base opened through GDAL: one layer, named after the data
 // base, and the metadata TITLE and COMPLETE on both.
+//
+// Opened for update, the one layer answers to any layer name
+// (GetLayerByName), so that GDAL's clients find it as the layer they append
+// to, and GDAL's own rules apply: ogr2ogr -update -append (with any -nln)
+// appends to it, -update without -append is refused as "already exists", and
+// -overwrite, Fiona's mode "w" and QGIS's "overwrite layer" delete it
+// (DeleteLayer) and create another. Deleting the layer replaces the data
+// base: its files are deleted as the driver's Delete does (refused while
+// another program writes them, segdb_delete.h) and a new, empty data base is
+// created in their place (segdb_create.h), which takes the next CreateLayer.
 #ifndef TALVIK_GDAL_SEGDB_DATASET_H_
 #define TALVIK_GDAL_SEGDB_DATASET_H_
 
@@ -29,15 +39,26 @@ class SegdbDataset final : public GDALDataset {
   // REQUIRES: identifySegdb(openInfo) is TRUE.
   static GDALDataset* open(GDALOpenInfo* openInfo);
 
-  int GetLayerCount() SEGDB_CONST_3_12 override { return 1; }
+  // 1; after DeleteLayer, the new data base's count.
+  int GetLayerCount() SEGDB_CONST_3_12 override;
 #if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 12, 0)
   using GDALDataset::GetLayer;
   const OGRLayer* GetLayer(int index) const override;
 #else
   OGRLayer* GetLayer(int index) override;
 #endif
-  // ODsCCreateLayer in update mode (the layer that appends another one).
+  // In update mode: the one layer, whatever the name; otherwise (and after
+  // DeleteLayer) GDAL's lookup.
+  OGRLayer* GetLayerByName(const char* name) override;
+  // In update mode ODsCDeleteLayer; ODsCCreateLayer only once the layer has
+  // been deleted (the new data base's). Never in read-only mode.
   int TestCapability(const char* capability) SEGDB_CONST_3_12 override;
+  // In update mode, layer 0: replaces the data base by an empty one (see
+  // above), after making final what was appended; the layer is gone.
+  // OGRERR_FAILURE after a CE_Failure error: read-only, another program
+  // writing the data base (nothing changed), or a creation that failed (the
+  // data base is gone; the dataset then has no layer).
+  OGRErr DeleteLayer(int index) override;
   // In update mode, makes what was appended final and has the layer read
   // the data base again (SegdbLayer::SyncToDisk).
 #if SEGDB_GDAL_3_7
@@ -50,8 +71,8 @@ class SegdbDataset final : public GDALDataset {
   char** GetFileList() override;
 
  protected:
-  // In update mode, the layer that appends the features of another
-  // (segdb_append.h); refused otherwise.
+  // After DeleteLayer, the new data base's layer; refused otherwise (the
+  // data base holds its one layer: append to it, or delete it first).
 #if SEGDB_GDAL_3_9
   OGRLayer* ICreateLayer(const char* name, const OGRGeomFieldDefn* geometryField,
                          CSLConstList options) override;
@@ -68,6 +89,10 @@ class SegdbDataset final : public GDALDataset {
   std::unique_ptr<SegdbAppend> append_;
   std::unique_ptr<SegdbLayer> layer_;
   std::string coordinatePath_;
+  // After DeleteLayer: the data base created in the old one's place
+  // (nullptr when that failed), which every layer call goes to.
+  std::unique_ptr<GDALDataset> replacement_;
+  bool deleted_ = false;
 };
 
 }  // namespace talvik

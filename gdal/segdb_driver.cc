@@ -5,6 +5,7 @@
 #include "gdal/exception_barrier.h"
 #include "gdal/segdb_create.h"
 #include "gdal/segdb_dataset.h"
+#include "gdal/segdb_delete.h"
 #include "gdal/segdb_metadata.h"
 #include "gdal/segdb_names.h"
 
@@ -30,6 +31,10 @@ GDALDataset* createSegdb(const char* name, int xSize, int ySize, int bands, GDAL
     CPLError(CE_Failure, CPLE_NotSupported, "SEGDB: a segment data base holds vectors only");
     return nullptr;
   }
+  // GDAL's QuietDelete has removed an unlocked data base of this name; a
+  // coordinate file left without its index file goes too.
+  const bool cleared = guarded("SEGDB: Create", false, [&] { return removeOrphanCoordinates(name); });
+  if (!cleared) return nullptr;
   return SegdbCreatedDataset::create(name, options);
 }
 
@@ -57,6 +62,7 @@ void registerDriver() {
   driver->pfnIdentify = identifySegdbGuarded;
   driver->pfnOpen = openSegdb;
   driver->pfnCreate = createSegdb;
+  driver->pfnDelete = deleteSegdb;
   GetGDALDriverManager()->RegisterDriver(driver);
 }
 

@@ -412,24 +412,25 @@ TEST_F(SegdbDriverTest, ReadsAfterAnAppendSeeTheDataBaseAsLastMadeFinal) {
   EXPECT_STREQ(again->GetMetadataItem("COMPLETE"), "YES");
 }
 
-// The features of a layer appended through CreateLayer (ogr2ogr -update
-// -append from a layer of another name) are read through the data base's
-// own layer once FlushCache has made them final.
-TEST_F(SegdbDriverTest, FlushCacheShowsTheFeaturesOfAnAppendedLayer) {
+// Opened for update, the one layer answers to any layer name (ogr2ogr
+// -update -append from a layer named otherwise, with or without -nln): what
+// is appended through it is read through it once FlushCache has made it
+// final. A new layer beside it is refused; read-only, names are GDAL's.
+TEST_F(SegdbDriverTest, AnyLayerNameFindsTheOneLayerOfAnUpdateDataset) {
   put(generated({test_support::workedExample()}));
   CollectedErrors errors;
   const Dataset dataset = open(kIndexPath, GDAL_OF_VECTOR | GDAL_OF_UPDATE);
   ASSERT_NE(dataset, nullptr);
   OGRLayer& own = *dataset->GetLayer(0);
-  ASSERT_EQ(own.GetFeatureCount(TRUE), 12);
-  OGRLayer* coast = dataset->CreateLayer("coast", nullptr, wkbLineString);
-  ASSERT_NE(coast, nullptr);
-  OGRFeature feature(coast->GetLayerDefn());
+  ASSERT_EQ(dataset->GetLayerByName("coast"), &own);
+  EXPECT_FALSE(dataset->TestCapability(ODsCCreateLayer));
+  EXPECT_TRUE(dataset->TestCapability(ODsCDeleteLayer));
+  OGRFeature feature(own.GetLayerDefn());
   auto line = std::make_unique<OGRLineString>();
   line->addPoint(10.0, 50.0);
   line->addPoint(10.5, 50.5);
   feature.SetGeometryDirectly(line.release());
-  ASSERT_EQ(coast->CreateFeature(&feature), OGRERR_NONE);
+  ASSERT_EQ(dataset->GetLayerByName("coast")->CreateFeature(&feature), OGRERR_NONE);
   EXPECT_EQ(Feature(own.GetFeature(13)), nullptr);
   dataset->FlushCache();
   EXPECT_EQ(own.GetFeatureCount(TRUE), 13);
@@ -437,6 +438,15 @@ TEST_F(SegdbDriverTest, FlushCacheShowsTheFeaturesOfAnAppendedLayer) {
   ASSERT_NE(added, nullptr);
   EXPECT_NEAR(pointsOf(*added).back().latitude, 50.5, 1e-4);
   EXPECT_THAT(errors.messages(), IsEmpty());
+
+  EXPECT_EQ(dataset->CreateLayer("coast", nullptr, wkbLineString), nullptr);
+  EXPECT_THAT(errors.texts(CE_Failure),
+              ElementsAre(AllOf(HasSubstr("holds one layer, and has it already"),
+                                HasSubstr("-update -append"), HasSubstr("-overwrite"))));
+  const Dataset readOnly = open();
+  ASSERT_NE(readOnly, nullptr);
+  EXPECT_EQ(readOnly->GetLayerByName("coast"), nullptr);
+  EXPECT_NE(readOnly->GetLayerByName("grid1"), nullptr);
 }
 
 // A bad data base: what opening and reading it gives.

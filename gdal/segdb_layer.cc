@@ -413,6 +413,18 @@ OGRErr SegdbLayer::GetExtent(int geometryField, OGREnvelope* extent, int force) 
 }
 #endif
 
+#if SEGDB_GDAL_3_9
+OGRErr SegdbLayer::CreateField(const OGRFieldDefn* field, int approxOk) {
+#else
+OGRErr SegdbLayer::CreateField(OGRFieldDefn* field, int approxOk) {
+#endif
+  if (append_ == nullptr) return OGRLayer::CreateField(field, approxOk);
+  return guarded("SEGDB: CreateField", OGRErr{OGRERR_FAILURE}, [&] {
+    if (definition_->GetFieldIndex(field->GetNameRef()) < 0) definition_->AddFieldDefn(field);
+    return OGRErr{OGRERR_NONE};
+  });
+}
+
 OGRErr SegdbLayer::ICreateFeature(OGRFeature* feature) {
   if (append_ == nullptr) return OGRLayer::ICreateFeature(feature);
   return append_->appendFeature(feature, *definition_, spatialReference_);
@@ -466,7 +478,9 @@ bool SegdbLayer::reopenReader() {
 }
 
 int SegdbLayer::TestCapability(const char* capability) SEGDB_CONST_3_12 {
-  if (EQUAL(capability, OLCSequentialWrite)) return append_ != nullptr;
+  if (EQUAL(capability, OLCSequentialWrite) || EQUAL(capability, OLCCreateField)) {
+    return append_ != nullptr;
+  }
   if (EQUAL(capability, OLCRandomRead) || EQUAL(capability, OLCFastSpatialFilter) ||
       EQUAL(capability, OLCIgnoreFields)) {
     return TRUE;

@@ -82,11 +82,21 @@ class SegdbLayer final : public OGRLayer {
   OGRErr GetExtent(int geometryField, OGREnvelope* extent, int force) override;
 #endif
   // OLCRandomRead, OLCFastSpatialFilter and OLCIgnoreFields always;
+  // OLCSequentialWrite and OLCCreateField in update mode;
   // OLCFastFeatureCount without filters where the files hold what the header
   // counts, and for a filter that names one segment; OLCFastSetNextByIndex
   // without filters; OLCFastGetExtent once the points have been checked and
   // all lie within the corners (the extent is then the corners').
   int TestCapability(const char* capability) SEGDB_CONST_3_12 override;
+  // In update mode: a field of the features to come (QGIS's "append, add
+  // fields", ogr2ogr -addfields) joins the layer's definition, so that
+  // they can carry it; only code, aux1 and aux2 are stored (the appending
+  // layer warns of the others). Refused in read-only mode.
+#if SEGDB_GDAL_3_9
+  OGRErr CreateField(const OGRFieldDefn* field, int approxOk) override;
+#else
+  OGRErr CreateField(OGRFieldDefn* field, int approxOk) override;
+#endif
   // In update mode: features given to the layer are appended through
   // `append` (segdb_append.h), which outlives the layer.
   void appendThrough(SegdbAppend* append) { append_ = append; }

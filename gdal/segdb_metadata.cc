@@ -10,6 +10,14 @@ void describeSegdbDriver(GDALDriver& driver) {
   driver.SetMetadataItem(GDAL_DMD_LONGNAME, "Segment data base (NDX/LSF)");
   driver.SetMetadataItem(GDAL_DMD_EXTENSION, "ndx");
   driver.SetMetadataItem(GDAL_DMD_HELPTOPIC, "segdb(7)");
+  // Opened for update: the one layer is replaced (DeleteLayer), and takes
+  // fields of any type for the features appended to it, of which only code,
+  // aux1 and aux2 are stored.
+  driver.SetMetadataItem(GDAL_DCAP_DELETE_LAYER, "YES");
+  driver.SetMetadataItem(GDAL_DCAP_CREATE_FIELD, "YES");
+  driver.SetMetadataItem(GDAL_DMD_CREATIONFIELDDATATYPES,
+                         "Integer Integer64 Real String Date Time DateTime Binary IntegerList "
+                         "Integer64List RealList StringList");
   // The driver runs no SQL of its own: GDAL's dialects go over the layer.
   driver.SetMetadataItem(GDAL_DMD_SUPPORTED_SQL_DIALECTS, "OGRSQL SQLITE");
   driver.SetMetadataItem(

@@ -17,8 +17,9 @@ namespace talvik {
 inline constexpr const char* kSrsOpenOption = "SRS";
 
 // Sets the driver's metadata items: vector, virtual files, long name,
-// extension, help topic (the manual page segdb(7)), the SQL dialects that
-// GDAL runs over any layer (OGRSQL, SQLITE) and the open option list.
+// extension, help topic (the manual page segdb(7)), layer deletion and
+// field creation (of an update dataset, segdb_dataset.h), the SQL dialects
+// that GDAL runs over any layer (OGRSQL, SQLITE) and the open option list.
 void describeSegdbDriver(GDALDriver& driver);
 
 // The coordinate system the open options ask for, into `srs`, longitude

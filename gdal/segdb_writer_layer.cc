@@ -170,9 +170,7 @@ bool SegdbWriterLayer::transformFrom(const OGRSpatialReference* crs) {
 GIntBig SegdbWriterLayer::GetFeatureCount(int) { return featuresWritten_; }
 
 int SegdbWriterLayer::TestCapability(const char* capability) SEGDB_CONST_3_12 {
-  return EQUAL(capability, OLCSequentialWrite) || EQUAL(capability, OLCCreateField) ||
-         EQUAL(capability, OLCCurveGeometries) || EQUAL(capability, OLCZGeometries) ||
-         EQUAL(capability, OLCMeasuredGeometries);
+  return EQUAL(capability, OLCSequentialWrite) || EQUAL(capability, OLCCreateField);
 }
 
 #if SEGDB_GDAL_3_9

@@ -78,7 +78,8 @@ class SegdbWriterLayer final : public OGRLayer {
   void ResetReading() override {}
   OGRFeature* GetNextFeature() override { return nullptr; }
   GIntBig GetFeatureCount(int) override;
-  // OLCSequentialWrite, OLCCreateField, OLCCurveGeometries, OLCZGeometries.
+  // OLCSequentialWrite and OLCCreateField; no curves, Z or M (GDAL makes
+  // curves lines and drops M before a feature comes; Z is dropped here).
   int TestCapability(const char* capability) SEGDB_CONST_3_12 override;
   // Every field is taken into the definition; only the code and aux fields
   // are stored (the others are named in one warning, at the first feature).

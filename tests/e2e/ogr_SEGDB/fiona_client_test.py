@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Fiona and GeoPandas read a data base written by the built talvik through
 the built plugin with the lines the README shows (Fiona opens only the
-drivers it lists: one line registers SEGDB). GeoPandas writes one, where
-what is not kept (a field, a row without a geometry) is a warning and not a
-failure, and a table without geometry is refused with the reason. Skipped
-(status 77) where Fiona or GeoPandas is missing.
+drivers it lists: one line registers SEGDB, for reading and writing).
+GeoPandas writes data bases: to_file in mode "w" replaces an existing one,
+in mode "a" appends to it; what is not kept (a field, a row without a
+geometry) is a warning and not a failure, and a table without geometry is
+refused with the reason. Skipped (status 77) where Fiona or GeoPandas is
+missing.
 
     fiona_client_test.py TALVIK PLUGIN_DIR
 """
@@ -40,7 +42,7 @@ class FionaClientTest(unittest.TestCase):
             run = client.run_talvik(folder)
             self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
             snippet = readme_snippet()
-            self.assertIn('fiona.supported_drivers["SEGDB"] = "r"', snippet)
+            self.assertIn('fiona.supported_drivers["SEGDB"] = "raw"', snippet)
             names = {}
             cwd = os.getcwd()
             os.chdir(folder)
@@ -56,7 +58,23 @@ class FionaClientTest(unittest.TestCase):
             self.assertEqual(grid.crs.to_epsg(), 4326)
             self.assertEqual(list(grid.total_bounds), [-106.0, 40.0, -105.0, 41.0])
             self.assertEqual(sorted(grid["segment"]), list(range(1, 13)))
+            # The README's copy: the grid, then three of its segments again.
+            copy = geopandas.read_file(os.path.join(folder, "COPY.NDX"))
+            self.assertEqual(len(copy), 15)
+            self.assertEqual(list(copy.geometry[12:]), list(grid.geometry[:3]))
 
+    def test_to_file_replaces_in_mode_w_and_appends_in_mode_a(self):
+        fiona.supported_drivers["SEGDB"] = "raw"
+        for mode, rows in [("w", 3), ("a", 12 + 3)]:
+            with self.subTest(mode=mode), tempfile.TemporaryDirectory() as folder:
+                run = client.run_talvik(folder)
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                path = os.path.join(folder, "GRID1.NDX")
+                three = geopandas.read_file(path).head(3)
+                three.to_file(path, driver="SEGDB", mode=mode)
+                written = geopandas.read_file(path)
+                self.assertEqual(len(written), rows)
+                self.assertEqual(list(written.geometry[-3:]), list(three.geometry))
 
     def test_geopandas_write_warns_of_what_is_not_kept(self):
         fiona.supported_drivers["SEGDB"] = "raw"

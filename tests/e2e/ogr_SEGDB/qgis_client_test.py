@@ -3,9 +3,11 @@
 talvik through the built plugin (GDAL_DRIVER_PATH): a valid layer with the
 grid's feature count, extent, coordinate system and title; and a render of a
 zoomed window shows the grid's lines where they belong and nothing between
-them. QGIS's file writer puts lines of New Zealand's northing-first system
-where they belong, and is refused a table without geometry with the reason.
-Skipped (status 77) where PyQGIS is missing.
+them. QGIS writes data bases too: QgsVectorFileWriter's four actions on an
+existing data base replace it or append to it as they say, its lines of New
+Zealand's northing-first system lie where they belong, a table without
+geometry is refused with the reason, and features added in an edit session
+are appended. Skipped (status 77) where PyQGIS is missing.
 
     qgis_client_test.py TALVIK PLUGIN_DIR
 """
@@ -19,11 +21,16 @@ os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
 try:
     from qgis.core import (QgsApplication, QgsCoordinateTransformContext, QgsFeature,
                            QgsGeometry, QgsMapRendererSequentialJob, QgsMapSettings,
-                           QgsPointXY, QgsRectangle, QgsVectorFileWriter, QgsVectorLayer)
+                           QgsPointXY, QgsProject, QgsRectangle, QgsVectorFileWriter,
+                           QgsVectorLayer)
     from qgis.PyQt.QtCore import QSize
     from qgis.PyQt.QtGui import QColor
 except ImportError as error:
     client.skip(f"PyQGIS is missing ({error}); Debian's python3-qgis provides it")
+try:
+    from osgeo import gdal
+except ImportError:
+    gdal = None
 
 # 40N-41N, 106W-105W at 10 minutes both ways: 7 parallels and 7 meridians,
 # each cut into 6 pieces.
@@ -141,6 +148,81 @@ class QgisClientTest(unittest.TestCase):
             self.assertGreater(row_coverage(latitude), 0.95, f"parallel {latitude}")
         for latitude in [40.25 + STEP / 4, 40 + 5 / 12, 40 + 7 / 12, 40.75 - STEP / 4]:
             self.assertLess(row_coverage(latitude), 0.05, f"between parallels: {latitude}")
+
+
+    @staticmethod
+    def line_layer():
+        """A layer in memory of one line, with the field code and a field the
+        data base does not store."""
+        layer = QgsVectorLayer("LineString?crs=EPSG:4326&field=code:double&field=name:string",
+                               "coast", "memory")
+        feature = QgsFeature(layer.fields())
+        feature.setAttributes([7.0, "river"])
+        feature.setGeometry(QgsGeometry.fromWkt("LINESTRING(1 2, 3 4)"))
+        layer.dataProvider().addFeatures([feature])
+        return layer
+
+    def test_vector_file_writer_replaces_or_appends_as_each_action_says(self):
+        source = self.line_layer()
+        unstored = ("SEGDB: layer GRID1: fields not stored (a segment data base keeps a code and "
+                    "two aux values for each segment): name")
+        # QGIS removes the index file alone before it creates the file anew.
+        orphan = "GRID1.LSF has no index file {0}/GRID1.NDX beside it: it is replaced"
+        for action, name, count, warned in [
+                ("CreateOrOverwriteFile", "GRID1", 1, [orphan, unstored]),
+                ("CreateOrOverwriteLayer", "GRID1", 1, [unstored]),
+                ("AppendToLayerNoNewFields", "GRID1", 13, []),
+                # The one layer answers to any name.
+                ("AppendToLayerNoNewFields", "coast", 13, []),
+                ("AppendToLayerAddFields", "GRID1", 13, [unstored])]:
+            with self.subTest(action=action, name=name), tempfile.TemporaryDirectory() as folder:
+                run = client.run_talvik(folder)
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                path = os.path.join(folder, "GRID1.NDX")
+                options = QgsVectorFileWriter.SaveVectorOptions()
+                options.driverName = "SEGDB"
+                options.layerName = name
+                options.actionOnExistingFile = getattr(QgsVectorFileWriter, action)
+                warnings = []
+                if gdal is not None:  # GDAL's messages in this process, where the bindings are
+                    gdal.PushErrorHandler(lambda kind, number, text: warnings.append(text))
+                try:
+                    error, message, _, _ = QgsVectorFileWriter.writeAsVectorFormatV3(
+                        source, path, QgsProject.instance().transformContext(), options)
+                finally:
+                    if gdal is not None:
+                        gdal.PopErrorHandler()
+                self.assertEqual((error, message), (QgsVectorFileWriter.NoError, ""))
+                if gdal is not None:
+                    self.assertEqual(len(warnings), len(warned), warnings)
+                    for found, expected in zip(warnings, warned):
+                        self.assertIn(expected.format(folder), found)
+                written = QgsVectorLayer(path, "written", "ogr")
+                self.assertTrue(written.isValid())
+                self.assertEqual(written.featureCount(), count)
+                self.assertNotIn("name", written.fields().names())
+                last = max(written.getFeatures(), key=lambda f: f["segment"])
+                self.assertEqual((last["code"], last.geometry().asWkt()),
+                                 (7.0, "LineString (1 2, 3 4)"))
+                del written
+
+    def test_features_added_in_an_edit_session_are_appended(self):
+        with tempfile.TemporaryDirectory() as folder:
+            run = client.run_talvik(folder)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+            path = os.path.join(folder, "GRID1.NDX")
+            layer = QgsVectorLayer(path, "grid", "ogr")
+            self.assertTrue(layer.startEditing())
+            feature = QgsFeature(layer.fields())
+            feature["code"] = 9.0
+            feature.setGeometry(QgsGeometry.fromWkt("LINESTRING(-105.5 40.5, -105.25 40.75)"))
+            self.assertTrue(layer.addFeature(feature))
+            self.assertTrue(layer.commitChanges(), layer.commitErrors())
+            del layer
+            again = QgsVectorLayer(path, "again", "ogr")
+            self.assertEqual(again.featureCount(), 13)
+            self.assertEqual([f["code"] for f in again.getFeatures() if f["segment"] == 13], [9.0])
+            del again
 
 
 if __name__ == "__main__":
