@@ -118,8 +118,10 @@ class SegdbLayer final : public OGRLayer {
   ReadStatus readFeature(const SegmentEntry& entry, bool filtered, OGRFeature*& feature);
   // The entry's line, its points read as they come (room for at most twice
   // those read so far, never for more than the entry names), and their box
-  // into lineBox_; null for a segment without points (with a warning).
-  ReadStatus readLine(const SegmentEntry& entry, std::unique_ptr<OGRLineString>& line);
+  // merged into `box` unless null; null for a segment without points (with
+  // a warning).
+  ReadStatus readLine(const SegmentEntry& entry, OGREnvelope* box,
+                      std::unique_ptr<OGRLineString>& line);
   // A segment the stream cannot read: a warning naming file and record,
   // up to a limit per pass.
   void warnUnreadable(const ReadStatus& status);
@@ -140,7 +142,12 @@ class SegdbLayer final : public OGRLayer {
   int warningsThisPass_ = 0;
   bool streamFailed_ = false;  // a refused read ended the stream
   bool countsHeld_;            // the files hold what the header counts
-  OGREnvelope lineBox_;  // the box of the line read last
+  // The feature read last lies within the spatial filter, which is its own
+  // box.
+  bool boxWithinFilter_ = false;
+  // The points of the line being read, handed to it whole.
+  std::vector<OGRRawPoint> scratch_;
+  static constexpr std::size_t kScratchKept = 1 << 16;  // points
 
   // The pass: segment next_ of ranges_[rangeAt_] comes next.
   std::vector<SegmentRange> ranges_;
