@@ -7,13 +7,15 @@
 // back as the same value (the stored double of a coordinate, the stored
 // single of the code and the aux values). A segment of one point or of
 // none is written as line_form.h decides: the point twice, or the geometry
-// null. One feature per line.
+// null. One feature per line. The text is formatted straight into the
+// output's room (OutputSink::room), with no string in between.
 #ifndef TALVIK_INSPECT_GEOJSON_EXPORT_H_
 #define TALVIK_INSPECT_GEOJSON_EXPORT_H_
 
 #include <string>
 
 #include "database/line_form.h"
+#include "inspect/coordinate_texts.h"
 #include "inspect/export_writer.h"
 
 namespace talvik {
@@ -28,8 +30,11 @@ class GeoJsonExport : public ExportWriter {
   void end() override;
 
  private:
+  // "[longitude,latitude]" at `at`; returns its end.
+  char* putPosition(char* at, const GeoPoint& point);
+
   OutputSink& out_;
-  std::string text_;  // the part of the feature being formed
+  CoordinateTexts texts_;
   bool first_ = true;
   SegmentEntry entry_;
   LineForm form_ = LineForm::kAsStored;
