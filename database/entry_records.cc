@@ -43,9 +43,4 @@ std::string entryFaultText(EntryFault fault, const SegmentEntry& entry,
   return {};
 }
 
-std::uint64_t pointCount(const SegmentEntry& entry) {
-  return static_cast<std::uint64_t>(entry.lastPointRecord) + 1 -
-         static_cast<std::uint64_t>(entry.firstPointRecord);
-}
-
 }  // namespace talvik

@@ -61,8 +61,13 @@ struct EntryRecords {
 
 inline EntryRecords entryRecords(const SegmentEntry& entry, std::uint64_t coordinateRecords) {
   EntryRecords found;
-  // As recordNumberProblem, inline: this runs for every entry read.
+  // As recordNumberProblem, inline: this runs for every entry read. A
+  // value from 1 to 2^24 is whole exactly when cutting off its fraction
+  // leaves it as it is; any other value (NaN too) takes the long way.
   const auto isRecord = [](float value) {
+    if (value >= 1 && value <= static_cast<float>(kMaxRecordNumber)) {
+      return static_cast<float>(static_cast<std::uint32_t>(value)) == value;
+    }
     return recordNumberFault(value) == NumberFault::kNone && value >= 1;
   };
   found.firstNumber = isRecord(entry.firstPointRecord);
@@ -87,7 +92,10 @@ std::string pointRecordsText(const SegmentEntry& entry);
 
 // The number of points of an entry whose record numbers name records
 // (entryRecords gave no fault): 0 for an empty range (first = last + 1).
-std::uint64_t pointCount(const SegmentEntry& entry);
+inline std::uint64_t pointCount(const SegmentEntry& entry) {
+  return static_cast<std::uint64_t>(entry.lastPointRecord) + 1 -
+         static_cast<std::uint64_t>(entry.firstPointRecord);
+}
 
 }  // namespace talvik
 

@@ -22,20 +22,11 @@ namespace {
 // in one closing line.
 constexpr int kWarningsPerPass = 10;
 
-struct FieldDefinition {
-  const char* name;
-  OGRFieldType type;
-};
-
-constexpr FieldDefinition kFields[] = {
-    {"segment", OFTInteger},      {"code", OFTReal}, {"first_record", OFTInteger},
-    {"last_record", OFTInteger},  {"aux1", OFTReal}, {"aux2", OFTReal},
-};
-
-// An Integer field from a whole number; null when it does not fit.
+// An Integer field of a new feature from a whole number; null when it does
+// not fit.
 void setWhole(OGRFeature& feature, int field, double value) {
   if (value >= INT_MIN && value <= INT_MAX) {
-    feature.SetField(field, static_cast<int>(value));
+    feature.SetFieldSameTypeUnsafe(field, static_cast<int>(value));
   } else {
     feature.SetFieldNull(field);
   }
@@ -65,9 +56,23 @@ SegdbLayer::SegdbLayer(const std::string& name, std::unique_ptr<SegmentReader> r
   }
   spatialReference_->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   definition_->GetGeomFieldDefn(0)->SetSpatialRef(spatialReference_);
-  for (const FieldDefinition& field : kFields) {
-    OGRFieldDefn fieldDefinition(field.name, field.type);
+  for (const SegmentField& field : kSegmentFields) {
+    OGRFieldDefn fieldDefinition(field.name, field.whole ? OFTInteger : OFTReal);
     definition_->AddFieldDefn(&fieldDefinition);
+  }
+}
+
+OGRErr SegdbLayer::SetIgnoredFields(IgnoredFieldList fields) {
+  const OGRErr set = guarded("SEGDB: the ignored fields", OGRErr{OGRERR_FAILURE},
+                             [&] { return OGRLayer::SetIgnoredFields(fields); });
+  noteIgnoredFields();
+  return set;
+}
+
+void SegdbLayer::noteIgnoredFields() {
+  geometryIgnored_ = definition_->IsGeometryIgnored() != FALSE;
+  for (int field = 0; field < kSegmentFieldCount; ++field) {
+    fieldIgnored_[field] = definition_->GetFieldDefn(field)->IsIgnored() != FALSE;
   }
 }
 
@@ -149,7 +154,7 @@ OGRFeature* SegdbLayer::GetNextFeature() {
            FilterGeometry(feature->GetGeometryRef())) &&
           (m_poAttrQuery == nullptr || m_poAttrQuery->Evaluate(feature))) {
         // Read for the spatial filter alone.
-        if (definition_->IsGeometryIgnored()) feature->SetGeometryDirectly(nullptr);
+        if (geometryIgnored_) feature->SetGeometryDirectly(nullptr);
         return feature;
       }
       delete feature;
@@ -240,7 +245,7 @@ ReadStatus SegdbLayer::readFeature(const SegmentEntry& entry, bool filtered,
   // feature is made, as GDAL's filter would leave it first thing.
   const bool spatial = filtered && m_poFilterGeom != nullptr;
   std::unique_ptr<OGRLineString> line;
-  if (!definition_->IsGeometryIgnored() || spatial) {
+  if (!geometryIgnored_ || spatial) {
     OGREnvelope box;
     const ReadStatus status = readLine(entry, spatial ? &box : nullptr, line);
     if (!status.ok()) return status;
@@ -253,13 +258,15 @@ ReadStatus SegdbLayer::readFeature(const SegmentEntry& entry, bool filtered,
   }
   auto made = std::make_unique<OGRFeature>(definition_);
   made->SetFID(static_cast<GIntBig>(entry.segment));
-  const auto wanted = [&](int field) { return !definition_->GetFieldDefn(field)->IsIgnored(); };
-  if (wanted(kSegmentField)) setWhole(*made, kSegmentField, static_cast<double>(entry.segment));
-  if (wanted(kCodeField)) made->SetFieldSameTypeUnsafe(kCodeField, double{entry.segmentCode});
-  if (wanted(kFirstRecordField)) setWhole(*made, kFirstRecordField, entry.firstPointRecord);
-  if (wanted(kLastRecordField)) setWhole(*made, kLastRecordField, entry.lastPointRecord);
-  if (wanted(kAux1Field)) made->SetFieldSameTypeUnsafe(kAux1Field, double{entry.auxValue1});
-  if (wanted(kAux2Field)) made->SetFieldSameTypeUnsafe(kAux2Field, double{entry.auxValue2});
+  for (int i = 0; i < kSegmentFieldCount; ++i) {
+    if (fieldIgnored_[i]) continue;
+    const double value = segmentFieldValue(entry, static_cast<SegmentFieldIndex>(i));
+    if (kSegmentFields[i].whole) {
+      setWhole(*made, i, value);
+    } else {
+      made->SetFieldSameTypeUnsafe(i, value);
+    }
+  }
   if (line) {
     line->assignSpatialReference(spatialReference_);
     made->SetGeometryDirectly(line.release());

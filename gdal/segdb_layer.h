@@ -1,5 +1,6 @@
 // The one layer of a segment data base: a LineString feature per segment, in
-// WGS 84 longitude/latitude, FID the segment number.
+// WGS 84 longitude/latitude, FID the segment number, and the segment's
+// fields (segment_fields.h: whole ones Integer, the others Real).
 #ifndef TALVIK_GDAL_SEGDB_LAYER_H_
 #define TALVIK_GDAL_SEGDB_LAYER_H_
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "database/segment_fields.h"
 #include "database/segment_reader.h"
 #include "gdal/segdb_gdal_api.h"
 #include "gdal/segdb_spatial_index.h"
@@ -19,15 +21,15 @@ namespace talvik {
 
 class SegdbAppend;
 
-// Fields, in this order.
-enum SegdbField : int {
-  kSegmentField,      // "segment", Integer: the segment number
-  kCodeField,         // "code", Real: the segment code
-  kFirstRecordField,  // "first_record", Integer: first point record
-  kLastRecordField,   // "last_record", Integer: last point record
-  kAux1Field,         // "aux1", Real
-  kAux2Field,         // "aux2", Real
+// The list SetIgnoredFields takes, whatever GDAL's version spells it
+// (char** before 3.9, CSLConstList since).
+template <typename Method>
+struct ListOfSetIgnoredFields;
+template <typename Result, typename Class, typename List>
+struct ListOfSetIgnoredFields<Result (Class::*)(List)> {
+  using type = List;
 };
+using IgnoredFieldList = ListOfSetIgnoredFields<decltype(&OGRLayer::SetIgnoredFields)>::type;
 
 class SegdbLayer final : public OGRLayer {
  public:
@@ -58,6 +60,8 @@ class SegdbLayer final : public OGRLayer {
   void SetSpatialFilter(OGRGeometry* filter) override;
   void SetSpatialFilter(int geometryField, OGRGeometry* filter) override;
 #endif
+  // GDAL's, and the fields and geometry it leaves out noted for the reads.
+  OGRErr SetIgnoredFields(IgnoredFieldList fields) override;
   // "FID = n" and "segment = n" read segment n alone.
   OGRErr SetAttributeFilter(const char* query) override;
   // Segment fid straight from its index entry, whatever the stream does;
@@ -142,6 +146,9 @@ class SegdbLayer final : public OGRLayer {
   int warningsThisPass_ = 0;
   bool streamFailed_ = false;  // a refused read ended the stream
   bool countsHeld_;            // the files hold what the header counts
+  void noteIgnoredFields();
+  bool geometryIgnored_ = false;
+  bool fieldIgnored_[kSegmentFieldCount] = {};
   // The feature read last lies within the spatial filter, which is its own
   // box.
   bool boxWithinFilter_ = false;

@@ -6,6 +6,7 @@
 
 #include "base/code_page_437.h"
 #include "database/geo_box.h"
+#include "database/segment_fields.h"
 #include "database/shortest_number.h"
 #include "inspect/text_escape.h"
 
@@ -94,20 +95,19 @@ void GeoJsonExport::endSegment() {
     at = putPosition(at, onlyPoint_);
   }
   if (form_ != LineForm::kNoGeometry) at = put(at, "]}");
-  at = put(at, ",\"properties\":{\"segment\":");
-  at = putShortest(at, entry_.segment);
-  at = put(at, ",\"code\":");
-  at = putShortest(at, entry_.segmentCode);
-  // A readable segment's record numbers are whole numbers from 1, written as
-  // integers: 10000000, not the shorter 1e+07 of a single.
-  at = put(at, ",\"first_record\":");
-  at = putShortest(at, static_cast<std::uint64_t>(entry_.firstPointRecord));
-  at = put(at, ",\"last_record\":");
-  at = putShortest(at, static_cast<std::uint64_t>(entry_.lastPointRecord));
-  at = put(at, ",\"aux1\":");
-  at = putShortest(at, entry_.auxValue1);
-  at = put(at, ",\"aux2\":");
-  at = putShortest(at, entry_.auxValue2);
+  at = put(at, ",\"properties\":{");
+  for (int i = 0; i < kSegmentFieldCount; ++i) {
+    const SegmentField& field = kSegmentFields[i];
+    if (i > 0) *at++ = ',';
+    *at++ = '"';
+    at = put(at, field.name);
+    at = put(at, "\":");
+    const double value = segmentFieldValue(entry_, static_cast<SegmentFieldIndex>(i));
+    // A readable segment's record numbers are whole numbers from 1, written
+    // as integers: 10000000, not the shorter 1e+07 of a single.
+    at = field.whole ? putShortest(at, static_cast<std::uint64_t>(value))
+                     : putShortest(at, static_cast<float>(value));
+  }
   at = put(at, "}}");
   out_.commit(static_cast<std::size_t>(at - start));
 }

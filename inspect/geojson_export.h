@@ -1,14 +1,14 @@
 // The data base as GeoJSON (RFC 7946): one FeatureCollection with a "bbox"
 // from the corners ([west, south, east, north]) and the title as the member
 // "title"; one Feature per segment, "id" its segment number, a LineString of
-// [longitude, latitude] positions, and the properties segment, code,
-// first_record, last_record, aux1, aux2. Segment and record numbers are
-// integers; every other number is written in its shortest form that reads
-// back as the same value (the stored double of a coordinate, the stored
-// single of the code and the aux values). A segment of one point or of
-// none is written as line_form.h decides: the point twice, or the geometry
-// null. One feature per line. The text is formatted straight into the
-// output's room (OutputSink::room), with no string in between.
+// [longitude, latitude] positions, and the properties of segment_fields.h
+// (segment, code, first_record, last_record, aux1, aux2). Segment and record
+// numbers are integers; every other number is written in its shortest form
+// that reads back as the same value (the stored double of a coordinate, the
+// stored single of the code and the aux values). A segment of one point or
+// of none is written as line_form.h decides: the point twice, or the
+// geometry null. One feature per line. The text is formatted straight into
+// the output's room (OutputSink::room), with no string in between.
 #ifndef TALVIK_INSPECT_GEOJSON_EXPORT_H_
 #define TALVIK_INSPECT_GEOJSON_EXPORT_H_
 
