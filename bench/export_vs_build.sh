@@ -51,7 +51,9 @@ for format in geojson csv; do
   echo
   echo "$format export of the largest grid ($("$new" export --format $format LARGE | wc -c) bytes;" \
     "the same bytes from both builds: $same)"
-  python3 "$here/timed_runs.py" "$runs" \
+  # Each run writes a new file: the truncation of the one before is not
+  # timed.
+  python3 "$here/timed_runs.py" --before "rm -f out.$format" "$runs" \
     "file=$new export --format $format LARGE -o out.$format" \
     "other-file=$old export --format $format LARGE -o out.$format" \
     "null=$new export --format $format LARGE -o /dev/null" \

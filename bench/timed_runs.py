@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times commands in turns and prints their figures and ratios (not a test).
 
-  timed_runs.py [--reported] RUNS NAME=COMMAND... [--ratio NAME/NAME<=GOAL]...
+  timed_runs.py [--reported] [--before COMMAND] RUNS NAME=COMMAND...
+                [--ratio NAME/NAME<=GOAL]...
 
 Each COMMAND (a shell command line, its output thrown away unless it says
 otherwise) runs once to warm the page cache, then RUNS times, the commands
@@ -13,6 +14,8 @@ the wall times, the ratios of the paired runs of the same round (median, min,
 max) and whether the goal is met. With --reported the time compared is the
 one each command prints itself ("... 1.234 s ..." in its output: the work
 alone, without the start of the process), the wall time is still shown.
+--before names a command run ahead of every run, untimed (e.g. removing the
+output of the run before, whose truncation would be timed otherwise).
 Exits with a message when a command fails.
 """
 import os
@@ -26,7 +29,9 @@ import time
 PEAK = f"/tmp/timed_runs.{os.getpid()}"
 
 
-def run(command, reported):
+def run(command, reported, before=None):
+    if before is not None:
+        subprocess.run(before, shell=True, check=True)
     # GNU time reports the command's own peak memory (a child of this
     # process would count the memory of the forked interpreter).
     start = time.perf_counter()
@@ -53,6 +58,9 @@ def main(argv):
     reported = argv[0] == "--reported"
     if reported:
         argv = argv[1:]
+    before = None
+    if argv[0] == "--before":
+        before, argv = argv[1], argv[2:]
     runs = int(argv[0])
     commands, ratios = {}, []
     args = argv[1:]
@@ -65,11 +73,11 @@ def main(argv):
             commands[name] = command
     names = list(commands)
     for name in names:
-        run(commands[name], reported)
+        run(commands[name], reported, before)
     found = {name: [] for name in names}
     for i in range(runs):
         for name in names if i % 2 == 0 else reversed(names):
-            found[name].append(run(commands[name], reported))
+            found[name].append(run(commands[name], reported, before))
     width = max(len(name) for name in names)
     what = "time the command reported" if reported else "wall time"
     print(f"median {what} of {runs} runs taking turns (min-max):")

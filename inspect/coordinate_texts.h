@@ -55,6 +55,32 @@ class CoordinateTexts {
   std::unique_ptr<Slot[]> slots_;
 };
 
+// The shortest text of a single, the last one remembered: for a field whose
+// values repeat from segment to segment.
+class LastText {
+ public:
+  // Puts the shortest text of `value` at `at` and returns its end.
+  // REQUIRES: room for kShortestMaxChars bytes at `at`.
+  char* put(char* at, float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (length_ != 0 && bits == bits_) {
+      std::memcpy(at, text_, kShortestMaxChars);
+      return at + length_;
+    }
+    char* const end = putShortest(at, value);
+    length_ = static_cast<std::size_t>(end - at);
+    bits_ = bits;
+    std::memcpy(text_, at, length_);
+    return end;
+  }
+
+ private:
+  std::uint32_t bits_ = 0;
+  std::size_t length_ = 0;  // 0: none yet
+  char text_[kShortestMaxChars] = {};
+};
+
 }  // namespace talvik
 
 #endif  // TALVIK_INSPECT_COORDINATE_TEXTS_H_

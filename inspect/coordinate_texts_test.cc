@@ -28,5 +28,13 @@ TEST(CoordinateTextsTest, GivesTheShortestTextWhetherRememberedOrNot) {
   }
 }
 
+TEST(LastTextTest, GivesTheShortestTextOfTheValueAtHand) {
+  LastText last;
+  for (const float value : {5.0F, 5.0F, 0.0F, -0.0F, 0.1F, 0.1F, 3.4028235e38F, 5.0F}) {
+    char text[kShortestMaxChars];
+    EXPECT_EQ(std::string(text, last.put(text, value)), shortestText(value));
+  }
+}
+
 }  // namespace
 }  // namespace talvik

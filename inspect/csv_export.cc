@@ -27,7 +27,7 @@ void CsvExport::beginSegment(const SegmentEntry& entry) {
   leadLength_ = static_cast<std::size_t>(at - lead_);
   at = code_;
   *at++ = ',';
-  at = putShortest(at, entry.segmentCode);
+  at = codeText_.put(at, entry.segmentCode);
   *at++ = '\n';
   codeLength_ = static_cast<std::size_t>(at - code_);
   point_ = 0;

@@ -26,6 +26,7 @@ class CsvExport : public ExportWriter {
  private:
   OutputSink& out_;
   CoordinateTexts texts_;
+  LastText codeText_;  // codes are mostly the same from segment to segment
   char lead_[kShortestMaxChars + 1];  // "segment,"
   std::size_t leadLength_ = 0;
   char code_[kShortestMaxChars + 2];  // ",code\n"

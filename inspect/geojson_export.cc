@@ -106,7 +106,7 @@ void GeoJsonExport::endSegment() {
     // A readable segment's record numbers are whole numbers from 1, written
     // as integers: 10000000, not the shorter 1e+07 of a single.
     at = field.whole ? putShortest(at, static_cast<std::uint64_t>(value))
-                     : putShortest(at, static_cast<float>(value));
+                     : lastReals_[i].put(at, static_cast<float>(value));
   }
   at = put(at, "}}");
   out_.commit(static_cast<std::size_t>(at - start));

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "database/line_form.h"
+#include "database/segment_fields.h"
 #include "inspect/coordinate_texts.h"
 #include "inspect/export_writer.h"
 
@@ -35,6 +36,9 @@ class GeoJsonExport : public ExportWriter {
 
   OutputSink& out_;
   CoordinateTexts texts_;
+  // The text of each real field's last value: a data base's codes and aux
+  // values are mostly the same from segment to segment.
+  LastText lastReals_[kSegmentFieldCount];
   bool first_ = true;
   SegmentEntry entry_;
   LineForm form_ = LineForm::kAsStored;
