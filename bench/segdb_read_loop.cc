@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
     layer->ResetReading();
     while (OGRFeature* feature = layer->GetNextFeature()) {
       ++features;
-      if (const OGRGeometry* geometry = feature->GetGeometryRef()) addPoints(*geometry, points, sum);
+      if (const OGRGeometry* geometry = feature->GetGeometryRef()) {
+        addPoints(*geometry, points, sum);
+      }
       OGRFeature::DestroyFeature(feature);
     }
   }

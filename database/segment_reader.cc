@@ -165,7 +165,8 @@ std::string ReadStatus::detail() const {
     case Fault::kSystem:
       return std::strerror(p.error);
     case Fault::kIndexShort:
-      return "the file is " + std::to_string(p.number) + " bytes long, shorter than its header record";
+      return "the file is " + std::to_string(p.number) +
+             " bytes long, shorter than its header record";
     case Fault::kCoordinatesShort:
       return "the file is " + std::to_string(p.number) +
              " bytes long, shorter than its five header records";

@@ -3,10 +3,11 @@
 // streams the segments in index order and reads any one segment directly.
 //
 // The reader trusts nothing in the files. Header counts and record numbers
-// are decoded as they are stored; a number that cannot be a record number
-// (not whole, below 1, beyond 2^24 or beyond the file) makes the segment that
-// holds it unreadable with a kCorrupt status naming the file and record, and
-// the stream goes on with the next segment. Records behind the header's
+// are decoded as they are stored; an entry whose point record numbers do not
+// name records of the coordinate file (entry_records.h: not whole, below 1,
+// beyond 2^24, reversed or beyond the file) is unreadable with a kCorrupt
+// status naming the file and record, and the stream goes on with the next
+// segment. Records behind the header's
 // counts (left by an older, longer data base) are ignored here and reported
 // by the checker.
 //
@@ -43,12 +44,12 @@ class ReadStatus {
   // What is wrong.
   enum class Fault : std::uint8_t {
     kNone,
-    kSystem,             // the system refused (error())
-    kIndexShort,         // the index file is shorter than its header record
-    kCoordinatesShort,   // the coordinate file is shorter than its five header records
-    kShortened,          // the file ends before the record: it shrank while it was read
-    kEntry,              // the entry's point record numbers (entry_records.h)
-    kNoMemory,           // no memory for the points of a segment
+    kSystem,            // the system refused (error())
+    kIndexShort,        // the index file is shorter than its header record
+    kCoordinatesShort,  // the coordinate file is shorter than its five header records
+    kShortened,         // the file ends before the record: it shrank while it was read
+    kEntry,             // the entry's point record numbers (entry_records.h)
+    kNoMemory,          // no memory for the points of a segment
   };
 
   ReadStatus() = default;
@@ -77,13 +78,16 @@ class ReadStatus {
   // No memory for the points of `segment`, from `record` of `file` on.
   static ReadStatus noMemory(std::string file, std::uint64_t record, std::uint64_t segment);
 
-  Kind kind = Kind::kOk;  // kOk exactly when nothing went wrong
+  // kOk exactly when nothing went wrong; set by the functions above, with
+  // the problem, and read as it is.
+  Kind kind = Kind::kOk;
 
   bool ok() const { return kind == Kind::kOk; }
   Fault fault() const;
-  int error() const;                 // errno, for kSystem; else 0
-  const std::string& file() const;   // the file's name as opened, e.g. "GRID1.NDX"; "" when ok
-  std::uint64_t record() const;      // record number (from 1) the problem is in; 0 for the whole file
+  int error() const;                // errno, for kSystem; else 0
+  const std::string& file() const;  // the file's name as opened, e.g. "GRID1.NDX"; "" when ok
+  // The record number (from 1) the problem is in; 0 for the whole file.
+  std::uint64_t record() const;
   // For kCorrupt: what is wrong, in lower case, e.g. "first point record
   // 4.5 is not a whole number"; for kSystem the system's reason.
   std::string detail() const;
@@ -171,8 +175,9 @@ class SegmentReader {
   static constexpr std::size_t kPointsPerBlock = 4096;
 
   // Index entry k (from 1) directly, without disturbing the stream: decoded
-  // as stored, its record numbers checked against the coordinate file. When
-  // they name records of it (status ok), readPoints then gives its points.
+  // as stored, its record numbers checked against the coordinate file
+  // (entryRecords). When they name records of it (status ok), readPoints
+  // then gives its points.
   // Otherwise kCorrupt (the entry is still decoded as stored, so that a
   // checker can name what is wrong with it) or kSystem, and no points.
   // REQUIRES: 1 <= k <= segmentCount().
