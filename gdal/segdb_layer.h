@@ -22,7 +22,7 @@ namespace talvik {
 class SegdbAppend;
 
 // The list SetIgnoredFields takes, whatever GDAL's version spells it
-// (char** before 3.9, CSLConstList since).
+// (const char** in older ones, CSLConstList in newer).
 template <typename Method>
 struct ListOfSetIgnoredFields;
 template <typename Result, typename Class, typename List>
@@ -120,10 +120,11 @@ class SegdbLayer final : public OGRLayer {
   // feature for a segment that the spatial filter's box does not meet, when
   // `filtered`.
   ReadStatus readFeature(const SegmentEntry& entry, bool filtered, OGRFeature*& feature);
-  // The entry's line, its points read as they come (room for at most twice
-  // those read so far, never for more than the entry names), and their box
-  // merged into `box` unless null; null for a segment without points (with
-  // a warning).
+  // The entry's line, its points read as they come into a scratch array
+  // (room for at most twice those read so far, never for more than the
+  // entry names) and handed to the line in one call, and their box merged
+  // into `box` unless null; null for a segment without points (with a
+  // warning).
   ReadStatus readLine(const SegmentEntry& entry, OGREnvelope* box,
                       std::unique_ptr<OGRLineString>& line);
   // A segment the stream cannot read: a warning naming file and record,
@@ -146,6 +147,8 @@ class SegdbLayer final : public OGRLayer {
   int warningsThisPass_ = 0;
   bool streamFailed_ = false;  // a refused read ended the stream
   bool countsHeld_;            // the files hold what the header counts
+  // The definition's ignored fields and geometry, as SetIgnoredFields left
+  // them (the only way GDAL sets them), for every feature read.
   void noteIgnoredFields();
   bool geometryIgnored_ = false;
   bool fieldIgnored_[kSegmentFieldCount] = {};
