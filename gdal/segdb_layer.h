@@ -148,7 +148,8 @@ class SegdbLayer final : public OGRLayer {
   bool streamFailed_ = false;  // a refused read ended the stream
   bool countsHeld_;            // the files hold what the header counts
   // The definition's ignored fields and geometry, as SetIgnoredFields left
-  // them (the only way GDAL sets them), for every feature read.
+  // them, for every feature read (GDAL tells applications to set them
+  // through it, not on the definition).
   void noteIgnoredFields();
   bool geometryIgnored_ = false;
   bool fieldIgnored_[kSegmentFieldCount] = {};
