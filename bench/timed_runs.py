@@ -11,7 +11,8 @@ change in the machine's load falls on all alike. Prints, for each, the median
 wall time with its minimum and maximum, the median user and system time and
 the largest peak memory (RSS); for each --ratio the ratio of the medians of
 the wall times, the ratios of the paired runs of the same round (median, min,
-max) and whether the goal is met. With --reported the time compared is the
+max), the ratio of the fastest runs (those the machine's load disturbed
+least) and whether the goal, on the medians, is met. With --reported the time compared is the
 one each command prints itself ("... 1.234 s ..." in its output: the work
 alone, without the start of the process), the wall time is still shown.
 --before names a command run ahead of every run, untimed (e.g. removing the
@@ -99,9 +100,10 @@ def main(argv):
         paired = [x[0] / y[0] for x, y in zip(found[a], found[b])]
         ok = medians <= float(goal)
         met = met and ok
+        fastest = min(r[0] for r in found[a]) / min(r[0] for r in found[b])
         print(f"  ratio {a} / {b}: {medians:.3f} (paired runs {statistics.median(paired):.3f}, "
-              f"{min(paired):.3f}-{max(paired):.3f}); goal <= {goal}: "
-              f"{'met' if ok else 'NOT met'}")
+              f"{min(paired):.3f}-{max(paired):.3f}; of the fastest runs {fastest:.3f}); "
+              f"goal <= {goal}: {'met' if ok else 'NOT met'}")
     return 0
 
 
