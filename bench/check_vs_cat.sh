@@ -27,7 +27,9 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 cd "$work"
-[ -e LARGE.NDX ] && [ -e LARGE.LSF ] || "$build/bench/graticule_bench" --generate large . --unsynced >/dev/null
+if [ ! -e LARGE.NDX ] || [ ! -e LARGE.LSF ]; then
+  "$build/bench/graticule_bench" --generate large . --unsynced >/dev/null
+fi
 [ -e SMALL.NDX ] || "$build/bench/graticule_bench" --generate small . --unsynced >/dev/null
 
 # The check ends with status 1 on this grid (it warns of points outside the

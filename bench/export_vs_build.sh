@@ -40,7 +40,9 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 cd "$work"
-[ -e LARGE.NDX ] && [ -e LARGE.LSF ] || "$generator" --generate large . --unsynced >/dev/null
+if [ ! -e LARGE.NDX ] || [ ! -e LARGE.LSF ]; then
+  "$generator" --generate large . --unsynced >/dev/null
+fi
 
 echo "this build: $new"
 echo "the other:  $old"
