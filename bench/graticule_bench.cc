@@ -8,7 +8,11 @@
 //     calls (captured in memory beforehand), with and without its
 //     synchronisations. Prints every run, the medians, the generator's ratio
 //     to the bare loop, what the synchronisations cost, and the peak memory
-//     of the generator next to that of a 100-record grid. The cost of the
+//     of the generator next to that of a 100-record grid. The user time the
+//     generator spends beyond the bare loop's is also given round by round
+//     (each generator run against the bare loop's run beside it), with the
+//     median, the smallest and the largest share: the spread that one
+//     figure has on a busy machine. The default is 7 rounds. The cost of the
 //     synchronisations is given as the time spent inside them (fdatasync,
 //     fsync) and as the difference of the medians with and without them.
 //     Every run must leave the same two files.
@@ -216,9 +220,25 @@ bool benchmarkIn(const std::string& parent, const Setting& setting, long& largeP
   const double generator = median(series[kGenerator].wall), floor = median(series[kFloor].wall);
   std::printf("  wall ratio generator / bare calls: %.4f (goal <= 1.05)\n", generator / floor);
   const double beyond = median(series[kGenerator].user) - median(series[kFloor].user);
-  std::printf("  user time beyond the bare calls': %.3f s, %.2f %% of their cpu time "
-              "(goal <= 2 %%)\n",
+  std::printf("  user time beyond the bare calls' (difference of the medians): %.3f s, %.2f %% "
+              "of their cpu time\n",
               beyond, 100.0 * beyond / median(series[kFloor].cpu));
+  // Each round's generator against the bare calls of the same round, which
+  // ran next to it under the same load: the spread of these says how far
+  // one figure can be trusted.
+  auto paired = [&](const char* what, Way made, Way bare) {
+    std::vector<double> shares;
+    for (std::size_t i = 0; i < series[made].user.size(); ++i) {
+      shares.push_back(100.0 * (series[made].user[i] - series[bare].user[i]) /
+                       series[bare].cpu[i]);
+    }
+    const auto [low, high] = std::minmax_element(shares.begin(), shares.end());
+    std::printf("  user time beyond the bare calls', %s, paired by round: median %.2f %% "
+                "(min %.2f %%, max %.2f %%, %zu rounds; goal <= 2 %%)\n",
+                what, median(shares), *low, *high, shares.size());
+  };
+  paired("synced", kGenerator, kFloor);
+  paired("unsynced", kGeneratorUnsynced, kFloorUnsynced);
   auto syncCost = [&](const char* what, Way synced, Way unsynced) {
     const double with = median(series[synced].wall), inSyncs = median(series[synced].sync);
     const double difference = with - median(series[unsynced].wall);
@@ -292,7 +312,7 @@ int main(int argc, char** argv) {
     return talvik::bench::generateOnce(args[1], args[2],
                                        args.size() == 3 || args[3] != "--unsynced");
   }
-  const int repetitions = args.empty() ? 3 : std::atoi(args[0].c_str());
+  const int repetitions = args.empty() ? 7 : std::atoi(args[0].c_str());
   const std::vector<std::string> folders(args.begin() + (args.empty() ? 0 : 1), args.end());
   return talvik::bench::benchmark(std::max(repetitions, 1), folders);
 }

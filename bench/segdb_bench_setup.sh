@@ -69,3 +69,13 @@ bench_large_gpkg() {
     rm -f part.gpkg && ogr2ogr -f GPKG part.gpkg LARGE.NDX && mv part.gpkg LARGE.gpkg
   fi
 }
+
+# LARGE.fgb: the same features in a FlatGeobuf, without its spatial index
+# (which holds every feature's box in memory).
+bench_large_fgb() {
+  if [ ! -e LARGE.fgb ]; then
+    echo "copying it to a FlatGeobuf (about half a minute) ..."
+    rm -f part.fgb && ogr2ogr -f FlatGeobuf -lco SPATIAL_INDEX=NO part.fgb LARGE.NDX &&
+      mv part.fgb LARGE.fgb
+  fi
+}

@@ -23,6 +23,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,10 +56,25 @@ struct Figures {
   double hits = 0;               // mean segments that meet the box
 };
 
+// The box of segment k's points and their number, read a block at a time;
+// false when the segment cannot be read.
+bool boxOfSegment(SegmentReader& reader, std::uint64_t k, SegmentBox& found) {
+  found = {};
+  SegmentEntry entry;
+  ReadStatus status = reader.readEntry(k, entry);
+  std::span<const GeoPoint> block;
+  while (status.ok() && (status = reader.readPoints(block)).ok() && !block.empty()) {
+    for (const GeoPoint& p : block) found.box.Merge(p.longitude, p.latitude);
+    found.points += block.size();
+  }
+  if (!status.ok()) found = {};
+  return status.ok();
+}
+
 Figures measure(const SegmentRunIndex& index, const std::vector<SegmentBox>& boxes,
                 const std::vector<OGREnvelope>& queries, SegmentReader* reader) {
   Figures figures;
-  Segment segment;
+  SegmentBox segment;
   for (const OGREnvelope& query : queries) {
     const Clock::time_point start = Clock::now();
     const std::vector<SegmentRange> ranges = index.rangesMeeting(query);
@@ -74,10 +90,8 @@ Figures measure(const SegmentRunIndex& index, const std::vector<SegmentBox>& box
       std::uint64_t met = 0;
       for (const SegmentRange& range : ranges) {
         for (std::uint64_t k = range.first; k <= range.last; ++k) {
-          if (!reader->readSegment(k, segment).ok()) continue;
-          OGREnvelope box;
-          for (const GeoPoint& p : segment.points) box.Merge(p.longitude, p.latitude);
-          met += !segment.points.empty() && box.Intersects(query) ? 1 : 0;
+          if (!boxOfSegment(*reader, k, segment)) continue;
+          met += segment.points != 0 && segment.box.Intersects(query) ? 1 : 0;
         }
       }
       figures.readMilliseconds += secondsSince(readStart) * 1e3;
@@ -103,13 +117,10 @@ int run(const std::string& name, int queryCount) {
   const std::uint64_t count = reader->segmentCount();
   std::vector<SegmentBox> boxes(count);
   OGREnvelope extent;
-  Segment segment;
   const Clock::time_point start = Clock::now();
   for (std::uint64_t k = 1; k <= count; ++k) {
-    reader->readSegment(k, segment);
     SegmentBox& box = boxes[k - 1];
-    box.points = segment.points.size();
-    for (const GeoPoint& p : segment.points) box.box.Merge(p.longitude, p.latitude);
+    boxOfSegment(*reader, k, box);
     if (box.points > 0) extent.Merge(box.box);
   }
   const double pass = secondsSince(start);

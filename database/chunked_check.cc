@@ -120,12 +120,9 @@ class ChunkedCheck {
                                            : std::min(std::thread::hardware_concurrency(),
                                                       CheckSplit::kMaxThreads);
     threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, chunks));
-    std::vector<std::unique_ptr<SegmentReader>> readers;
-    for (unsigned t = 0; threads > 1 && t < threads; ++t) {
-      readers.push_back(reader_.sibling(kChunkBlockBytes));
-      if (!readers.back()) return checkInOrder(1, total);
-    }
-    if (readers.empty()) return checkInOrder(1, total);
+    if (threads < 2 || !reader_.hasSiblings()) return checkInOrder(1, total);
+    // Each worker's reader, made for each chunk it checks.
+    std::vector<std::unique_ptr<SegmentReader>> readers(threads);
 
     const auto firstOf = [&](std::uint64_t j) { return j * per + 1; };
     const auto lastOf = [&](std::uint64_t j) { return std::min(total, (j + 1) * per); };

@@ -2,7 +2,6 @@
 
 #include <span>
 #include <string>
-#include <utility>
 
 #include "database/shortest_number.h"
 
@@ -13,47 +12,35 @@ void checkEntry(CheckState& state, const SegmentEntry& entry) {
   const std::uint64_t record = entry.segment + 1;
   const std::uint64_t expected = entry.segment == 1 ? kFirstPointRecord : state.expectedNext;
   state.expectedNext = 0;  // unknown until this entry proves sound
-  bool sound = true;
-  const std::pair<const char*, float> ends[] = {{"first", entry.firstPointRecord},
-                                                {"last", entry.lastPointRecord}};
-  for (const auto& [which, value] : ends) {
-    // The texts only when there is something wrong: this runs for every segment.
-    const auto name = [&, which = which, value = value] {
-      return std::string(which) + " point record " + shortestText(value);
-    };
-    if (const char* problem = recordNumberProblem(value)) {
-      state.indexError(record, name() + problem);
-      sound = false;
-    }
-  }
-  if (!sound) return;
+  const std::uint64_t coordinateRecords = state.files.coordinateRecords();
+  const EntryRecords records = entryRecords(entry, coordinateRecords);
+  const auto error = [&](EntryFault fault) {
+    state.indexError(record,
+                     entryFaultText(fault, entry, state.files.coordinateName, coordinateRecords));
+  };
+  if (!records.firstNumber) error(EntryFault::kFirstNumber);
+  if (!records.lastNumber) error(EntryFault::kLastNumber);
+  if (!records.numbers()) return;
   const std::uint64_t first = recordOf(entry.firstPointRecord);
   const std::uint64_t last = recordOf(entry.lastPointRecord);
-  const auto points = [&] {
-    return "point records " + shortestText(entry.firstPointRecord) + " to " +
-           shortestText(entry.lastPointRecord);
-  };
   if (last + 1 == first) {
-    state.indexError(record, points() + ": the range is empty");
-  } else if (last + 1 < first) {
-    state.indexError(record, points() + " are reversed");
+    state.indexError(record, pointRecordsText(entry) + ": the range is empty");
+  } else if (records.reversed) {
+    error(EntryFault::kReversed);
     return;
   }
-  const std::uint64_t coordinateRecords = state.files.coordinateRecords();
   if (first < kFirstPointRecord || (facts.lastOk && static_cast<double>(last) > facts.headerLast)) {
-    state.indexError(record, points() + " lie outside 6 to " +
+    state.indexError(record, pointRecordsText(entry) + " lie outside 6 to " +
                                  (facts.lastOk ? shortestText(state.header.lastPointRecord)
                                                : std::to_string(coordinateRecords)));
   }
-  if (last > coordinateRecords) {
-    state.indexError(record, points() + " run past the end of " + state.files.coordinateName +
-                                 " (" + std::to_string(coordinateRecords) + " records)");
-  }
+  if (records.pastEnd) error(EntryFault::kPastEnd);
   if (expected != 0 && first > expected) {
     state.indexError(record, unusedRecords(expected, first - 1, "before this segment's points"));
   } else if (expected != 0 && first < expected && entry.segment > 1) {
-    state.indexError(record, points() + " overlap segment " + std::to_string(entry.segment - 1) +
-                                 ", which ends at record " + std::to_string(expected - 1));
+    state.indexError(record, pointRecordsText(entry) + " overlap segment " +
+                                 std::to_string(entry.segment - 1) + ", which ends at record " +
+                                 std::to_string(expected - 1));
   }
   state.expectedNext = last + 1;
 }

@@ -28,7 +28,7 @@ ReadStatus checkDatabase(SegmentReader& reader, const FindingSink& sink, CheckCo
 }
 
 Finding findingOfOpenFailure(const ReadStatus& status) {
-  return {Severity::kError, status.file, status.record, status.record, status.detail};
+  return {Severity::kError, status.file(), status.record(), status.record(), status.detail()};
 }
 
 }  // namespace talvik

@@ -12,6 +12,7 @@
 #include "database/error_check.h"
 #include "tests/support/example_files.h"
 #include "tests/support/memory_readable_files.h"
+#include "tests/support/whole_segment.h"
 
 namespace talvik {
 namespace {
@@ -65,7 +66,7 @@ Checked streamedErrors(const Bytes& index, const Bytes& coordinates) {
   Segment segment;
   ReadStatus status;
   std::uint64_t k = 0;
-  while (reader->next(segment, status)) {
+  while (nextSegment(*reader, segment, status)) {
     errors.checkEntry(segment.entry, status);
     ++k;
   }

@@ -7,6 +7,19 @@
 // buffer as one record with one positioned write; bytes a write does not
 // place keep what the buffer held before. Nothing is cached: every record
 // reaches the file system when it is written. Closing writes nothing.
+//
+// That one positioned write per record is this writer's contract, and it
+// stays, though the GDAL driver's writes are gathered into large ones
+// (BufferedFileSystem, buffered_file_system.h): a refusal (a full disk, a
+// medium gone) is met at the write of the record that could not be stored,
+// while every record before it is in the file system; a run that ends
+// between two writes (killed, interrupted) leaves only whole records, each
+// at its place; and nothing is left to hand on at the close, which could
+// fail after the run has said it is done. The driver can buffer because it
+// writes whole data bases between commits and undoes a creation that fails,
+// so a refusal may reach it late; talvik's generator reports each record's
+// fate as it goes. The generator's benchmark (bench/graticule_bench.cc)
+// holds it to the bare loop of these same writes.
 #ifndef TALVIK_DATABASE_SEGMENT_DATABASE_H_
 #define TALVIK_DATABASE_SEGMENT_DATABASE_H_
 

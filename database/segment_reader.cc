@@ -9,7 +9,6 @@
 #include "database/header_class.h"
 #include "database/mbf.h"
 #include "database/records.h"
-#include "database/shortest_number.h"
 
 namespace talvik {
 namespace {
@@ -29,8 +28,12 @@ double doubleAt(const std::uint8_t* record, RecordField field) {
   return fromMbfDouble(bytes);
 }
 
-GeoPoint pointAt(const std::uint8_t* record) {
+GeoPoint cornerAt(const std::uint8_t* record) {
   return {doubleAt(record, CornerRecord::latitude), doubleAt(record, CornerRecord::longitude)};
+}
+
+GeoPoint pointAt(const std::uint8_t* record) {
+  return {doubleAt(record, PointRecord::latitude), doubleAt(record, PointRecord::longitude)};
 }
 
 // The two files of the data base `name`, opened. A name given with its
@@ -94,15 +97,109 @@ FoundFiles findDatabaseFiles(ReadableFiles& files, std::string_view name) {
 
 }  // namespace
 
-std::string ReadStatus::message() const {
-  std::string text = file;
-  if (record != 0) text += " record " + std::to_string(record);
-  text += ": ";
-  if (kind == Kind::kSystem) {
-    text += std::strerror(error);
-  } else {
-    text += detail;
+struct ReadStatus::Problem {
+  Fault fault = Fault::kNone;
+  EntryFault entryFault = EntryFault::kNone;
+  int error = 0;
+  std::string file;
+  std::uint64_t record = 0;
+  std::uint64_t number = 0;  // the file's bytes, the coordinate records or the segment
+  SegmentEntry entry;        // for kEntry
+  std::string otherFile;     // for kEntry: the coordinate file
+};
+
+ReadStatus::ReadStatus(Problem* problem)
+    : kind(problem->fault == Fault::kSystem ? Kind::kSystem : Kind::kCorrupt), problem_(problem) {}
+
+void ReadStatus::Drop::operator()(Problem* problem) const { delete problem; }
+
+ReadStatus::Problem* ReadStatus::copyOf(const Problem& problem) { return new Problem(problem); }
+
+ReadStatus ReadStatus::system(int error, std::string file, std::uint64_t record) {
+  auto problem = std::make_unique<Problem>();
+  problem->fault = Fault::kSystem;
+  problem->error = error;
+  problem->file = std::move(file);
+  problem->record = record;
+  return ReadStatus(problem.release());
+}
+
+ReadStatus ReadStatus::shortFile(Fault fault, std::string file, std::uint64_t bytes) {
+  auto problem = std::make_unique<Problem>();
+  problem->fault = fault;
+  problem->file = std::move(file);
+  problem->number = bytes;
+  return ReadStatus(problem.release());
+}
+
+ReadStatus ReadStatus::shortened(std::string file, std::uint64_t record) {
+  auto problem = std::make_unique<Problem>();
+  problem->fault = Fault::kShortened;
+  problem->file = std::move(file);
+  problem->record = record;
+  return ReadStatus(problem.release());
+}
+
+ReadStatus ReadStatus::entry(EntryFault fault, const SegmentEntry& entry, std::string indexFile,
+                             std::string coordinateFile, std::uint64_t coordinateRecords) {
+  auto problem = std::make_unique<Problem>();
+  problem->fault = Fault::kEntry;
+  problem->entryFault = fault;
+  problem->file = std::move(indexFile);
+  problem->record = entry.segment + 1;
+  problem->number = coordinateRecords;
+  problem->entry = entry;
+  problem->otherFile = std::move(coordinateFile);
+  return ReadStatus(problem.release());
+}
+
+ReadStatus ReadStatus::noMemory(std::string file, std::uint64_t record, std::uint64_t segment) {
+  auto problem = std::make_unique<Problem>();
+  problem->fault = Fault::kNoMemory;
+  problem->file = std::move(file);
+  problem->record = record;
+  problem->number = segment;
+  return ReadStatus(problem.release());
+}
+
+ReadStatus::Fault ReadStatus::fault() const { return problem_ ? problem_->fault : Fault::kNone; }
+int ReadStatus::error() const { return problem_ ? problem_->error : 0; }
+std::uint64_t ReadStatus::record() const { return problem_ ? problem_->record : 0; }
+
+const std::string& ReadStatus::file() const {
+  static const std::string kNoFile;
+  return problem_ ? problem_->file : kNoFile;
+}
+
+std::string ReadStatus::detail() const {
+  if (!problem_) return {};
+  const Problem& p = *problem_;
+  switch (p.fault) {
+    case Fault::kSystem:
+      return std::strerror(p.error);
+    case Fault::kIndexShort:
+      return "the file is " + std::to_string(p.number) +
+             " bytes long, shorter than its header record";
+    case Fault::kCoordinatesShort:
+      return "the file is " + std::to_string(p.number) +
+             " bytes long, shorter than its five header records";
+    case Fault::kShortened:
+      return "the file ends before this record: it was shortened while it was read";
+    case Fault::kEntry:
+      return entryFaultText(p.entryFault, p.entry, p.otherFile, p.number);
+    case Fault::kNoMemory:
+      return "no memory for the points of segment " + std::to_string(p.number);
+    case Fault::kNone:
+      break;
   }
+  return {};
+}
+
+std::string ReadStatus::message() const {
+  std::string text = file();
+  if (record() != 0) text += " record " + std::to_string(record());
+  text += ": ";
+  text += detail();
   return text;
 }
 
@@ -122,8 +219,12 @@ SegmentReader::SegmentReader(ReadableFile& index, ReadableFile& coordinates,
       indexBlocks_(indexFile_, kIndexRecordLength, blockBytes),
       coordinateBlocks_(coordinateFile_, kCoordinateRecordLength, blockBytes) {}
 
+bool SegmentReader::hasSiblings() const {
+  return indexFile_.readsConcurrently() && coordinateFile_.readsConcurrently();
+}
+
 std::unique_ptr<SegmentReader> SegmentReader::sibling(std::size_t blockBytes) const {
-  if (!indexFile_.readsConcurrently() || !coordinateFile_.readsConcurrently()) return nullptr;
+  if (!hasSiblings()) return nullptr;
   std::unique_ptr<SegmentReader> twin(new SegmentReader(indexFile_, coordinateFile_, blockBytes));
   twin->header_ = header_;
   twin->files_ = files_;
@@ -163,37 +264,29 @@ ReadStatus SegmentReader::openByName(ReadableFiles& files, std::string_view name
   reader.reset();
   FoundFiles found = findDatabaseFiles(files, name);
   if (found.index.error != 0) {
-    return {ReadStatus::Kind::kSystem, found.index.error, std::move(found.indexName), 0, {}};
+    return ReadStatus::system(found.index.error, std::move(found.indexName));
   }
   if (found.coordinates.error != 0) {
-    return {ReadStatus::Kind::kSystem, found.coordinates.error, std::move(found.coordinateName),
-            0, {}};
+    return ReadStatus::system(found.coordinates.error, std::move(found.coordinateName));
   }
   return open(std::move(found.index.file), std::move(found.indexName),
               std::move(found.coordinates.file), std::move(found.coordinateName), reader);
 }
 
-ReadStatus SegmentReader::corrupt(const std::string& file, std::uint64_t record,
-                                  std::string detail) const {
-  return {ReadStatus::Kind::kCorrupt, 0, file, record, std::move(detail)};
-}
-
 ReadStatus SegmentReader::refused(const std::string& file, std::uint64_t record,
                                   const RecordRead& read) const {
-  if (read.error != 0) return {ReadStatus::Kind::kSystem, read.error, file, record, {}};
-  return corrupt(file, record, "the file ends before this record: it was shortened while it was read");
+  if (read.error != 0) return ReadStatus::system(read.error, file, record);
+  return ReadStatus::shortened(file, record);
 }
 
 ReadStatus SegmentReader::readHeader() {
   if (indexBlocks_.records() < 1) {
-    return corrupt(files_.indexName, 0,
-                   "the file is " + std::to_string(files_.indexBytes) +
-                       " bytes long, shorter than its header record");
+    return ReadStatus::shortFile(ReadStatus::Fault::kIndexShort, files_.indexName,
+                                 files_.indexBytes);
   }
   if (coordinateBlocks_.records() < kHeaderRecords) {
-    return corrupt(files_.coordinateName, 0,
-                   "the file is " + std::to_string(files_.coordinateBytes) +
-                       " bytes long, shorter than its five header records");
+    return ReadStatus::shortFile(ReadStatus::Fault::kCoordinatesShort, files_.coordinateName,
+                                 files_.coordinateBytes);
   }
   const RecordRead index = indexBlocks_.read(1);
   if (index.bytes == nullptr) return refused(files_.indexName, 1, index);
@@ -210,7 +303,7 @@ ReadStatus SegmentReader::readHeader() {
   for (std::uint64_t corner = 0; corner < header_.corners.size(); ++corner) {
     const RecordRead read = coordinateBlocks_.read(corner + 2);
     if (read.bytes == nullptr) return refused(files_.coordinateName, corner + 2, read);
-    header_.corners[corner] = pointAt(read.bytes);
+    header_.corners[corner] = cornerAt(read.bytes);
   }
 
   segmentCount_ = classifyHeader(header_, files_).readableSegments();
@@ -247,29 +340,11 @@ ReadStatus SegmentReader::readEntry(std::uint64_t k, SegmentEntry& entry) {
   entry.auxValue2 = singleAt(index.bytes, IndexEntryRecord::auxValue2);
 
   const std::uint64_t records = coordinateBlocks_.records();
-  const std::pair<const char*, float> ends[] = {{"first", entry.firstPointRecord},
-                                                {"last", entry.lastPointRecord}};
-  for (const auto& [which, value] : ends) {
-    // The text only when there is something wrong: this runs for every segment.
-    const auto name = [&, which = which, value = value] {
-      return std::string(which) + " point record " + shortestText(value);
-    };
-    if (const char* problem = recordNumberProblem(value)) {
-      return corrupt(files_.indexName, record, name() + problem);
-    }
-    if (static_cast<double>(value) > static_cast<double>(records)) {
-      return corrupt(files_.indexName, record,
-                     name() + " lies beyond the end of " + files_.coordinateName + " (" +
-                         std::to_string(records) + " records)");
-    }
+  if (const EntryFault fault = entryRecords(entry, records).fault(); fault != EntryFault::kNone) {
+    return ReadStatus::entry(fault, entry, files_.indexName, files_.coordinateName, records);
   }
   const auto first = static_cast<std::uint64_t>(entry.firstPointRecord);
   const auto last = static_cast<std::uint64_t>(entry.lastPointRecord);
-  if (last + 1 < first) {
-    return corrupt(files_.indexName, record,
-                   "point records " + std::to_string(first) + " to " + std::to_string(last) +
-                       " are reversed");
-  }
   nextPoint_ = first;
   pointsLeft_ = last + 1 - first;
   return {};
@@ -294,45 +369,6 @@ ReadStatus SegmentReader::readPoints(std::span<const GeoPoint>& block) {
   pointsLeft_ -= n;
   block = block_;
   return {};
-}
-
-bool SegmentReader::next(Segment& segment, ReadStatus& status) {
-  if (nextSegment_ > segmentCount_) {
-    status = {};
-    return false;
-  }
-  status = readSegment(nextSegment_++, segment);
-  return true;
-}
-
-ReadStatus SegmentReader::readSegment(std::uint64_t k, Segment& segment) {
-  segment.points.clear();
-  ReadStatus status = readEntry(k, segment.entry);
-  std::span<const GeoPoint> block;
-  while (status.ok() && (status = readPoints(block)).ok() && !block.empty()) {
-    segment.points.insert(segment.points.end(), block.begin(), block.end());
-  }
-  if (!status.ok()) segment.points.clear();
-  return status;
-}
-
-const char* recordNumberProblem(float value) {
-  switch (recordNumberFault(value)) {
-    case NumberFault::kNotWhole:
-      return " is not a whole number";
-    case NumberFault::kNegative:
-      return " is below 1";
-    case NumberFault::kBeyondExact:
-      return kBeyondExactReason;
-    case NumberFault::kNone:
-      break;
-  }
-  return value < 1 ? " is below 1" : nullptr;
-}
-
-std::uint64_t pointCount(const SegmentEntry& entry) {
-  return static_cast<std::uint64_t>(entry.lastPointRecord) + 1 -
-         static_cast<std::uint64_t>(entry.firstPointRecord);
 }
 
 }  // namespace talvik

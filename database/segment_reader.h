@@ -3,10 +3,11 @@
 // streams the segments in index order and reads any one segment directly.
 //
 // The reader trusts nothing in the files. Header counts and record numbers
-// are decoded as they are stored; a number that cannot be a record number
-// (not whole, below 1, beyond 2^24 or beyond the file) makes the segment that
-// holds it unreadable with a kCorrupt status naming the file and record, and
-// the stream goes on with the next segment. Records behind the header's
+// are decoded as they are stored; an entry whose point record numbers do not
+// name records of the coordinate file (entry_records.h: not whole, below 1,
+// beyond 2^24, reversed or beyond the file) is unreadable with a kCorrupt
+// status naming the file and record, and the stream goes on with the next
+// segment. Records behind the header's
 // counts (left by an older, longer data base) are ignored here and reported
 // by the checker.
 //
@@ -14,9 +15,7 @@
 // reader holds one block of each file, and a segment's points are given a
 // block at a time as they are read (readEntry, then readPoints until it gives
 // an empty block). The files are read in large blocks, never one system call
-// per record. readSegment and next gather a whole segment into a vector that
-// grows only with the points read, for callers that know their segments to
-// be small.
+// per record.
 #ifndef TALVIK_DATABASE_SEGMENT_READER_H_
 #define TALVIK_DATABASE_SEGMENT_READER_H_
 
@@ -29,50 +28,83 @@
 #include <vector>
 
 #include "database/database_header.h"
+#include "database/entry_records.h"
 #include "database/geo_point.h"
 #include "database/readable_file.h"
 #include "database/record_blocks.h"
 
 namespace talvik {
 
-// What a reader reports that went wrong.
-struct ReadStatus {
+// What a reader reports that went wrong. A read that goes through costs
+// nothing to report: an ok status is a null pointer. What went wrong is kept
+// as a fault and where it is, and worded only when it is shown (detail,
+// message).
+class ReadStatus {
+ public:
   enum class Kind { kOk, kSystem, kCorrupt };
+  // What is wrong.
+  enum class Fault : std::uint8_t {
+    kNone,
+    kSystem,            // the system refused (error())
+    kIndexShort,        // the index file is shorter than its header record
+    kCoordinatesShort,  // the coordinate file is shorter than its five header records
+    kShortened,         // the file ends before the record: it shrank while it was read
+    kEntry,             // the entry's point record numbers (entry_records.h)
+    kNoMemory,          // no memory for the points of a segment
+  };
+
+  ReadStatus() = default;
+  ReadStatus(const ReadStatus& other)
+      : kind(other.kind), problem_(other.problem_ ? copyOf(*other.problem_) : nullptr) {}
+  ReadStatus& operator=(const ReadStatus& other) {
+    if (this != &other) {
+      kind = other.kind;
+      problem_.reset(other.problem_ ? copyOf(*other.problem_) : nullptr);
+    }
+    return *this;
+  }
+  ReadStatus(ReadStatus&&) noexcept = default;
+  ReadStatus& operator=(ReadStatus&&) noexcept = default;
+  ~ReadStatus() = default;
+
+  // A refused system call on `file` (record 0: the whole file).
+  static ReadStatus system(int error, std::string file, std::uint64_t record = 0);
+  // kIndexShort or kCoordinatesShort: `file` is `bytes` long.
+  static ReadStatus shortFile(Fault fault, std::string file, std::uint64_t bytes);
+  // `file` ends before `record`.
+  static ReadStatus shortened(std::string file, std::uint64_t record);
+  // Index record entry.segment + 1 of `indexFile` breaks `fault`.
+  static ReadStatus entry(EntryFault fault, const SegmentEntry& entry, std::string indexFile,
+                          std::string coordinateFile, std::uint64_t coordinateRecords);
+  // No memory for the points of `segment`, from `record` of `file` on.
+  static ReadStatus noMemory(std::string file, std::uint64_t record, std::uint64_t segment);
+
+  // kOk exactly when nothing went wrong; set by the functions above, with
+  // the problem, and read as it is.
   Kind kind = Kind::kOk;
-  int error = 0;             // errno, for kSystem
-  std::string file;          // the file's name as opened, e.g. "GRID1.NDX"
-  std::uint64_t record = 0;  // record number (from 1) the problem is in; 0 for the whole file
-  std::string detail;        // for kCorrupt: what is wrong, in lower case, e.g. "first point record 4.5 is not a whole number"
 
   bool ok() const { return kind == Kind::kOk; }
+  Fault fault() const;
+  int error() const;                // errno, for kSystem; else 0
+  const std::string& file() const;  // the file's name as opened, e.g. "GRID1.NDX"; "" when ok
+  // The record number (from 1) the problem is in; 0 for the whole file.
+  std::uint64_t record() const;
+  // For kCorrupt: what is wrong, in lower case, e.g. "first point record
+  // 4.5 is not a whole number"; for kSystem the system's reason.
+  std::string detail() const;
   // "GRID1.NDX: No such file or directory" (the system's own reason), or
   // "GRID1.NDX record 14: first point record 4.5 is not a whole number".
   std::string message() const;
-};
 
-// Index record segment + 1, decoded as stored.
-struct SegmentEntry {
-  std::uint64_t segment = 0;  // from 1
-  float firstPointRecord = 0;
-  float lastPointRecord = 0;
-  float segmentCode = 0;
-  float auxValue1 = 0;
-  float auxValue2 = 0;
-};
-
-// What keeps a point record number of an entry from naming a record (see
-// recordNumberFault): " is not a whole number", " is below 1" or " is beyond
-// 16777216, ..."; null for a record number. Whether the record exists is the
-// file's matter.
-const char* recordNumberProblem(float value);
-
-// The number of points of an entry whose record numbers the reader accepted
-// (readEntry gave ok): 0 for an empty range (first = last + 1).
-std::uint64_t pointCount(const SegmentEntry& entry);
-
-struct Segment {
-  SegmentEntry entry;
-  std::vector<GeoPoint> points;  // records firstPointRecord to lastPointRecord, in order
+ private:
+  struct Problem;
+  // Called only for a status that holds a problem.
+  struct Drop {
+    void operator()(Problem* problem) const;
+  };
+  static Problem* copyOf(const Problem& problem);
+  explicit ReadStatus(Problem* problem);
+  std::unique_ptr<Problem, Drop> problem_;  // null when ok
 };
 
 // The index and coordinate file names that SegmentReader::openByName opens
@@ -126,8 +158,9 @@ class SegmentReader {
   static constexpr std::size_t kPointsPerBlock = 4096;
 
   // Index entry k (from 1) directly, without disturbing the stream: decoded
-  // as stored, its record numbers checked against the coordinate file. When
-  // they name records of it (status ok), readPoints then gives its points.
+  // as stored, its record numbers checked against the coordinate file
+  // (entryRecords). When they name records of it (status ok), readPoints
+  // then gives its points.
   // Otherwise kCorrupt (the entry is still decoded as stored, so that a
   // checker can name what is wrong with it) or kSystem, and no points.
   // REQUIRES: 1 <= k <= segmentCount().
@@ -146,19 +179,13 @@ class SegmentReader {
   // before it are not the whole segment.
   ReadStatus readPoints(std::span<const GeoPoint>& block);
 
-  // The next segment in index order, entry and every point, as nextEntry
-  // and readPoints. A segment that cannot be read gives true with its
-  // status and an empty point list, and the stream goes on.
-  bool next(Segment& segment, ReadStatus& status);
-
-  // Segment k (from 1) directly, entry and every point, as readEntry and
-  // readPoints (an empty point list when it cannot be read).
-  // REQUIRES: 1 <= k <= segmentCount().
-  ReadStatus readSegment(std::uint64_t k, Segment& segment);
+  // Whether the files can be read by several threads at once: sibling()
+  // then gives a reader.
+  bool hasSiblings() const;
 
   // A second reader over the same two files, for another thread: the same
   // header, its own blocks of blockBytes each (its own stream). Null when the
-  // files cannot be read by several threads at once.
+  // files cannot be read by several threads at once (hasSiblings).
   // REQUIRES: this reader outlives the sibling; blockBytes >= 20.
   std::unique_ptr<SegmentReader> sibling(std::size_t blockBytes) const;
 
@@ -170,7 +197,6 @@ class SegmentReader {
   SegmentReader(std::unique_ptr<ReadableFile> index, std::unique_ptr<ReadableFile> coordinates);
   SegmentReader(ReadableFile& index, ReadableFile& coordinates, std::size_t blockBytes);
   ReadStatus readHeader();
-  ReadStatus corrupt(const std::string& file, std::uint64_t record, std::string detail) const;
   ReadStatus refused(const std::string& file, std::uint64_t record, const RecordRead& read) const;
 
   std::unique_ptr<ReadableFile> ownIndexFile_;        // null in a sibling

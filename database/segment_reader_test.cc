@@ -12,6 +12,7 @@
 
 #include "tests/support/example_files.h"
 #include "tests/support/memory_readable_files.h"
+#include "tests/support/whole_segment.h"
 
 namespace talvik {
 namespace {
@@ -59,7 +60,7 @@ TEST(SegmentReaderTest, ReadsTheExampleDataBase) {
   ReadStatus status;
   std::uint64_t expectedFirst = 6;
   for (std::uint64_t k = 1; k <= 12; ++k) {
-    ASSERT_TRUE(reader->next(segment, status));
+    ASSERT_TRUE(nextSegment(*reader, segment, status));
     ASSERT_TRUE(status.ok()) << status.message();
     const std::uint64_t points = k <= 6 ? 2 : 11;
     EXPECT_EQ(segment.entry.segment, k);
@@ -75,15 +76,15 @@ TEST(SegmentReaderTest, ReadsTheExampleDataBase) {
     }
     expectedFirst += points;
   }
-  EXPECT_FALSE(reader->next(segment, status));
+  EXPECT_FALSE(nextSegment(*reader, segment, status));
   EXPECT_TRUE(status.ok());
 
   // Direct reads leave the stream where it is.
   reader->rewind();
-  ASSERT_TRUE(reader->next(segment, status));
-  EXPECT_TRUE(reader->readSegment(12, segment).ok());
+  ASSERT_TRUE(nextSegment(*reader, segment, status));
+  EXPECT_TRUE(readSegment(*reader, 12, segment).ok());
   EXPECT_EQ(segment.entry.firstPointRecord, 73.0F);
-  ASSERT_TRUE(reader->next(segment, status));
+  ASSERT_TRUE(nextSegment(*reader, segment, status));
   EXPECT_EQ(segment.entry.segment, 2U);
 }
 
@@ -236,7 +237,7 @@ TEST(SegmentReaderTest, NamesTheRecordOfAnUnreadableSegment) {
       {2 * 20 + 4, 0.0F, "GRID1.NDX record 3: last point record 0 is below 1"},
       {2 * 20 + 0, -8.0F, "GRID1.NDX record 3: first point record -8 is below 1"},
       {2 * 20 + 4, 84.0F,
-       "GRID1.NDX record 3: last point record 84 lies beyond the end of GRID1.LSF (83 records)"},
+       "GRID1.NDX record 3: point records 8 to 84 run past the end of GRID1.LSF (83 records)"},
       {2 * 20 + 4, 1e30F,
        "GRID1.NDX record 3: last point record 1e+30 is beyond 16777216, the last whole number a "
        "single holds exactly"},
@@ -250,9 +251,9 @@ TEST(SegmentReaderTest, NamesTheRecordOfAnUnreadableSegment) {
     ASSERT_NE(reader, nullptr);
     Segment segment;
     ReadStatus status;
-    ASSERT_TRUE(reader->next(segment, status));
+    ASSERT_TRUE(nextSegment(*reader, segment, status));
     EXPECT_TRUE(status.ok());
-    ASSERT_TRUE(reader->next(segment, status));
+    ASSERT_TRUE(nextSegment(*reader, segment, status));
     EXPECT_EQ(status.kind, ReadStatus::Kind::kCorrupt);
     EXPECT_EQ(status.message(), c.message);
     EXPECT_EQ(segment.entry.segment, 2U);
@@ -261,7 +262,7 @@ TEST(SegmentReaderTest, NamesTheRecordOfAnUnreadableSegment) {
     SegmentEntry entry;
     EXPECT_EQ(reader->readEntry(2, entry).message(), c.message);
     EXPECT_EQ(entry.segment, 2U);
-    ASSERT_TRUE(reader->next(segment, status));
+    ASSERT_TRUE(nextSegment(*reader, segment, status));
     EXPECT_TRUE(status.ok()) << status.message();
     EXPECT_EQ(segment.points.size(), 2U);
   }
@@ -273,7 +274,7 @@ TEST(SegmentReaderTest, EmptyRangeIsASegmentWithoutPoints) {
   Example example(index);
   auto reader = example.open();
   Segment segment;
-  ASSERT_TRUE(reader->readSegment(2, segment).ok());
+  ASSERT_TRUE(readSegment(*reader, 2, segment).ok());
   EXPECT_TRUE(segment.points.empty());
 }
 
@@ -297,7 +298,7 @@ TEST(SegmentReaderTest, SegmentCountComesFromTheHeaderCutToTheIndexFile) {
     Segment segment;
     ReadStatus status;
     std::uint64_t streamed = 0;
-    while (reader->next(segment, status)) ++streamed;
+    while (nextSegment(*reader, segment, status)) ++streamed;
     EXPECT_EQ(streamed, c.segments);
   }
 }
@@ -370,7 +371,7 @@ TEST(SegmentReaderTest, ReadsInLargeBlocks) {
   Segment segment;
   ReadStatus status;
   std::uint64_t points = 0;
-  while (reader->next(segment, status)) {
+  while (nextSegment(*reader, segment, status)) {
     ASSERT_TRUE(status.ok()) << status.message();
     points += segment.points.size();
   }
@@ -394,19 +395,19 @@ TEST(SegmentReaderTest, ReportsRefusedAndShortenedReads) {
     ReadStatus status;
     std::uint64_t failed = 0;
     ReadStatus first;
-    while (reader->next(segment, status)) {
+    while (nextSegment(*reader, segment, status)) {
       if (status.ok()) continue;
       if (failed++ == 0) first = status;
       EXPECT_TRUE(segment.points.empty());
     }
     EXPECT_GT(failed, 30'000U);
-    EXPECT_EQ(first.file, "GRID1.LSF");
-    EXPECT_GT(first.record, 2'000'000U / 16 - 64 * 1024);
-    EXPECT_LE(first.record, 2'000'000U / 16 + 1);
+    EXPECT_EQ(first.file(), "GRID1.LSF");
+    EXPECT_GT(first.record(), 2'000'000U / 16 - 64 * 1024);
+    EXPECT_LE(first.record(), 2'000'000U / 16 + 1);
     const std::string reason = shortened
                                    ? "the file ends before this record: it was shortened while it was read"
                                    : "No such device";
-    EXPECT_EQ(first.message(), "GRID1.LSF record " + std::to_string(first.record) + ": " + reason);
+    EXPECT_EQ(first.message(), "GRID1.LSF record " + std::to_string(first.record()) + ": " + reason);
   }
 }
 

@@ -4,6 +4,7 @@
 #define TALVIK_DATABASE_SHORTEST_NUMBER_H_
 
 #include <charconv>
+#include <cstddef>
 #include <string>
 
 namespace talvik {
@@ -21,6 +22,17 @@ void appendShortest(std::string& out, Number value) {
   char text[40];
   const auto end = std::to_chars(text, text + sizeof text, value).ptr;
   out.append(text, end);
+}
+
+// The most characters any of these gives: a double's longest text,
+// "-2.2250738585072014e-308" (a float's and an integer's are shorter).
+inline constexpr std::size_t kShortestMaxChars = 24;
+
+// The same text put at `at`, which has room for kShortestMaxChars; returns
+// the end of the text.
+template <typename Number>
+char* putShortest(char* at, Number value) {
+  return std::to_chars(at, at + kShortestMaxChars, value).ptr;
 }
 
 }  // namespace talvik

@@ -18,6 +18,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/two_files_input.h"
 #include "tests/support/memory_readable_files.h"
+#include "tests/support/whole_segment.h"
 
 namespace talvik {
 namespace {
@@ -85,7 +86,7 @@ void checkReader(const std::uint8_t* data, std::size_t size) {
   Segment segment;
   ReadStatus status;
   std::uint64_t streamed = 0;
-  while (reader->next(segment, status)) {
+  while (nextSegment(*reader, segment, status)) {
     ++streamed;
     require(segment.entry.segment == streamed);
     require(status.kind != ReadStatus::Kind::kSystem);

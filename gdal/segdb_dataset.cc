@@ -17,11 +17,7 @@ namespace talvik {
 namespace {
 
 ReadStatus systemFailure(int error, const std::string& file) {
-  ReadStatus status;
-  status.kind = ReadStatus::Kind::kSystem;
-  status.error = error;
-  status.file = file;
-  return status;
+  return ReadStatus::system(error, file);
 }
 
 // The index file is a data base's but its coordinate file is missing or

@@ -470,7 +470,7 @@ TEST_F(SegdbDriverTest, BadDataBasesGiveErrorsOrTheReadableFeaturesAndWarnings) 
        [](DatabaseBytes& b) { b.coordinates.resize(16 * 50 + 3); }, true, 9, "NO",
        {lsf + ": 803 bytes are not a whole number of 16-byte records",
         lsf + ": 50 records are too few for the header's last point record 83",
-        ndx + " record 11: first point record 51 lies beyond the end of " + lsf + " (50 records)",
+        ndx + " record 11: point records 51 to 61 run past the end of " + lsf + " (50 records)",
         ndx + " record 12", ndx + " record 13"}},
       {"first point record 4.5", [](DatabaseBytes& b) { putSingle(b.index, 20 * 2, 4.5F); }, true,
        11, "YES", {ndx + " record 3: first point record 4.5 is not a whole number; the segment is left out"}},

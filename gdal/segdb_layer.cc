@@ -22,20 +22,11 @@ namespace {
 // in one closing line.
 constexpr int kWarningsPerPass = 10;
 
-struct FieldDefinition {
-  const char* name;
-  OGRFieldType type;
-};
-
-constexpr FieldDefinition kFields[] = {
-    {"segment", OFTInteger},      {"code", OFTReal}, {"first_record", OFTInteger},
-    {"last_record", OFTInteger},  {"aux1", OFTReal}, {"aux2", OFTReal},
-};
-
-// An Integer field from a whole number; null when it does not fit.
+// An Integer field of a new feature from a whole number; null when it does
+// not fit.
 void setWhole(OGRFeature& feature, int field, double value) {
   if (value >= INT_MIN && value <= INT_MAX) {
-    feature.SetField(field, static_cast<int>(value));
+    feature.SetFieldSameTypeUnsafe(field, static_cast<int>(value));
   } else {
     feature.SetFieldNull(field);
   }
@@ -65,9 +56,23 @@ SegdbLayer::SegdbLayer(const std::string& name, std::unique_ptr<SegmentReader> r
   }
   spatialReference_->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   definition_->GetGeomFieldDefn(0)->SetSpatialRef(spatialReference_);
-  for (const FieldDefinition& field : kFields) {
-    OGRFieldDefn fieldDefinition(field.name, field.type);
+  for (const SegmentField& field : kSegmentFields) {
+    OGRFieldDefn fieldDefinition(field.name, field.whole ? OFTInteger : OFTReal);
     definition_->AddFieldDefn(&fieldDefinition);
+  }
+}
+
+OGRErr SegdbLayer::SetIgnoredFields(IgnoredFieldList fields) {
+  const OGRErr set = guarded("SEGDB: the ignored fields", OGRErr{OGRERR_FAILURE},
+                             [&] { return OGRLayer::SetIgnoredFields(fields); });
+  noteIgnoredFields();
+  return set;
+}
+
+void SegdbLayer::noteIgnoredFields() {
+  geometryIgnored_ = definition_->IsGeometryIgnored() != FALSE;
+  for (int field = 0; field < kSegmentFieldCount; ++field) {
+    fieldIgnored_[field] = definition_->GetFieldDefn(field)->IsIgnored() != FALSE;
   }
 }
 
@@ -145,10 +150,11 @@ void SegdbLayer::planPass() {
 OGRFeature* SegdbLayer::GetNextFeature() {
   return guarded("SEGDB: reading the next feature", static_cast<OGRFeature*>(nullptr), [&] {
     while (OGRFeature* feature = nextFeature()) {
-      if ((m_poFilterGeom == nullptr || FilterGeometry(feature->GetGeometryRef())) &&
+      if ((m_poFilterGeom == nullptr || boxWithinFilter_ ||
+           FilterGeometry(feature->GetGeometryRef())) &&
           (m_poAttrQuery == nullptr || m_poAttrQuery->Evaluate(feature))) {
         // Read for the spatial filter alone.
-        if (definition_->IsGeometryIgnored()) feature->SetGeometryDirectly(nullptr);
+        if (geometryIgnored_) feature->SetGeometryDirectly(nullptr);
         return feature;
       }
       delete feature;
@@ -233,25 +239,34 @@ OGRFeature* SegdbLayer::GetFeature(GIntBig fid) {
 ReadStatus SegdbLayer::readFeature(const SegmentEntry& entry, bool filtered,
                                    OGRFeature*& feature) {
   feature = nullptr;
+  boxWithinFilter_ = false;
   // The points are read for the geometry or for the spatial filter; a
   // segment that does not meet the filter's box is left here, before a
   // feature is made, as GDAL's filter would leave it first thing.
   const bool spatial = filtered && m_poFilterGeom != nullptr;
   std::unique_ptr<OGRLineString> line;
-  if (!definition_->IsGeometryIgnored() || spatial) {
-    const ReadStatus status = readLine(entry, line);
+  if (!geometryIgnored_ || spatial) {
+    OGREnvelope box;
+    const ReadStatus status = readLine(entry, spatial ? &box : nullptr, line);
     if (!status.ok()) return status;
-    if (spatial && !(line && lineBox_.Intersects(m_sFilterEnvelope))) return {};
+    if (spatial) {
+      if (!(line && box.Intersects(m_sFilterEnvelope))) return {};
+      // Within a filter that is its own box, the line passes it: GDAL's
+      // test need not take the line's box again.
+      boxWithinFilter_ = m_bFilterIsEnvelope && m_sFilterEnvelope.Contains(box);
+    }
   }
   auto made = std::make_unique<OGRFeature>(definition_);
   made->SetFID(static_cast<GIntBig>(entry.segment));
-  const auto wanted = [&](int field) { return !definition_->GetFieldDefn(field)->IsIgnored(); };
-  if (wanted(kSegmentField)) setWhole(*made, kSegmentField, static_cast<double>(entry.segment));
-  if (wanted(kCodeField)) made->SetField(kCodeField, static_cast<double>(entry.segmentCode));
-  if (wanted(kFirstRecordField)) setWhole(*made, kFirstRecordField, entry.firstPointRecord);
-  if (wanted(kLastRecordField)) setWhole(*made, kLastRecordField, entry.lastPointRecord);
-  if (wanted(kAux1Field)) made->SetField(kAux1Field, static_cast<double>(entry.auxValue1));
-  if (wanted(kAux2Field)) made->SetField(kAux2Field, static_cast<double>(entry.auxValue2));
+  for (int i = 0; i < kSegmentFieldCount; ++i) {
+    if (fieldIgnored_[i]) continue;
+    const double value = segmentFieldValue(entry, static_cast<SegmentFieldIndex>(i));
+    if (kSegmentFields[i].whole) {
+      setWhole(*made, i, value);
+    } else {
+      made->SetFieldSameTypeUnsafe(i, value);
+    }
+  }
   if (line) {
     line->assignSpatialReference(spatialReference_);
     made->SetGeometryDirectly(line.release());
@@ -260,7 +275,8 @@ ReadStatus SegdbLayer::readFeature(const SegmentEntry& entry, bool filtered,
   return {};
 }
 
-ReadStatus SegdbLayer::readLine(const SegmentEntry& entry, std::unique_ptr<OGRLineString>& line) {
+ReadStatus SegdbLayer::readLine(const SegmentEntry& entry, OGREnvelope* box,
+                                std::unique_ptr<OGRLineString>& line) {
   line.reset();
   const LineForm form = lineFormOf(entry);
   if (form == LineForm::kNoGeometry) {
@@ -269,34 +285,46 @@ ReadStatus SegdbLayer::readLine(const SegmentEntry& entry, std::unique_ptr<OGRLi
              noLineReason(reader_->files(), entry).c_str());
     return {};
   }
-  auto made = std::make_unique<OGRLineString>();
-  lineBox_ = OGREnvelope();
   const std::uint64_t named = pointCount(entry) + (form == LineForm::kPointTwice ? 1 : 0);
-  int count = 0, room = 0;
+  const auto noMemory = [&](std::size_t count) {
+    return ReadStatus::noMemory(reader_->files().coordinateName,
+                                static_cast<std::uint64_t>(entry.firstPointRecord) + count,
+                                entry.segment);
+  };
+  // The points go into the scratch array a block at a time (room for at
+  // most twice those read so far, never for more than the entry names) and
+  // into the line in one call.
+  std::size_t count = 0;
   std::span<const GeoPoint> block;
   ReadStatus status;
   while ((status = reader_->readPoints(block)).ok() && !block.empty()) {
-    const auto needed = static_cast<int>(count + block.size());
-    if (needed > room) {
-      // The line's own setNumPoints makes room for exactly what it is
-      // asked, and a shorter count keeps the room: doubled here.
-      room = static_cast<int>(std::min<std::uint64_t>(
-          named, std::max<std::uint64_t>(needed, 2 * static_cast<std::uint64_t>(room))));
-      made->setNumPoints(room, FALSE);
-      if (made->getNumPoints() != room) {
-        return {ReadStatus::Kind::kCorrupt, 0, reader_->files().coordinateName,
-                static_cast<std::uint64_t>(entry.firstPointRecord) + count,
-                "no memory for the points of segment " + std::to_string(entry.segment)};
+    const std::size_t needed = count + block.size();
+    if (needed > scratch_.size()) {
+      const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(
+          named, std::max<std::uint64_t>(needed, 2 * std::uint64_t{scratch_.size()})));
+      try {
+        scratch_.resize(room);
+      } catch (const std::bad_alloc&) {
+        return noMemory(count);
       }
     }
-    for (const GeoPoint& point : block) {
-      made->setPoint(count++, point.longitude, point.latitude);
-      lineBox_.Merge(point.longitude, point.latitude);
-    }
+    OGRRawPoint* to = scratch_.data() + count;
+    for (const GeoPoint& point : block) *to++ = OGRRawPoint(point.longitude, point.latitude);
+    count = needed;
   }
   if (!status.ok()) return status;
-  if (form == LineForm::kPointTwice) made->setPoint(count++, made->getX(0), made->getY(0));
-  made->setNumPoints(count, FALSE);
+  if (form == LineForm::kPointTwice) {
+    if (scratch_.size() < 2) scratch_.resize(2);
+    scratch_[count++] = scratch_[0];
+  }
+  if (box != nullptr) {
+    for (std::size_t i = 0; i < count; ++i) box->Merge(scratch_[i].x, scratch_[i].y);
+  }
+  auto made = std::make_unique<OGRLineString>();
+  made->setPoints(static_cast<int>(count), scratch_.data());
+  if (static_cast<std::size_t>(made->getNumPoints()) != count) return noMemory(0);
+  // A segment far longer than most leaves no room behind.
+  if (scratch_.size() > kScratchKept) std::vector<OGRRawPoint>().swap(scratch_);
   line = std::move(made);
   return {};
 }
@@ -455,9 +483,8 @@ bool SegdbLayer::reopenReader() {
   std::unique_ptr<SegmentReader> reader;
   ReadStatus status;
   if (index.error != 0 || coordinates.error != 0) {
-    status.kind = ReadStatus::Kind::kSystem;
-    status.error = index.error != 0 ? index.error : coordinates.error;
-    status.file = index.error != 0 ? indexPath : coordinatePath;
+    status = index.error != 0 ? ReadStatus::system(index.error, indexPath)
+                              : ReadStatus::system(coordinates.error, coordinatePath);
   } else {
     status = SegmentReader::open(std::move(index.file), indexPath, std::move(coordinates.file),
                                  coordinatePath, reader);

@@ -1,5 +1,6 @@
 // The one layer of a segment data base: a LineString feature per segment, in
-// WGS 84 longitude/latitude, FID the segment number.
+// WGS 84 longitude/latitude, FID the segment number, and the segment's
+// fields (segment_fields.h: whole ones Integer, the others Real).
 #ifndef TALVIK_GDAL_SEGDB_LAYER_H_
 #define TALVIK_GDAL_SEGDB_LAYER_H_
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "database/segment_fields.h"
 #include "database/segment_reader.h"
 #include "gdal/segdb_gdal_api.h"
 #include "gdal/segdb_spatial_index.h"
@@ -19,15 +21,15 @@ namespace talvik {
 
 class SegdbAppend;
 
-// Fields, in this order.
-enum SegdbField : int {
-  kSegmentField,      // "segment", Integer: the segment number
-  kCodeField,         // "code", Real: the segment code
-  kFirstRecordField,  // "first_record", Integer: first point record
-  kLastRecordField,   // "last_record", Integer: last point record
-  kAux1Field,         // "aux1", Real
-  kAux2Field,         // "aux2", Real
+// The list SetIgnoredFields takes, whatever GDAL's version spells it
+// (const char** in older ones, CSLConstList in newer).
+template <typename Method>
+struct ListOfSetIgnoredFields;
+template <typename Result, typename Class, typename List>
+struct ListOfSetIgnoredFields<Result (Class::*)(List)> {
+  using type = List;
 };
+using IgnoredFieldList = ListOfSetIgnoredFields<decltype(&OGRLayer::SetIgnoredFields)>::type;
 
 class SegdbLayer final : public OGRLayer {
  public:
@@ -58,6 +60,8 @@ class SegdbLayer final : public OGRLayer {
   void SetSpatialFilter(OGRGeometry* filter) override;
   void SetSpatialFilter(int geometryField, OGRGeometry* filter) override;
 #endif
+  // GDAL's, and the fields and geometry it leaves out noted for the reads.
+  OGRErr SetIgnoredFields(IgnoredFieldList fields) override;
   // "FID = n" and "segment = n" read segment n alone.
   OGRErr SetAttributeFilter(const char* query) override;
   // Segment fid straight from its index entry, whatever the stream does;
@@ -126,10 +130,13 @@ class SegdbLayer final : public OGRLayer {
   // feature for a segment that the spatial filter's box does not meet, when
   // `filtered`.
   ReadStatus readFeature(const SegmentEntry& entry, bool filtered, OGRFeature*& feature);
-  // The entry's line, its points read as they come (room for at most twice
-  // those read so far, never for more than the entry names), and their box
-  // into lineBox_; null for a segment without points (with a warning).
-  ReadStatus readLine(const SegmentEntry& entry, std::unique_ptr<OGRLineString>& line);
+  // The entry's line, its points read as they come into a scratch array
+  // (room for at most twice those read so far, never for more than the
+  // entry names) and handed to the line in one call, and their box merged
+  // into `box` unless null; null for a segment without points (with a
+  // warning).
+  ReadStatus readLine(const SegmentEntry& entry, OGREnvelope* box,
+                      std::unique_ptr<OGRLineString>& line);
   // A segment the stream cannot read: a warning naming file and record,
   // up to a limit per pass.
   void warnUnreadable(const ReadStatus& status);
@@ -150,7 +157,18 @@ class SegdbLayer final : public OGRLayer {
   int warningsThisPass_ = 0;
   bool streamFailed_ = false;  // a refused read ended the stream
   bool countsHeld_;            // the files hold what the header counts
-  OGREnvelope lineBox_;  // the box of the line read last
+  // The definition's ignored fields and geometry, as SetIgnoredFields left
+  // them, for every feature read (GDAL tells applications to set them
+  // through it, not on the definition).
+  void noteIgnoredFields();
+  bool geometryIgnored_ = false;
+  bool fieldIgnored_[kSegmentFieldCount] = {};
+  // The feature read last lies within the spatial filter, which is its own
+  // box.
+  bool boxWithinFilter_ = false;
+  // The points of the line being read, handed to it whole.
+  std::vector<OGRRawPoint> scratch_;
+  static constexpr std::size_t kScratchKept = 1 << 16;  // points
 
   // The pass: segment next_ of ranges_[rangeAt_] comes next.
   std::vector<SegmentRange> ranges_;

@@ -13,6 +13,7 @@
 #include "tests/support/generated_bytes.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/memory_readable_files.h"
+#include "tests/support/whole_segment.h"
 #include "tests/support/test_grids.h"
 
 namespace talvik {
@@ -53,7 +54,7 @@ void expectSameAsDecoded(SegmentReader& reader, const DecodedDatabase& decoded,
   Segment segment;
   ReadStatus status;
   std::uint64_t k = 0;
-  while (reader.next(segment, status)) {
+  while (nextSegment(reader, segment, status)) {
     ASSERT_TRUE(status.ok()) << status.message();
     const test_support::DecodedEntry& entry = decoded.entries[k++];
     ASSERT_EQ(segment.entry.segment, k);
@@ -92,7 +93,7 @@ TEST(GraticuleReadBackTest, GivesBackEveryGridAsWritten) {
     Segment segment;
     ReadStatus status;
     float expectedFirst = 6;
-    for (std::int64_t k = 1; reader->next(segment, status); ++k) {
+    for (std::int64_t k = 1; nextSegment(*reader, segment, status); ++k) {
       EXPECT_EQ(segment.entry.firstPointRecord, expectedFirst);
       expectedFirst = segment.entry.lastPointRecord + 1;
       const bool meridian = k <= meridianPieces;

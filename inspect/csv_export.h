@@ -1,12 +1,15 @@
 // The data base as CSV: the header line segment,point,latitude,longitude,code
 // and then one row per point, points numbered from 1 within their segment,
-// numbers in their shortest form that reads back as the stored value.
+// numbers in their shortest form that reads back as the stored value,
+// formatted straight into the output's room (OutputSink::room).
 #ifndef TALVIK_INSPECT_CSV_EXPORT_H_
 #define TALVIK_INSPECT_CSV_EXPORT_H_
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 
+#include "database/shortest_number.h"
+#include "inspect/coordinate_texts.h"
 #include "inspect/export_writer.h"
 
 namespace talvik {
@@ -22,9 +25,12 @@ class CsvExport : public ExportWriter {
 
  private:
   OutputSink& out_;
-  std::string text_;  // the rows of the block being formed
-  std::string lead_;  // "segment,"
-  std::string code_;  // ",code\n"
+  CoordinateTexts texts_;
+  LastText codeText_;  // codes are mostly the same from segment to segment
+  char lead_[kShortestMaxChars + 1];  // "segment,"
+  std::size_t leadLength_ = 0;
+  char code_[kShortestMaxChars + 2];  // ",code\n"
+  std::size_t codeLength_ = 0;
   std::uint64_t point_ = 0;  // the number of the point last written
 };
 

@@ -3,33 +3,54 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace talvik {
 
-FdOutput::FdOutput(int fd, std::size_t bufferBytes) : fd_(fd), bufferBytes_(bufferBytes) {
-  buffer_.reserve(bufferBytes_);
-}
+FdOutput::FdOutput(int fd, std::size_t bufferBytes)
+    : fd_(fd), bufferBytes_(bufferBytes), buffer_(new char[bufferBytes == 0 ? 1 : bufferBytes]) {}
 
 FdOutput::~FdOutput() { flush(); }
 
 void FdOutput::write(std::string_view text) {
   if (error_ != 0) return;
-  if (buffer_.size() + text.size() <= bufferBytes_) {
-    buffer_.append(text);
+  if (held_ + text.size() <= bufferBytes_) {
+    std::memcpy(buffer_.get() + held_, text.data(), text.size());
+    held_ += text.size();
     return;
   }
-  writeOut(buffer_);
-  buffer_.clear();
+  flush();
   if (text.size() >= bufferBytes_) {
     writeOut(text);
   } else {
-    buffer_.append(text);
+    std::memcpy(buffer_.get(), text.data(), text.size());
+    held_ = text.size();
   }
 }
 
+char* FdOutput::room(std::size_t bytes) {
+  inLarge_ = false;
+  if (held_ + bytes <= bufferBytes_) return buffer_.get() + held_;
+  flush();
+  if (bytes <= bufferBytes_) return buffer_.get();
+  inLarge_ = true;
+  if (large_.size() < bytes) large_.resize(bytes);
+  return large_.data();
+}
+
+void FdOutput::commit(std::size_t used) {
+  if (error_ != 0) return;
+  if (inLarge_) {
+    inLarge_ = false;
+    writeOut(std::string_view(large_.data(), used));
+    return;
+  }
+  held_ += used;
+}
+
 int FdOutput::flush() {
-  if (!buffer_.empty()) writeOut(buffer_);
-  buffer_.clear();
+  if (held_ != 0) writeOut(std::string_view(buffer_.get(), held_));
+  held_ = 0;
   return error_;
 }
 

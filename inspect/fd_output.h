@@ -6,6 +6,8 @@
 #ifndef TALVIK_INSPECT_FD_OUTPUT_H_
 #define TALVIK_INSPECT_FD_OUTPUT_H_
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 #include "inspect/output_sink.h"
@@ -20,6 +22,10 @@ class FdOutput : public OutputSink {
   ~FdOutput() override;  // flushes; a refusal then is lost (flush first)
 
   void write(std::string_view text) override;
+  // Room in the buffer, emptied first when it has not enough left; room for
+  // more than the whole buffer goes straight to the descriptor at commit.
+  char* room(std::size_t bytes) override;
+  void commit(std::size_t used) override;
   int flush() override;
   int error() const override { return error_; }
 
@@ -31,7 +37,10 @@ class FdOutput : public OutputSink {
 
   int fd_;
   std::size_t bufferBytes_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t held_ = 0;  // bytes of buffer_ in use
+  std::string large_;     // the room asked for that the buffer cannot give
+  bool inLarge_ = false;  // the last room() was large_
   int error_ = 0;
 };
 

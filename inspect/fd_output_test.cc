@@ -32,6 +32,34 @@ TEST(FdOutputTest, EverythingArrivesInOrderThroughTheBuffer) {
   EXPECT_EQ(read, expected);
 }
 
+// Text formatted into the output's room arrives in order with what is
+// written, whether the room fits in the buffer or not.
+TEST(FdOutputTest, RoomFormattedIntoArrivesInOrderWithWrites) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::string expected;
+  {
+    FdOutput out(ends[1], 16);
+    for (const std::string piece : {"abc", "defghijklmn", "4", "opqrstuvwxyz0123456789", "5"}) {
+      if (piece.size() % 2 == 0) {
+        out.write(piece);
+      } else {
+        char* room = out.room(piece.size() + 3);  // more room than is used
+        piece.copy(room, piece.size());
+        out.commit(piece.size());
+      }
+      expected += piece;
+    }
+    EXPECT_EQ(out.flush(), 0);
+  }
+  ::close(ends[1]);
+  char got[100];
+  std::string read;
+  for (ssize_t n; (n = ::read(ends[0], got, sizeof got)) > 0;) read.append(got, n);
+  ::close(ends[0]);
+  EXPECT_EQ(read, expected);
+}
+
 TEST(FdOutputTest, AFullDiskAndAClosedPipeAreKeptAsTheirErrno) {
   const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);

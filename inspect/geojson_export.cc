@@ -1,7 +1,12 @@
 #include "inspect/geojson_export.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
 #include "base/code_page_437.h"
 #include "database/geo_box.h"
+#include "database/segment_fields.h"
 #include "database/shortest_number.h"
 #include "inspect/text_escape.h"
 
@@ -9,22 +14,30 @@ namespace talvik {
 
 namespace {
 
-void appendPosition(std::string& text, const GeoPoint& point) {
-  text += '[';
-  appendShortest(text, point.longitude);
-  text += ',';
-  appendShortest(text, point.latitude);
-  text += ']';
-}
+// The most bytes one position takes with the comma ahead of it.
+constexpr std::size_t kPositionBytes = 4 + 2 * kShortestMaxChars;
+// Positions formatted into one room of the output.
+constexpr std::size_t kPositionsPerRoom = 256;
+// The most bytes the start of a feature and its end (with a position of a
+// segment of one point) take.
+constexpr std::size_t kFeatureStartBytes = 128;
+constexpr std::size_t kFeatureEndBytes = 256 + kPositionBytes + 6 * kShortestMaxChars;
 
-void appendProperty(std::string& text, const char* name, float value) {
-  text += ",\"";
-  text += name;
-  text += "\":";
-  appendShortest(text, value);
+char* put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
 }
 
 }  // namespace
+
+char* GeoJsonExport::putPosition(char* at, const GeoPoint& point) {
+  *at++ = '[';
+  at = texts_.put(at, point.longitude);
+  *at++ = ',';
+  at = texts_.put(at, point.latitude);
+  *at++ = ']';
+  return at;
+}
 
 void GeoJsonExport::begin(const DatabaseHeader& header) {
   const GeoBox box = boxOfCorners(header.corners);
@@ -44,48 +57,59 @@ void GeoJsonExport::beginSegment(const SegmentEntry& entry) {
   entry_ = entry;
   form_ = lineFormOf(entry);
   firstPoint_ = true;
-  text_.clear();
-  text_ += first_ ? "\n" : ",\n";
+  char* const start = out_.room(kFeatureStartBytes);
+  char* at = put(start, first_ ? "\n" : ",\n");
   first_ = false;
-  text_ += "{\"type\":\"Feature\",\"id\":";
-  appendShortest(text_, entry.segment);
-  text_ += form_ == LineForm::kNoGeometry ? ",\"geometry\":null"
-                                         : ",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
-  out_.write(text_);
+  at = put(at, "{\"type\":\"Feature\",\"id\":");
+  at = putShortest(at, entry.segment);
+  at = put(at, form_ == LineForm::kNoGeometry
+                   ? ",\"geometry\":null"
+                   : ",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[");
+  out_.commit(static_cast<std::size_t>(at - start));
 }
 
 void GeoJsonExport::points(std::span<const GeoPoint> block) {
-  text_.clear();
-  for (const GeoPoint& point : block) {
-    if (!firstPoint_) text_ += ',';
-    if (firstPoint_) onlyPoint_ = point;
-    firstPoint_ = false;
-    appendPosition(text_, point);
+  while (!block.empty()) {
+    const std::size_t n = std::min(block.size(), kPositionsPerRoom);
+    char* const start = out_.room(n * kPositionBytes);
+    char* at = start;
+    for (const GeoPoint& point : block.first(n)) {
+      if (firstPoint_) {
+        onlyPoint_ = point;
+        firstPoint_ = false;
+      } else {
+        *at++ = ',';
+      }
+      at = putPosition(at, point);
+    }
+    out_.commit(static_cast<std::size_t>(at - start));
+    block = block.subspan(n);
   }
-  out_.write(text_);
 }
 
 void GeoJsonExport::endSegment() {
-  text_.clear();
+  char* const start = out_.room(kFeatureEndBytes);
+  char* at = start;
   if (form_ == LineForm::kPointTwice) {
-    text_ += ',';
-    appendPosition(text_, onlyPoint_);
+    *at++ = ',';
+    at = putPosition(at, onlyPoint_);
   }
-  if (form_ != LineForm::kNoGeometry) text_ += "]}";
-  text_ += ",\"properties\":{\"segment\":";
-  appendShortest(text_, entry_.segment);
-  text_ += ",\"code\":";
-  appendShortest(text_, entry_.segmentCode);
-  // A readable segment's record numbers are whole numbers from 1, written as
-  // integers: 10000000, not the shorter 1e+07 of a single.
-  text_ += ",\"first_record\":";
-  appendShortest(text_, static_cast<std::uint64_t>(entry_.firstPointRecord));
-  text_ += ",\"last_record\":";
-  appendShortest(text_, static_cast<std::uint64_t>(entry_.lastPointRecord));
-  appendProperty(text_, "aux1", entry_.auxValue1);
-  appendProperty(text_, "aux2", entry_.auxValue2);
-  text_ += "}}";
-  out_.write(text_);
+  if (form_ != LineForm::kNoGeometry) at = put(at, "]}");
+  at = put(at, ",\"properties\":{");
+  for (int i = 0; i < kSegmentFieldCount; ++i) {
+    const SegmentField& field = kSegmentFields[i];
+    if (i > 0) *at++ = ',';
+    *at++ = '"';
+    at = put(at, field.name);
+    at = put(at, "\":");
+    const double value = segmentFieldValue(entry_, static_cast<SegmentFieldIndex>(i));
+    // A readable segment's record numbers are whole numbers from 1, written
+    // as integers: 10000000, not the shorter 1e+07 of a single.
+    at = field.whole ? putShortest(at, static_cast<std::uint64_t>(value))
+                     : lastReals_[i].put(at, static_cast<float>(value));
+  }
+  at = put(at, "}}");
+  out_.commit(static_cast<std::size_t>(at - start));
 }
 
 void GeoJsonExport::end() { out_.write("\n]}\n"); }

@@ -1,19 +1,22 @@
 // The data base as GeoJSON (RFC 7946): one FeatureCollection with a "bbox"
 // from the corners ([west, south, east, north]) and the title as the member
 // "title"; one Feature per segment, "id" its segment number, a LineString of
-// [longitude, latitude] positions, and the properties segment, code,
-// first_record, last_record, aux1, aux2. Segment and record numbers are
-// integers; every other number is written in its shortest form that reads
-// back as the same value (the stored double of a coordinate, the stored
-// single of the code and the aux values). A segment of one point or of
-// none is written as line_form.h decides: the point twice, or the geometry
-// null. One feature per line.
+// [longitude, latitude] positions, and the properties of segment_fields.h
+// (segment, code, first_record, last_record, aux1, aux2). Segment and record
+// numbers are integers; every other number is written in its shortest form
+// that reads back as the same value (the stored double of a coordinate, the
+// stored single of the code and the aux values). A segment of one point or
+// of none is written as line_form.h decides: the point twice, or the
+// geometry null. One feature per line. The text is formatted straight into
+// the output's room (OutputSink::room), with no string in between.
 #ifndef TALVIK_INSPECT_GEOJSON_EXPORT_H_
 #define TALVIK_INSPECT_GEOJSON_EXPORT_H_
 
 #include <string>
 
 #include "database/line_form.h"
+#include "database/segment_fields.h"
+#include "inspect/coordinate_texts.h"
 #include "inspect/export_writer.h"
 
 namespace talvik {
@@ -28,8 +31,14 @@ class GeoJsonExport : public ExportWriter {
   void end() override;
 
  private:
+  // "[longitude,latitude]" at `at`; returns its end.
+  char* putPosition(char* at, const GeoPoint& point);
+
   OutputSink& out_;
-  std::string text_;  // the part of the feature being formed
+  CoordinateTexts texts_;
+  // The text of each real field's last value: a data base's codes and aux
+  // values are mostly the same from segment to segment.
+  LastText lastReals_[kSegmentFieldCount];
   bool first_ = true;
   SegmentEntry entry_;
   LineForm form_ = LineForm::kAsStored;

@@ -168,7 +168,7 @@ TEST(OgrToolsTest, BadDataBasesEndWithAnErrorOrWarningsAndNoCrash) {
       {"coordinate file cut after record 60",
        [](DatabaseBytes& b) { b.coordinates.resize(16 * 60); }, 0,
        {"Warning 1: GRID1.LSF: 60 records are too few for the header's last point record 83",
-        "Warning 1: GRID1.NDX record 11: last point record 61 lies beyond the end of GRID1.LSF "
+        "Warning 1: GRID1.NDX record 11: point records 51 to 61 run past the end of GRID1.LSF "
         "(60 records); the segment is left out"},
        9},
       {"provisional header",
