@@ -173,8 +173,56 @@ OGRLayer* SegdbDataset::GetLayer(int index) {
 }
 
 int SegdbDataset::TestCapability(const char* capability) SEGDB_CONST_3_12 {
-  return EQUAL(capability, ODsCCreateLayer) && append_ != nullptr;
+  return (EQUAL(capability, ODsCCreateLayer) || EQUAL(capability, ODsCTransactions)) &&
+         append_ != nullptr;
 }
+
+OGRErr SegdbDataset::StartTransaction(int force) {
+  if (append_ == nullptr) return GDALDataset::StartTransaction(force);
+  return guarded("SEGDB: StartTransaction", OGRErr{OGRERR_FAILURE},
+                 [&] { return append_->startTransaction(); });
+}
+
+OGRErr SegdbDataset::CommitTransaction() {
+  if (append_ == nullptr) return GDALDataset::CommitTransaction();
+  return guarded("SEGDB: CommitTransaction", OGRErr{OGRERR_FAILURE},
+                 [&] { return append_->commitTransaction(); });
+}
+
+OGRErr SegdbDataset::RollbackTransaction() {
+  if (append_ == nullptr) return GDALDataset::RollbackTransaction();
+  return guarded("SEGDB: RollbackTransaction", OGRErr{OGRERR_FAILURE},
+                 [&] { return append_->rollbackTransaction(); });
+}
+
+bool SegdbDataset::finish() {
+  if (append_ == nullptr) return true;
+  return guarded("SEGDB: closing the data base", false, [&] {
+    layer_.reset();
+    const bool finished = append_->finish();
+    append_.reset();
+    return finished;
+  });
+}
+
+SegdbDataset::~SegdbDataset() {
+#if SEGDB_GDAL_3_7
+  SegdbDataset::Close();
+#else
+  finish();
+#endif
+}
+
+#if SEGDB_GDAL_3_7
+CPLErr SegdbDataset::Close() {
+  CPLErr result = CE_None;
+  if (nOpenFlags != OPEN_FLAGS_CLOSED) {
+    if (!finish()) result = CE_Failure;
+    if (GDALDataset::Close() != CE_None) result = CE_Failure;
+  }
+  return result;
+}
+#endif
 
 #if SEGDB_GDAL_3_9
 OGRLayer* SegdbDataset::ICreateLayer(const char* name, const OGRGeomFieldDefn* geometryField,

@@ -34,8 +34,18 @@ class SegdbDataset final : public GDALDataset {
 #else
   OGRLayer* GetLayer(int index) override;
 #endif
-  // ODsCCreateLayer in update mode (the layer that appends another one).
+  // In update mode: ODsCCreateLayer (the layer that appends another one) and
+  // ODsCTransactions (segdb_append.h).
   int TestCapability(const char* capability) SEGDB_CONST_3_12 override;
+  // In update mode, the append's transactions; refused otherwise.
+  OGRErr StartTransaction(int force = FALSE) override;
+  OGRErr CommitTransaction() override;
+  OGRErr RollbackTransaction() override;
+#if SEGDB_GDAL_3_7
+  // Ends the append (SegdbAppend::finish): CE_Failure when it failed.
+  CPLErr Close() override;
+#endif
+  ~SegdbDataset() override;
   // In update mode, makes what was appended final and has the layer read
   // the data base again (SegdbLayer::SyncToDisk).
 #if SEGDB_GDAL_3_7
@@ -61,6 +71,9 @@ class SegdbDataset final : public GDALDataset {
  private:
   SegdbDataset(std::unique_ptr<SegdbLayer> layer, std::string coordinatePath)
       : layer_(std::move(layer)), coordinatePath_(std::move(coordinatePath)) {}
+
+  // The close's work; false after a failure of the append.
+  bool finish();
 
   // Declared first, so that it finishes after the layer has gone.
   std::unique_ptr<SegdbAppend> append_;

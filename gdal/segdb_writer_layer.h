@@ -52,6 +52,18 @@ struct WrittenBox {
   static WrittenBox ofCorners(const CornerTable& corners);
 };
 
+// The transactions of the data base that a layer writes: its dataset's
+// (segdb_append.h, segdb_create.h), which layers offer as their own.
+class SegdbTransactions {
+ public:
+  virtual OGRErr startTransaction() = 0;
+  virtual OGRErr commitTransaction() = 0;
+  virtual OGRErr rollbackTransaction() = 0;
+
+ protected:
+  ~SegdbTransactions() = default;
+};
+
 class SegdbWriterLayer final : public OGRLayer {
  public:
   // Segments go behind `start` into `database`, which stays open while the
@@ -73,7 +85,8 @@ class SegdbWriterLayer final : public OGRLayer {
   void ResetReading() override {}
   OGRFeature* GetNextFeature() override { return nullptr; }
   GIntBig GetFeatureCount(int) override;
-  // OLCSequentialWrite, OLCCreateField, OLCCurveGeometries, OLCZGeometries.
+  // OLCSequentialWrite, OLCCreateField, OLCCurveGeometries, OLCZGeometries,
+  // OLCTransactions when it has them.
   int TestCapability(const char* capability) SEGDB_CONST_3_12 override;
   // Every field is taken into the definition; only the code and aux fields
   // are stored.
@@ -88,6 +101,26 @@ class SegdbWriterLayer final : public OGRLayer {
   void beforeFirstWrite(std::function<bool()> hook) { beforeFirstWrite_ = std::move(hook); }
   // The fields of another layer, whose features this one is given.
   void takeFields(const OGRFeatureDefn& fields);
+
+  // The layer's transactions are `transactions`' (OLCTransactions), which
+  // outlives the layer.
+  void transactionsThrough(SegdbTransactions* transactions) { transactions_ = transactions; }
+  OGRErr StartTransaction() override;
+  OGRErr CommitTransaction() override;
+  OGRErr RollbackTransaction() override;
+
+  // What the layer has written: a transaction's starting point.
+  struct Written {
+    SegmentCounts counts;
+    WrittenBox box;
+    GIntBig features = 0;
+  };
+  Written written() const { return {appender_.counts(), box_, featuresWritten_}; }
+  // Back to what `written` gave (a rollback): the next segment goes behind
+  // its counts, over whatever was written since.
+  void goBackTo(const Written& written);
+  // Refuses every later feature (a commit failed).
+  void stopWriting() { broken_ = true; }
 
   // What the data base holds after the layer's segments.
   const SegmentCounts& counts() const { return appender_.counts(); }
@@ -134,6 +167,7 @@ class SegdbWriterLayer final : public OGRLayer {
   bool warnedRange_ = false;
   bool broken_ = false;
   std::function<bool()> beforeFirstWrite_;
+  SegdbTransactions* transactions_ = nullptr;
 };
 
 }  // namespace talvik

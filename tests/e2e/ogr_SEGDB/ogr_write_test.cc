@@ -140,13 +140,14 @@ std::string manyLines(int lines) {
 // A file size limit is a full medium to the writer: the records stop
 // mid-way (beyond the first megabyte the buffers hand on), or the records
 // are in but the final header cannot follow them.
-TEST(OgrWriteTest, AFullMediumLeavesTheDataBaseUnfinishedAndFails) {
+TEST(OgrWriteTest, AFullMediumDuringACreationLeavesNoFiles) {
   struct Case {
     int lines;  // of 100 points: 1,600 bytes of coordinate records each
     const char* message;
   };
-  for (const Case& c : {Case{1000, "writing feature #656 (in the order given) failed: Disk full (failure 61)"},
-                        Case{30, "finishing the data base failed: Disk full (failure 61)"}}) {
+  for (const Case& c :
+       {Case{1000, "writing feature #656 (in the order given) failed: Disk full (failure 61)"},
+        Case{30, "committing the data base failed: Disk full (failure 61)"}}) {
     SCOPED_TRACE(c.message);
     TempDir dir;
     dir.write("lines.geojson", manyLines(c.lines));
@@ -155,13 +156,9 @@ TEST(OgrWriteTest, AFullMediumLeavesTheDataBaseUnfinishedAndFails) {
                                  "trap '' XFSZ; ulimit -f 40; exec ogr2ogr -f SEGDB LINES.NDX "
                                  "lines.geojson"});
     EXPECT_NE(in.exitStatus, 0);
-    EXPECT_THAT(in.output, AllOf(HasSubstr(c.message),
-                                 HasSubstr("the data base is left unfinished (its header says so)")));
-#ifdef TALVIK_DB_PROGRAM
-    const ToolRun checked = check(dir, "LINES");
-    EXPECT_EQ(checked.exitStatus, 1);
-    EXPECT_THAT(checked.output, HasSubstr("provisional")) << checked.output;
-#endif
+    EXPECT_THAT(in.output, AllOf(HasSubstr(c.message), HasSubstr("no file is left")));
+    EXPECT_FALSE(dir.exists("LINES.NDX"));
+    EXPECT_FALSE(dir.exists("LINES.LSF"));
   }
 }
 
@@ -251,7 +248,9 @@ TEST(OgrWriteTest, AnAppendIsRefusedWhileAnotherProgramHoldsTheLock) {
 
 // A full medium mid-way through an append: the old header goes back, and
 // the data base is what it was, the new records a stale tail behind it.
-TEST(OgrWriteTest, AFailedAppendPutsTheOldHeaderBack) {
+// A refused append leaves both files byte for byte as they were: no
+// provisional header, and the files cut back to their old lengths.
+TEST(OgrWriteTest, AFailedAppendLeavesTheDataBaseAsItWas) {
   TempDir dir;
   const ProgramRun talvik = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
   ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
@@ -262,15 +261,9 @@ TEST(OgrWriteTest, AFailedAppendPutsTheOldHeaderBack) {
                                    "trap '' XFSZ; ulimit -f 40; exec ogr2ogr -update -append "
                                    "GRID1.NDX lines.geojson"});
   EXPECT_NE(append.exitStatus, 0);
-  EXPECT_THAT(append.output, AllOf(HasSubstr("Disk full (failure 61)"),
-                                   HasSubstr("nothing was appended: the old header is back")));
-  const std::vector<std::uint8_t> after = dir.contents("GRID1.NDX");
-  ASSERT_GE(after.size(), index.size());
-  EXPECT_EQ(std::vector<std::uint8_t>(after.begin(), after.begin() + 260), index);
-  const std::vector<std::uint8_t> afterCoordinates = dir.contents("GRID1.LSF");
-  ASSERT_GE(afterCoordinates.size(), coordinates.size());
-  EXPECT_EQ(std::vector<std::uint8_t>(afterCoordinates.begin(), afterCoordinates.begin() + 1328),
-            coordinates);
+  EXPECT_THAT(append.output, HasSubstr("Disk full (failure 61)"));
+  EXPECT_EQ(dir.contents("GRID1.NDX"), index);
+  EXPECT_EQ(dir.contents("GRID1.LSF"), coordinates);
 #ifdef TALVIK_DB_PROGRAM
   const ToolRun checked = check(dir, "GRID1");
   EXPECT_EQ(checked.exitStatus, 0) << checked.output;
