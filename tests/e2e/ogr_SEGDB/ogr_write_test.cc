@@ -162,6 +162,89 @@ TEST(OgrWriteTest, AFullMediumDuringACreationLeavesNoFiles) {
   }
 }
 
+// The segments a data base holds, as ogrinfo counts them; -1 when it
+// cannot be opened.
+int segmentsOf(const TempDir& dir, const std::string& ndx) {
+  const ToolRun info = run(dir, {"ogrinfo", "-ro", "-so", "-al", ndx});
+  const std::size_t at = info.output.find("Feature Count: ");
+  if (info.exitStatus != 0 || at == std::string::npos) return -1;
+  return std::stoi(info.output.substr(at + 15));
+}
+
+// Three lines, the second of them refused.
+std::string withRefusedSecond(const std::string& coordinate, const std::string& code) {
+  const std::string line = R"({"type": "Feature", "properties": {"code": CODE}, "geometry": )"
+                           R"({"type": "LineString", "coordinates": [[X, 2], [3, 4]]}})";
+  auto feature = [&](const std::string& x, const std::string& c) {
+    std::string text = line;
+    text.replace(text.find("CODE"), 4, c);
+    text.replace(text.find('X'), 1, x);
+    return text;
+  };
+  return R"({"type": "FeatureCollection", "features": [)" + feature("1", "1") + "," +
+         feature(coordinate, code) + "," + feature("5", "3") + "]}";
+}
+
+// A conversion that stops on a refused feature leaves a new data base
+// nowhere and an appended one as it was; with -skipfailures each refused
+// feature goes alone; with -gt, the groups committed before the failure
+// stay.
+TEST(OgrWriteTest, AFailedConversionLeavesWhatItCommitted) {
+  const struct Refusal {
+    const char* label;
+    const char* coordinate;
+    const char* code;
+  } refusals[] = {{"a NaN coordinate", "NaN", "2"},
+                  {"a coordinate of 1e39", "1e39", "2"},
+                  {"a code that no single holds", "1", "1e39"}};
+  const struct Case {
+    bool append;
+    std::vector<std::string> options;
+    int status;
+    int segments;  // new: -1 for no data base; append: added to the 12 there
+  } cases[] = {
+      {false, {}, 1, -1},
+      {false, {"-skipfailures"}, 0, 2},
+      {false, {"-gt", "1"}, 1, 1},
+      {true, {}, 1, 0},
+      {true, {"-skipfailures"}, 0, 2},
+  };
+  for (const Refusal& r : refusals) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(r.label) + (c.append ? ", appended" : ", new") +
+                   (c.options.empty() ? "" : ", " + c.options.front()));
+      TempDir dir;
+      dir.write("lines.geojson", withRefusedSecond(r.coordinate, r.code));
+      std::vector<std::string> command = {"ogr2ogr"};
+      command.insert(command.end(), c.options.begin(), c.options.end());
+      std::vector<std::uint8_t> index, coordinates;
+      if (c.append) {
+        const ProgramRun talvik = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
+        ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
+        index = dir.contents("GRID1.NDX");
+        coordinates = dir.contents("GRID1.LSF");
+        command.insert(command.end(), {"-update", "-append", "GRID1.NDX", "lines.geojson"});
+      } else {
+        command.insert(command.end(), {"-f", "SEGDB", "LINES.NDX", "lines.geojson"});
+      }
+      const ToolRun converted = run(dir, command);
+      EXPECT_EQ(converted.exitStatus, c.status) << converted.output;
+      if (!c.append) {
+        EXPECT_EQ(dir.exists("LINES.NDX"), c.segments >= 0);
+        EXPECT_EQ(dir.exists("LINES.LSF"), c.segments >= 0);
+        if (c.segments >= 0) {
+          EXPECT_EQ(segmentsOf(dir, "LINES.NDX"), c.segments);
+        }
+      } else if (c.segments == 0) {
+        EXPECT_EQ(dir.contents("GRID1.NDX"), index);
+        EXPECT_EQ(dir.contents("GRID1.LSF"), coordinates);
+      } else {
+        EXPECT_EQ(segmentsOf(dir, "GRID1.NDX"), 12 + c.segments);
+      }
+    }
+  }
+}
+
 // The counts and the box as talvik-db info shows them.
 std::vector<std::string> infoLines(const std::string& output) {
   std::vector<std::string> found;
