@@ -42,13 +42,15 @@ std::uint64_t coordinateBytesOf(const SegmentCounts& counts) {
 }  // namespace
 
 SegdbAppend::SegdbAppend(std::string indexPath, std::string coordinatePath,
-                         const DatabaseHeader& header)
+                         const DatabaseHeader& header, FileSystem* files)
     : indexPath_(std::move(indexPath)),
       coordinatePath_(std::move(coordinatePath)),
       header_(header),
       start_{header.segmentCount, header.lastPointRecord},
       committed_(start_),
-      committedLayer_{start_, {}, 0} {
+      committedLayer_{start_, {}, 0},
+      ownedFiles_(files == nullptr ? std::make_unique<VsiFileSystem>() : nullptr),
+      files_(files == nullptr ? *ownedFiles_ : *files) {
   if (header_.segmentCount > 0) openBox_ = WrittenBox::ofCorners(header_.corners);
 }
 

@@ -45,8 +45,10 @@ namespace talvik {
 class SegdbAppend final : public SegdbTransactions {
  public:
   // `header` is the header read at the open, of a complete (or empty) data
-  // base.
-  SegdbAppend(std::string indexPath, std::string coordinatePath, const DatabaseHeader& header);
+  // base. The files are GDAL's (VSI*L), or those of `files` (the tests' file
+  // layers), which must outlive this.
+  SegdbAppend(std::string indexPath, std::string coordinatePath, const DatabaseHeader& header,
+              FileSystem* files = nullptr);
   ~SegdbAppend();  // finish()
   SegdbAppend(const SegdbAppend&) = delete;
   SegdbAppend& operator=(const SegdbAppend&) = delete;
@@ -110,7 +112,8 @@ class SegdbAppend final : public SegdbTransactions {
   std::uint64_t indexBytes_ = 0;
   std::uint64_t coordinateBytes_ = 0;
   std::optional<SegdbWriterLayer::Written> transaction_;  // at StartTransaction
-  VsiFileSystem files_;
+  std::unique_ptr<FileSystem> ownedFiles_;
+  FileSystem& files_;
   BufferedFileSystem buffered_{files_};
   SegmentDatabase database_{buffered_};
   std::unique_ptr<SegdbWriterLayer> layer_;
