@@ -170,10 +170,21 @@ FailureCode SegmentDatabase::removeFiles() {
     if (!file->isOpen()) continue;
     int error = file->file->truncate(0);
     if (error == 0) error = file->file->removeIfEmpty();
+    if (error == ESTALE || error == ENOENT) error = 0;
     if (error != 0 && failed.ok()) failed = failureFromErrno(FileOperation::kWrite, error);
   }
   closeDatabase();
   return failed;
+}
+
+FailureCode SegmentDatabase::confirmLocks() {
+  if (!isOpen()) return failures::kBadFileNameOrNumber;
+  for (OpenFile* file : {&index_, &coordinates_}) {
+    if (const int error = file->file->lock(); error != 0) {
+      return failureFromErrno(FileOperation::kLock, error);
+    }
+  }
+  return kNoFailure;
 }
 
 void SegmentDatabase::closeRemovingCreated() {

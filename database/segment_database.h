@@ -79,11 +79,19 @@ class SegmentDatabase {
   FailureCode cutFiles(std::uint64_t indexBytes, std::uint64_t coordinateBytes);
 
   // Removes both files from their directory while they are still locked
-  // (each cut to nothing, then removed when its path still names it), then
-  // closes them. For a creation that is given up; never for a data base
+  // (each cut to nothing, then removed when its path still names it: a file
+  // that is no longer there, or whose path names another file by now, is
+  // gone already), then closes them. For a creation that is given up; never for a data base
   // that was there before.
   // REQUIRES: open.
   FailureCode removeFiles();
+
+  // Takes each file's lock again (WritableFile::lock), which also checks
+  // that its path still names it: fails with the lock's failure (70) when
+  // either file was removed or replaced meanwhile, so that a writer can
+  // tell, before it commits, that its records went to files no reader finds.
+  // REQUIRES: open.
+  FailureCode confirmLocks();
 
   // Closes both files, first removing those that this open created while
   // they are still empty.

@@ -195,6 +195,15 @@ bool SegdbAppend::commitWritten() {
   WrittenBox box = openBox_;
   box.merge(layer_->box());
   const CornerTable corners = box.corners();
+  if (database_.confirmLocks().failed()) {
+    failed_ = true;
+    layer_->stopWriting();
+    CPLError(CE_Failure, CPLE_FileIO,
+             "%s: the files were removed or replaced by another program while they were "
+             "written; nothing is appended",
+             indexPath_.c_str());
+    return false;
+  }
   if (FailureCode f = writeFinalHeader(database_, layer_->counts(), header_.title, corners);
       f.failed()) {
     CPLError(CE_Failure, CPLE_FileIO,

@@ -181,7 +181,8 @@ bool SegdbCreatedDataset::removeFiles(const char* why) {
              indexPath_.c_str(), why, failureTextWithNumber(f).c_str());
     return false;
   }
-  CPLError(CE_Warning, CPLE_AppDefined, "SEGDB: %s: nothing was committed (%s): no file is left",
+  CPLError(CE_Warning, CPLE_AppDefined,
+           "SEGDB: %s: nothing was committed (%s): the files it made are removed",
            indexPath_.c_str(), why);
   return true;
 }
@@ -208,6 +209,15 @@ bool SegdbCreatedDataset::commitWritten() {
   if (layer_ == nullptr) return true;
   if (layer_->broken()) return false;
   if (committed_ && sameCounts(layer_->counts(), committedLayer_.counts)) return true;
+  if (database_.confirmLocks().failed()) {
+    failed_ = true;
+    layer_->stopWriting();
+    CPLError(CE_Failure, CPLE_FileIO,
+             "%s: the files were removed or replaced by another program while they were "
+             "written; nothing is committed",
+             indexPath_.c_str());
+    return false;
+  }
   if (FailureCode f =
           writeFinalHeader(database_, layer_->counts(), title_, layer_->box().corners());
       f.failed()) {

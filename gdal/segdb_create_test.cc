@@ -510,7 +510,7 @@ TEST_F(SegdbCreateTest, ACreationLeavesWhatItCommitted) {
       VSIStatBufL status;
       EXPECT_NE(VSIStatL(kIndexPath.c_str(), &status), 0);
       EXPECT_NE(VSIStatL(coordinates.c_str(), &status), 0);
-      EXPECT_THAT(errors.texts(CE_Warning), ::testing::Contains(HasSubstr("no file is left")));
+      EXPECT_THAT(errors.texts(CE_Warning), ::testing::Contains(HasSubstr("the files it made are removed")));
     } else {
       EXPECT_EQ(readBack().size(), static_cast<std::size_t>(c.segments));
       // Cut back behind the last commit: no stale record.

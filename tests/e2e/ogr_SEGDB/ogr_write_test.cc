@@ -1,7 +1,8 @@
 // Data bases written by GDAL's ogr2ogr through the built plugin: a copy of a
 // graticule that is the same bytes, GeoJSON in and out again exactly, a
-// projected layer transformed to WGS 84, a point layer refused, and a full
-// medium that leaves the data base unfinished with a failing status.
+// projected layer transformed to WGS 84, a point layer refused, a full
+// medium that leaves no new data base and an appended one as it was, and
+// conversions that stop on a refused feature.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST(OgrWriteTest, AFullMediumDuringACreationLeavesNoFiles) {
                                  "trap '' XFSZ; ulimit -f 40; exec ogr2ogr -f SEGDB LINES.NDX "
                                  "lines.geojson"});
     EXPECT_NE(in.exitStatus, 0);
-    EXPECT_THAT(in.output, AllOf(HasSubstr(c.message), HasSubstr("no file is left")));
+    EXPECT_THAT(in.output, AllOf(HasSubstr(c.message), HasSubstr("the files it made are removed")));
     EXPECT_FALSE(dir.exists("LINES.NDX"));
     EXPECT_FALSE(dir.exists("LINES.LSF"));
   }
@@ -329,8 +330,6 @@ TEST(OgrWriteTest, AnAppendIsRefusedWhileAnotherProgramHoldsTheLock) {
   EXPECT_EQ(dir.contents("GRID1.NDX"), before);
 }
 
-// A full medium mid-way through an append: the old header goes back, and
-// the data base is what it was, the new records a stale tail behind it.
 // A refused append leaves both files byte for byte as they were: no
 // provisional header, and the files cut back to their old lengths.
 TEST(OgrWriteTest, AFailedAppendLeavesTheDataBaseAsItWas) {
