@@ -246,6 +246,34 @@ TEST(OgrWriteTest, AFailedConversionLeavesWhatItCommitted) {
   }
 }
 
+// A creation that ends well with nothing to store makes an empty data base;
+// one whose layer is refused leaves no file.
+TEST(OgrWriteTest, ACreationThatStoresNothing) {
+  const struct Case {
+    std::vector<std::string> options;
+    int status;
+    int segments;  // -1: no file
+  } cases[] = {
+      {{"-where", "code = 99"}, 0, 0},
+      {{"-nlt", "POINT"}, 1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.front());
+    TempDir dir;
+    dir.write("lines.geojson", withRefusedSecond("1", "2"));
+    std::vector<std::string> command = {"ogr2ogr", "-f", "SEGDB"};
+    command.insert(command.end(), c.options.begin(), c.options.end());
+    command.insert(command.end(), {"NONE.NDX", "lines.geojson"});
+    const ToolRun converted = run(dir, command);
+    EXPECT_EQ(converted.exitStatus, c.status) << converted.output;
+    EXPECT_EQ(dir.exists("NONE.NDX"), c.segments >= 0);
+    EXPECT_EQ(dir.exists("NONE.LSF"), c.segments >= 0);
+    if (c.segments >= 0) {
+      EXPECT_EQ(segmentsOf(dir, "NONE.NDX"), c.segments);
+    }
+  }
+}
+
 // The counts and the box as talvik-db info shows them.
 std::vector<std::string> infoLines(const std::string& output) {
   std::vector<std::string> found;
