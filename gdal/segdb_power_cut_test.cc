@@ -10,6 +10,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -140,7 +141,7 @@ TEST_F(SegdbPowerCutTest, EveryCutLeavesAWholeDataBase) {
     const char* label;
     bool appends;
     std::function<void(PowerCutFileSystem&)> write;
-    std::vector<std::string> allowed;  // besides the states before and after
+    std::vector<std::string> allowed;  // what a cut may leave; the last: the run done
   } cases[] = {
       {"talvik's run", false,
        [](PowerCutFileSystem& files) {
@@ -178,6 +179,19 @@ TEST_F(SegdbPowerCutTest, EveryCutLeavesAWholeDataBase) {
     }
     c.write(files);
     ASSERT_EQ(stateOf(files.files()), c.allowed.back());
+    if (c.appends) {
+      // Each commit of an append is one write of the 20 bytes of the index
+      // header, and nothing else writes there.
+      std::size_t headerWrites = 0;
+      for (const PowerCutFileSystem::Step& step : files.steps()) {
+        if (step.kind == PowerCutFileSystem::StepKind::kWrite && step.path == kIndex &&
+            step.offset == 0) {
+          EXPECT_EQ(step.bytes.size(), 20u);
+          ++headerWrites;
+        }
+      }
+      EXPECT_EQ(headerWrites, c.allowed.size() - 1);
+    }
     std::vector<std::string> allowed = c.allowed;
     if (!c.appends) allowed.push_back("absent");
     for (const Keep& k : keeps) {
