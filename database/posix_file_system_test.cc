@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +20,7 @@
 
 #include "database/file_errors.h"
 #include "database/segment_database.h"
+#include "tests/support/temp_dir.h"
 
 namespace talvik {
 namespace {
@@ -34,13 +34,6 @@ const CornerTable kCorners = {{{41.0, -106.0}, {40.0, -106.0}, {40.0, -105.0}, {
 // A temporary directory of this test alone, removed afterwards.
 class PosixFileSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "talvik-db-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
-  }
-  void TearDown() override { fs::remove_all(directory); }
-
   std::string path(const std::string& name) const { return directory + "/" + name; }
 
   static Bytes read(const std::string& file) {
@@ -52,7 +45,8 @@ class PosixFileSystemTest : public ::testing::Test {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
-  std::string directory;
+  const test_support::TempDir temporary;
+  const std::string directory = temporary.path();
   PosixFileSystem files;
 };
 
@@ -373,15 +367,10 @@ TEST_F(PosixFileSystemTest, ShortWriteFailsDiskFullAndClosesTheFile) {
 // The readable side.
 class PosixReadableFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "talvik-read-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
-  }
-  void TearDown() override { fs::remove_all(directory); }
   std::string path(const std::string& name) const { return directory + "/" + name; }
 
-  std::string directory;
+  const test_support::TempDir temporary;
+  const std::string directory = temporary.path();
   PosixFileSystem files;
 };
 

@@ -42,7 +42,8 @@ std::uint64_t coordinateBytesOf(const SegmentCounts& counts) {
 }  // namespace
 
 SegdbAppend::SegdbAppend(std::string indexPath, std::string coordinatePath,
-                         const DatabaseHeader& header, FileSystem* files)
+                         const DatabaseHeader& header, const OGRSpatialReference* databaseCrs,
+                         FileSystem* files)
     : indexPath_(std::move(indexPath)),
       coordinatePath_(std::move(coordinatePath)),
       header_(header),
@@ -51,6 +52,7 @@ SegdbAppend::SegdbAppend(std::string indexPath, std::string coordinatePath,
       committedLayer_{start_, {}, 0},
       ownedFiles_(files == nullptr ? std::make_unique<VsiFileSystem>() : nullptr),
       files_(files == nullptr ? *ownedFiles_ : *files) {
+  if (databaseCrs != nullptr) databaseCrs_ = *databaseCrs;
   if (header_.segmentCount > 0) openBox_ = WrittenBox::ofCorners(header_.corners);
 }
 
@@ -63,8 +65,9 @@ SegdbAppend::~SegdbAppend() {
 
 bool SegdbAppend::makeLayer(const char* name, const OGRSpatialReference* crs,
                             OGRwkbGeometryType type, ValueRules rules) {
-  auto layer = std::make_unique<SegdbWriterLayer>(name, type, crs, std::move(rules), database_,
-                                                  start_, indexPath_);
+  auto layer = std::make_unique<SegdbWriterLayer>(
+      name, type, crs, std::move(rules), database_, start_, indexPath_,
+      databaseCrs_ ? &*databaseCrs_ : nullptr);
   if (!layer->prepareTransformation()) return false;
   layer->beforeFirstWrite([this] { return begin(); });
   layer->transactionsThrough(this);
@@ -74,13 +77,7 @@ bool SegdbAppend::makeLayer(const char* name, const OGRSpatialReference* crs,
 
 OGRLayer* SegdbAppend::createLayer(const char* name, const OGRSpatialReference* crs,
                                    OGRwkbGeometryType type, CSLConstList options) {
-  const OGRwkbGeometryType flat = wkbFlatten(type);
-  if (flat == wkbPoint || flat == wkbMultiPoint) {
-    CPLError(CE_Failure, CPLE_NotSupported,
-             "SEGDB: layer %s: a segment data base holds lines and rings, not %s geometries", name,
-             OGRGeometryTypeToName(type));
-    return nullptr;
-  }
+  if (!layerTypeWritable(name, type)) return nullptr;
   if (layer_ != nullptr) {
     CPLError(CE_Failure, CPLE_NotSupported,
              "SEGDB: %s: one layer is appended at a time; layer %s is not", indexPath_.c_str(),
@@ -125,10 +122,9 @@ bool SegdbAppend::begin() {
   }
   if (FailureCode f = database_.openFiles(indexPath_, coordinatePath_); f.failed()) {
     failed_ = true;
-    CPLError(CE_Failure, CPLE_OpenFailed,
-             "%s: the data base cannot be written: %s%s", indexPath_.c_str(),
-             failureTextWithNumber(f).c_str(),
-             f == failures::kPermissionDenied ? "; another program (talvik?) is writing it" : "");
+    CPLError(CE_Failure, CPLE_OpenFailed, "%s: the data base cannot be written: %s",
+             indexPath_.c_str(),
+             openFailureText(f, files_, indexPath_, coordinatePath_).c_str());
     return false;
   }
   // Under the lock: the header is still the one the open read (or the last

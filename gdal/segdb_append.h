@@ -45,17 +45,19 @@ namespace talvik {
 class SegdbAppend final : public SegdbTransactions {
  public:
   // `header` is the header read at the open, of a complete (or empty) data
-  // base. The files are GDAL's (VSI*L), or those of `files` (the tests' file
-  // layers), which must outlive this.
+  // base; `databaseCrs` (null: WGS 84) the coordinate system of its
+  // longitudes and latitudes (the open option SRS), which what is appended
+  // is transformed to. The files are GDAL's (VSI*L), or those of `files`
+  // (the tests' file layers), which must outlive this.
   SegdbAppend(std::string indexPath, std::string coordinatePath, const DatabaseHeader& header,
-              FileSystem* files = nullptr);
+              const OGRSpatialReference* databaseCrs = nullptr, FileSystem* files = nullptr);
   ~SegdbAppend();  // finish()
   SegdbAppend(const SegdbAppend&) = delete;
   SegdbAppend& operator=(const SegdbAppend&) = delete;
 
   // The layer that appends features of another layer (ogr2ogr's CreateLayer
   // for a source layer of another name): nullptr, after a CE_Failure error,
-  // for a point layer or a second one.
+  // for a layer that layerTypeWritable refuses, or a second one.
   OGRLayer* createLayer(const char* name, const OGRSpatialReference* crs, OGRwkbGeometryType type,
                         CSLConstList options);
   // A feature given to the data base's own layer, whose fields it has.
@@ -103,6 +105,7 @@ class SegdbAppend final : public SegdbTransactions {
   std::string indexPath_;
   std::string coordinatePath_;
   DatabaseHeader header_;  // as read at the open, or as made final last
+  std::optional<OGRSpatialReference> databaseCrs_;
   SegmentCounts start_;
   WrittenBox openBox_;     // the corners of the data base at the open
   SegmentCounts committed_;  // what the header on the medium counts

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "database/file_name.h"
 #include "database/records.h"
 #include "database/segment_writing.h"
 #include "gdal/exception_barrier.h"
@@ -16,21 +17,32 @@
 namespace talvik {
 namespace {
 
-// A file of the name that holds something (or cannot be read): an empty one
-// is what a crashed creation leaves, and is taken over when nobody holds it.
-bool exists(FileSystem& files, const std::string& path) {
+// Whether `path` names a file already: 0 when it does not, EEXIST when it
+// does, or the errno of a refused test (a name too long, a folder closed).
+// An empty file counts as none: it is what a crashed creation leaves, and
+// is taken over when nobody holds it locked.
+int existence(FileSystem& files, const std::string& path) {
   const OpenedFile opened = files.openForReading(path);
-  if (opened.error == 0) return opened.file->size() != 0;
-  return opened.error != ENOENT && opened.error != ENOTDIR;
+  if (opened.error == ENOENT || opened.error == ENOTDIR) return 0;
+  if (opened.error == 0 && opened.file->size() == 0) return 0;
+  return opened.error == 0 || opened.error == EISDIR ? EEXIST : opened.error;
 }
 
 bool sameCounts(const SegmentCounts& a, const SegmentCounts& b) {
   return a.segmentCount == b.segmentCount && a.lastPointRecord == b.lastPointRecord;
 }
 
-bool isPointType(OGRwkbGeometryType type) {
-  const OGRwkbGeometryType flat = wkbFlatten(type);
-  return flat == wkbPoint || flat == wkbMultiPoint;
+// A warning for a name that the data base's MS-DOS-era readers cannot open:
+// one in lower case, or one that talvik's own name rules refuse (a base
+// name of more than 8 characters, a character such readers refuse).
+void warnOfForeignName(const std::string& indexPath) {
+  const std::string name = CPLGetFilename(indexPath.c_str());
+  const bool lowerCase = name != CPLString(name).toupper();
+  if (!lowerCase && checkFileName(name).ok()) return;
+  CPLError(CE_Warning, CPLE_AppDefined,
+           "SEGDB: %s names a data base that MS-DOS-era programs cannot open: they need a "
+           "name of at most 8 characters, in upper case, before .NDX",
+           indexPath.c_str());
 }
 
 constexpr const char* kCreationOptions =
@@ -42,13 +54,13 @@ constexpr const char* kCreationOptions =
 constexpr const char* kLayerCreationOptions =
     "<LayerCreationOptionList>"
     "  <Option name='CODE_FIELD' type='string' description='The field that gives each "
-    "segment its code (default: a numeric field named code)'/>"
+    "segment its code (default: a numeric or text field named code)'/>"
     "  <Option name='CODE' type='float' description='One segment code for every segment'/>"
     "  <Option name='AUX1_FIELD' type='string' description='The field that gives the first "
-    "aux value (default: a numeric field named aux1)'/>"
+    "aux value (default: a numeric or text field named aux1)'/>"
     "  <Option name='AUX1' type='float' description='One first aux value for every segment'/>"
     "  <Option name='AUX2_FIELD' type='string' description='The field that gives the second "
-    "aux value (default: a numeric field named aux2)'/>"
+    "aux value (default: a numeric or text field named aux2)'/>"
     "  <Option name='AUX2' type='float' description='One second aux value for every segment'/>"
     "</LayerCreationOptionList>";
 
@@ -101,32 +113,41 @@ bool SegdbCreatedDataset::makeFiles(const char* indexPath, CSLConstList options,
       CPLError(CE_Failure, CPLE_IllegalArg, "SEGDB: TITLE=%s: %s", title, encoded.refusal.c_str());
       return false;
     }
+    warnOfCutTitle("TITLE", title, encoded);
     title_ = encoded.bytes;
   }
   for (const std::string& path : {indexPath_, coordinatePath_}) {
-    if (exists(files, path)) {
+    const int error = existence(files, path);
+    if (error == EEXIST) {
       CPLError(CE_Failure, CPLE_AppDefined,
                "SEGDB: %s exists already; remove the data base first, or add to it with "
                "-update -append",
                path.c_str());
       return false;
     }
+    if (error != 0) {
+      CPLError(CE_Failure, CPLE_OpenFailed, "SEGDB: %s cannot be created: %s", path.c_str(),
+               refusalText(FileOperation::kCreate, error).c_str());
+      return false;
+    }
   }
   if (FailureCode f = database_.openFiles(indexPath_, coordinatePath_); f.failed()) {
     CPLError(CE_Failure, CPLE_OpenFailed, "SEGDB: %s: the data base cannot be created: %s",
-             indexPath_.c_str(), failureTextWithNumber(f).c_str());
+             indexPath_.c_str(),
+             openFailureText(f, files, indexPath_, coordinatePath_).c_str());
     return false;
   }
   // Both files locked: another creation of the name may have finished in
   // the meantime, and its data base is not written over.
   for (const std::string& path : {indexPath_, coordinatePath_}) {
-    if (exists(files, path)) {
+    if (existence(files, path) == EEXIST) {
       database_.closeRemovingCreated();
       CPLError(CE_Failure, CPLE_AppDefined,
                "SEGDB: %s exists already: another program made it meanwhile", path.c_str());
       return false;
     }
   }
+  warnOfForeignName(indexPath_);
   SetDescription(indexPath);
   eAccess = GA_Update;
   finished_ = false;
@@ -385,12 +406,7 @@ OGRLayer* SegdbCreatedDataset::createLayer(const char* name, const OGRSpatialRef
                indexPath_.c_str(), layer_->GetDescription(), name);
       return nullptr;
     }
-    if (isPointType(type)) {
-      CPLError(CE_Failure, CPLE_NotSupported,
-               "SEGDB: layer %s: a segment data base holds lines and rings, not %s geometries",
-               name, OGRGeometryTypeToName(type));
-      return nullptr;
-    }
+    if (!layerTypeWritable(name, type)) return nullptr;
     ValueRules rules;
     if (!valueRulesFromOptions(options, rules)) return nullptr;
     if (title_.empty()) {
@@ -401,6 +417,7 @@ OGRLayer* SegdbCreatedDataset::createLayer(const char* name, const OGRSpatialRef
                  encoded.refusal.c_str());
         return nullptr;
       }
+      warnOfCutTitle("the layer name", name, encoded);
       title_ = encoded.bytes;
     }
     auto layer = std::make_unique<SegdbWriterLayer>(name, type, crs, std::move(rules), database_,

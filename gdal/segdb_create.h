@@ -45,7 +45,9 @@ class SegdbCreatedDataset final : public GDALDataset, public SegdbTransactions {
   // GDAL's Create for the driver: nullptr, after a CE_Failure error, for a
   // name without the extension .ndx, a data base (either file) that exists
   // already, a TITLE with a character that code page 437 cannot show, or
-  // files that cannot be made or locked.
+  // files that cannot be made or locked (the error says why: the system's
+  // refusal, or another program writing the data base). Warns of a TITLE
+  // cut to 16 characters and of a name that MS-DOS-era readers cannot open.
   static GDALDataset* create(const char* indexPath, CSLConstList options);
   // The same over another file layer (the tests' in-memory one), which must
   // outlive the dataset.
@@ -83,8 +85,9 @@ class SegdbCreatedDataset final : public GDALDataset, public SegdbTransactions {
 #endif
 
  protected:
-  // One layer per data base; a second is refused. A point layer is refused
-  // (CPLE_NotSupported). Layer creation options: CODE_FIELD, CODE,
+  // One layer per data base; a second is refused, and so is what
+  // layerTypeWritable refuses (points, no geometry field). Warns of a layer
+  // name cut to 16 characters as the title. Layer creation options: CODE_FIELD, CODE,
   // AUX1_FIELD, AUX1, AUX2_FIELD, AUX2 (segdb_writer_layer.h).
 #if SEGDB_GDAL_3_9
   OGRLayer* ICreateLayer(const char* name, const OGRGeomFieldDefn* geometryField,

@@ -166,10 +166,12 @@ TEST_F(SegdbCreateTest, EmptyAndNullGeometriesAreSkippedWithOneWarning) {
     EXPECT_EQ(add(coast, "LINESTRING Z (1 2 3,3 4 5)"), OGRERR_NONE);
     EXPECT_EQ(add(coast, "LINESTRING Z (1 2 3,3 4 5)"), OGRERR_NONE);
   }
+  // The warnings come as the features are given: one given at the close
+  // would read as a failure of the close to some clients (Fiona).
   EXPECT_THAT(errors.texts(CE_Warning),
-              ElementsAre(HasSubstr("Z and M values are dropped"),
-                          HasSubstr("3 features without a geometry, or with an empty one, were "
-                                    "skipped")));
+              ElementsAre(HasSubstr("feature #1 (in the order given) is skipped: it has no "
+                                    "geometry, or an empty one"),
+                          HasSubstr("Z and M values are dropped")));
   EXPECT_EQ(readBack().size(), 3u);
 }
 
@@ -190,11 +192,12 @@ TEST_F(SegdbCreateTest, FeaturesWithoutLinesAreRefusedOneByOne) {
   EXPECT_EQ(pointsOf(readBack()), (std::vector<Points>{{{1, 2}, {3, 4}}}));
 }
 
-TEST_F(SegdbCreateTest, PointLayersAndASecondLayerAreRefused) {
+TEST_F(SegdbCreateTest, PointLayersLayersWithoutGeometryAndASecondLayerAreRefused) {
   Dataset dataset = create();
   CollectedErrors errors;
   EXPECT_EQ(layer(*dataset, wkbPoint), nullptr);
   EXPECT_EQ(layer(*dataset, wkbMultiPoint25D), nullptr);
+  EXPECT_EQ(layer(*dataset, wkbNone), nullptr);
   EXPECT_EQ(CPLGetLastErrorNo(), CPLE_NotSupported);
   EXPECT_TRUE(dataset->TestCapability(ODsCCreateLayer));
   ASSERT_NE(layer(*dataset, wkbMultiPolygon), nullptr);
@@ -204,6 +207,8 @@ TEST_F(SegdbCreateTest, PointLayersAndASecondLayerAreRefused) {
               ElementsAre(HasSubstr("layer coast: a segment data base holds lines and rings, "
                                     "not Point geometries"),
                           HasSubstr("not 3D Multi Point geometries"),
+                          HasSubstr("layer coast has no geometry field: a segment data base "
+                                    "holds lines and rings"),
                           HasSubstr("holds one layer, and has it already (coast); layer rivers "
                                     "is not created")));
 }
@@ -269,6 +274,52 @@ TEST_F(SegdbCreateTest, AValueThatNoSingleHoldsFailsItsFeature) {
                                     "is not a number")));
 }
 
+// A text field named like a value (every column of a CSV file is text)
+// gives the number its text holds; other text fails its feature by its FID
+// and the field; empty text is no value. The fields that are not stored are
+// named once, at the first feature.
+TEST_F(SegdbCreateTest, TextFieldsNamedLikeTheValuesGiveTheirNumbers) {
+  struct TextCase {
+    const char* code;
+    OGRErr result;
+    double stored;
+  };
+  const std::vector<TextCase> cases = {
+      {"12", OGRERR_NONE, 12}, {" -7.5", OGRERR_NONE, -7.5}, {"", OGRERR_NONE, 0},
+      {"x", OGRERR_FAILURE, 0}, {"3 apples", OGRERR_FAILURE, 0},
+  };
+  CollectedErrors errors;
+  {
+    Dataset dataset = create();
+    OGRLayer& coast = *layer(*dataset, wkbLineString);
+    for (const char* name : {"name", "Code", "depth"}) {
+      OGRFieldDefn field(name, OFTString);
+      ASSERT_EQ(coast.CreateField(&field), OGRERR_NONE);
+    }
+    GIntBig fid = 40;
+    for (const TextCase& c : cases) {
+      SCOPED_TRACE(c.code);
+      OGRFeature feature(coast.GetLayerDefn());
+      feature.SetFID(++fid);
+      feature.SetField("Code", c.code);
+      feature.SetGeometryDirectly(new OGRLineString());
+      feature.GetGeometryRef()->toLineString()->addPoint(1, 2);
+      feature.GetGeometryRef()->toLineString()->addPoint(3, 4);
+      EXPECT_EQ(coast.CreateFeature(&feature), c.result);
+    }
+  }
+  EXPECT_THAT(errors.texts(CE_Failure),
+              ElementsAre(HasSubstr("feature 44: field Code (the code) holds 'x', which is not a "
+                                    "number"),
+                          HasSubstr("feature 45: field Code (the code) holds '3 apples'")));
+  EXPECT_THAT(errors.texts(CE_Warning),
+              ElementsAre(HasSubstr("layer coast: fields not stored (a segment data base keeps a "
+                                    "code and two aux values for each segment): name, depth")));
+  std::vector<double> codes;
+  for (const ReadSegment& segment : readBack()) codes.push_back(segment.code);
+  EXPECT_THAT(codes, ElementsAre(12, -7.5, 0));
+}
+
 TEST_F(SegdbCreateTest, BadConstantsAreRefusedAtCreateLayer) {
   for (const char* option : {"CODE=x", "AUX2=3e38", "AUX1=nan"}) {
     SCOPED_TRACE(option);
@@ -287,14 +338,17 @@ TEST_F(SegdbCreateTest, TheHeaderHoldsTheTitleAndTheCornersOfThePoints) {
   struct TitleCase {
     std::vector<std::string> options;
     std::string bytes;
+    std::string cutFrom;  // the warning's words for the title given, when it is cut
   };
   const std::vector<TitleCase> cases = {
-      {{}, "coast           "},
-      {{"TITLE=Küste ½ ∞"}, "K\x81ste \xAB \xEC       "},
-      {{"TITLE=A title longer than sixteen characters €"}, "A title longer t"},
+      {{}, "coast           ", ""},
+      {{"TITLE=Küste ½ ∞"}, "K\x81ste \xAB \xEC       ", ""},
+      {{"TITLE=A title longer than sixteen characters €"}, "A title longer t",
+       "TITLE 'A title longer than sixteen characters €'"},
   };
   for (const TitleCase& c : cases) {
     SCOPED_TRACE(c.bytes);
+    CollectedErrors errors;
     {
       Dataset dataset = create(c.options);
       ASSERT_NE(dataset, nullptr);
@@ -315,6 +369,12 @@ TEST_F(SegdbCreateTest, TheHeaderHoldsTheTitleAndTheCornersOfThePoints) {
     EXPECT_THAT((std::vector<double>{mbfAt(16), mbfAt(24), mbfAt(32), mbfAt(40), mbfAt(48),
                                      mbfAt(56), mbfAt(64), mbfAt(72)}),
                 ElementsAreArray({41.0, -106.0, 40.0, -106.0, 40.0, -105.0, 41.0, -105.0}));
+    EXPECT_EQ(errors.texts(CE_Warning).size(), c.cutFrom.empty() ? 0u : 1u);
+    if (!c.cutFrom.empty()) {
+      EXPECT_THAT(errors.texts(CE_Warning),
+                  ElementsAre("SEGDB: " + c.cutFrom + " is cut to the 16 characters of a title: '" +
+                              c.bytes + "'"));
+    }
     VSIRmdirRecursive(kDirectory);
   }
 }
@@ -331,6 +391,101 @@ TEST_F(SegdbCreateTest, CreateRefusesBadNamesTitlesAndExistingDataBases) {
                    HasSubstr("TITLE=5 €: '€' has no code page 437 glyph"),
                    HasSubstr("COAST.LSF exists already")}));
   EXPECT_EQ(fileBytes(std::string(kDirectory) + "/COAST.LSF"), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+// A refused test of the name is reported as what it is, not as a data base
+// that exists already.
+TEST_F(SegdbCreateTest, CreateNamesTheRealReasonOfARefusedName) {
+  struct RefusalCase {
+    int error;
+    const char* message;
+  };
+  for (const RefusalCase& c :
+       {RefusalCase{ENAMETOOLONG, "COAST.NDX cannot be created: Bad file name (failure 64): "
+                                  "File name too long"},
+        RefusalCase{EACCES, "COAST.NDX cannot be created: Path/File access error (failure 75): "
+                            "Permission denied"}}) {
+    SCOPED_TRACE(c.message);
+    MemoryFileSystem files;
+    files.refuseAllOpens("COAST.NDX", c.error);
+    CollectedErrors errors;
+    EXPECT_EQ(Dataset(SegdbCreatedDataset::create("COAST.NDX", nullptr, files)), nullptr);
+    EXPECT_THAT(errors.texts(CE_Failure), ElementsAre(HasSubstr(c.message)));
+  }
+}
+
+// Names that the data base's MS-DOS-era readers cannot open are warned of,
+// and written all the same.
+TEST_F(SegdbCreateTest, NamesThatOldReadersCannotOpenAreWarnedOf) {
+  struct NameCase {
+    const char* name;
+    bool warned;
+  };
+  for (const NameCase& c : {NameCase{"COAST.NDX", false}, NameCase{"COAST_1.NDX", false},
+                            NameCase{"coast.ndx", true}, NameCase{"Coast.NDX", true},
+                            NameCase{"COASTLINE.NDX", true}}) {
+    SCOPED_TRACE(c.name);
+    CollectedErrors errors;
+    const std::string path = std::string(kDirectory) + "/" + c.name;
+    EXPECT_NE(create({}, path), nullptr);
+    const std::vector<std::string> expected = {
+        "SEGDB: " + path + " names a data base that MS-DOS-era programs cannot open: they need "
+        "a name of at most 8 characters, in upper case, before .NDX"};
+    EXPECT_EQ(errors.texts(CE_Warning), c.warned ? expected : std::vector<std::string>{});
+    VSIRmdirRecursive(kDirectory);
+  }
+}
+
+// Coordinates are taken x first (longitude, easting) whatever axis order
+// the coordinate system declares (EPSG:4326 and New Zealand's EPSG:2193 put
+// latitude and northing first), in the geometry's own system where it has
+// one, else in the layer's.
+TEST_F(SegdbCreateTest, CoordinatesAreTakenInGisOrderAndTransformed) {
+  struct AxisCase {
+    const char* label;
+    int layerEpsg;     // 0: none
+    int geometryEpsg;  // 0: none
+    const char* wkt;
+    Points expected;
+  };
+  const Points wellington = {{174.7761995, -41.2865043}, {174.7904091, -41.2672131}};
+  const std::vector<AxisCase> cases = {
+      {"EPSG:4326 on the layer", 4326, 0, "LINESTRING (-105 40,-104.5 40.5)",
+       {{-105, 40}, {-104.5, 40.5}}},
+      {"EPSG:4326 on the geometry too", 4326, 4326, "LINESTRING (-105 40,-104.5 40.5)",
+       {{-105, 40}, {-104.5, 40.5}}},
+      {"EPSG:2193 (northing first)", 2193, 0,
+       "LINESTRING (1748735.5 5427916,1749969.6 5430033.3)", wellington},
+      {"EPSG:2193 on a geometry of a layer without a system", 0, 2193,
+       "LINESTRING (1748735.5 5427916,1749969.6 5430033.3)", wellington},
+      {"EPSG:2193 on a geometry of a WGS 84 layer", 4326, 2193,
+       "LINESTRING (1748735.5 5427916,1749969.6 5430033.3)", wellington},
+  };
+  for (const AxisCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    OGRSpatialReference layerCrs;
+    OGRSpatialReference geometryCrs;
+    ASSERT_TRUE(c.layerEpsg == 0 || layerCrs.importFromEPSG(c.layerEpsg) == OGRERR_NONE);
+    ASSERT_TRUE(c.geometryEpsg == 0 || geometryCrs.importFromEPSG(c.geometryEpsg) == OGRERR_NONE);
+    {
+      Dataset dataset = create();
+      OGRLayer& coast = *layer(*dataset, wkbLineString, {}, c.layerEpsg ? &layerCrs : nullptr);
+      OGRFeature feature(coast.GetLayerDefn());
+      OGRGeometry* geometry = nullptr;
+      ASSERT_EQ(OGRGeometryFactory::createFromWkt(c.wkt, nullptr, &geometry), OGRERR_NONE);
+      if (c.geometryEpsg != 0) geometry->assignSpatialReference(&geometryCrs);
+      feature.SetGeometryDirectly(geometry);
+      ASSERT_EQ(coast.CreateFeature(&feature), OGRERR_NONE);
+    }
+    const std::vector<Points> segments = pointsOf(readBack());
+    ASSERT_EQ(segments.size(), 1u);
+    ASSERT_EQ(segments[0].size(), c.expected.size());
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_NEAR(segments[0][i].first, c.expected[i].first, 1e-5);
+      EXPECT_NEAR(segments[0][i].second, c.expected[i].second, 1e-5);
+    }
+    VSIRmdirRecursive(kDirectory);
+  }
 }
 
 TEST_F(SegdbCreateTest, ALowerCaseIndexNameGetsALowerCaseCoordinateFile) {
@@ -423,6 +578,8 @@ TEST_F(SegdbCreateTest, ACreationLeavesWhatItCommitted) {
       {"no layer", [](GDALDataset&) {}, 0},
       {"a point layer refused",
        [](GDALDataset& d) { EXPECT_EQ(layer(d, wkbPoint), nullptr); }, -1},
+      {"a table without geometry refused",
+       [](GDALDataset& d) { EXPECT_EQ(layer(d, wkbNone), nullptr); }, -1},
       {"a second layer refused",
        [&](GDALDataset& d) {
          ASSERT_NE(layer(d), nullptr);

@@ -152,7 +152,8 @@ GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
                openInfo->pszFilename);
       return nullptr;
     }
-    append = std::make_unique<SegdbAppend>(openInfo->pszFilename, coordinatePath, header);
+    append = std::make_unique<SegdbAppend>(openInfo->pszFilename, coordinatePath, header,
+                                           srs ? &*srs : nullptr);
     layer->appendThrough(append.get());
   }
   std::unique_ptr<SegdbDataset> dataset(

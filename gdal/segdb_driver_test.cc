@@ -7,10 +7,8 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +18,7 @@
 #include "gdal/segdb_driver.h"
 #include "tests/support/decoded_database.h"
 #include "tests/support/segdb_test_support.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_grids.h"
 
 namespace talvik {
@@ -305,8 +304,8 @@ TEST_F(SegdbDriverTest, OpensThroughZipArchives) {
 // Only regular files are read: a named pipe in place of the coordinate file
 // is refused by its type, naming it, before any open could wait for a writer.
 TEST_F(SegdbDriverTest, RefusesANamedPipeAsCoordinateFile) {
-  std::string folder = (std::filesystem::temp_directory_path() / "segdb-fifo-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const test_support::TempDir temporary;
+  const std::string& folder = temporary.path();
   const DatabaseBytes good = generated({test_support::workedExample()});
   putFile(folder + "/GRID1.NDX", good.index);
   ASSERT_EQ(::mkfifo((folder + "/GRID1.LSF").c_str(), 0600), 0);
@@ -316,7 +315,6 @@ TEST_F(SegdbDriverTest, RefusesANamedPipeAsCoordinateFile) {
     EXPECT_THAT(errors.texts(CE_Failure),
                 ElementsAre(AllOf(HasSubstr("GRID1.LSF"), HasSubstr("No such device or address"))));
   }
-  std::filesystem::remove_all(folder);
 }
 
 // Opening for update reads as a read-only open does and writes nothing

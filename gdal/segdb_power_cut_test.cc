@@ -100,7 +100,7 @@ DatabaseHeader headerOf(const PowerCutFileSystem::Files& files) {
 
 // An append of `groups` commits of 30 lines each (one commit: the close).
 void append(PowerCutFileSystem& files, int groups) {
-  SegdbAppend appending(kIndex, kCoordinates, headerOf(files.files()), &files);
+  SegdbAppend appending(kIndex, kCoordinates, headerOf(files.files()), nullptr, &files);
   OGRLayer* layer = appending.createLayer("lines", nullptr, wkbLineString, nullptr);
   ASSERT_NE(layer, nullptr);
   for (int g = 0; g < groups; ++g) {

@@ -32,8 +32,8 @@ TitleEncoding encodeTitle(std::string_view utf8) {
     return encoding;
   }
   std::size_t length = 0;
-  for (std::size_t at = 0; at < text.size() && encoding.bytes.size() < kTitleLength;
-       at += length) {
+  std::size_t at = 0;
+  for (; at < text.size() && encoding.bytes.size() < kTitleLength; at += length) {
     const std::optional<unsigned char> byte = cp437ByteOf(decodeAt(text, at, length));
     if (!byte) {
       encoding.refusal = "'" + text.substr(at, length) + "' has no code page 437 glyph";
@@ -42,8 +42,24 @@ TitleEncoding encodeTitle(std::string_view utf8) {
     }
     encoding.bytes.push_back(static_cast<char>(*byte));
   }
+  encoding.cut = at < text.size();
   encoding.bytes.resize(kTitleLength, ' ');
   return encoding;
+}
+
+void warnOfCutTitle(const char* what, std::string_view given, const TitleEncoding& encoding) {
+  if (!encoding.ok() || !encoding.cut) return;
+  // The kept characters as given: the first 16 of the UTF-8 text.
+  const std::string text(given);
+  std::size_t end = 0;
+  for (std::size_t kept = 0; end < text.size() && kept < kTitleLength; ++kept) {
+    std::size_t length = 0;
+    decodeAt(text, end, length);
+    end += length;
+  }
+  CPLError(CE_Warning, CPLE_AppDefined,
+           "SEGDB: %s '%s' is cut to the 16 characters of a title: '%s'", what, text.c_str(),
+           text.substr(0, end).c_str());
 }
 
 }  // namespace talvik

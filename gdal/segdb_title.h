@@ -12,14 +12,20 @@ namespace talvik {
 struct TitleEncoding {
   std::string bytes;         // exactly kTitleLength bytes, blank-padded, when ok
   std::string refusal;       // why not, when !ok: "'€' has no code page 437 glyph"
+  bool cut = false;          // the text has more than 16 characters, when ok
   bool ok() const { return refusal.empty(); }
 };
 
 // The first 16 characters of `utf8` as code page 437 bytes, blank-padded to
 // 16. Refused: text that is not UTF-8, and a character among the first 16
 // that no code page 437 byte shows (characters past the 16th are cut
-// unseen).
+// unseen, and `cut` says so).
 TitleEncoding encodeTitle(std::string_view utf8);
+
+// Warns (CE_Warning) that `given`, the title `what` names ("TITLE", "the
+// layer name"), was cut to the 16 characters of `encoding`; nothing when it
+// was not cut.
+void warnOfCutTitle(const char* what, std::string_view given, const TitleEncoding& encoding);
 
 }  // namespace talvik
 

@@ -18,6 +18,21 @@ bool isNumeric(OGRFieldType type) {
   return type == OFTInteger || type == OFTInteger64 || type == OFTReal;
 }
 
+// The fields that number the segments and their records, which every data
+// base gives its segments as it stores them (a copy of a data base has
+// them), and so are not lost.
+bool isNumberingField(const char* name) {
+  return EQUAL(name, "segment") || EQUAL(name, "first_record") || EQUAL(name, "last_record");
+}
+
+// Text that is no value: empty, or blanks only (an empty cell of a CSV file).
+bool isBlank(const char* text) {
+  for (; *text != '\0'; ++text) {
+    if (*text != ' ' && *text != '\t') return false;
+  }
+  return true;
+}
+
 // A number as a single (nearest, ties to even) that an MBF single holds.
 bool toStorableSingle(double number, float& single) {
   if (!(std::fabs(number) < 0x1p128)) return false;  // NaN too
@@ -87,42 +102,91 @@ WrittenBox WrittenBox::of(const GeoBox& box) {
 
 WrittenBox WrittenBox::ofCorners(const CornerTable& corners) { return of(boxOfCorners(corners)); }
 
+namespace {
+
+// A copy of `crs` that takes coordinates longitude (or easting) first.
+OGRSpatialReference* traditionalCopy(const OGRSpatialReference& crs) {
+  OGRSpatialReference* copy = crs.Clone();
+  copy->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  return copy;
+}
+
+}  // namespace
+
+bool layerTypeWritable(const char* name, OGRwkbGeometryType type) {
+  const OGRwkbGeometryType flat = wkbFlatten(type);
+  if (flat == wkbNone) {
+    CPLError(CE_Failure, CPLE_NotSupported,
+             "SEGDB: layer %s has no geometry field: a segment data base holds lines and rings, "
+             "and cannot store a table of attributes alone",
+             name);
+    return false;
+  }
+  if (flat == wkbPoint || flat == wkbMultiPoint) {
+    CPLError(CE_Failure, CPLE_NotSupported,
+             "SEGDB: layer %s: a segment data base holds lines and rings, not %s geometries", name,
+             OGRGeometryTypeToName(type));
+    return false;
+  }
+  return true;
+}
+
 SegdbWriterLayer::SegdbWriterLayer(const std::string& name, OGRwkbGeometryType type,
                                    const OGRSpatialReference* sourceCrs, ValueRules rules,
                                    SegmentDatabase& database, SegmentCounts start,
-                                   std::string databaseName)
+                                   std::string databaseName,
+                                   const OGRSpatialReference* databaseCrs)
     : definition_(new OGRFeatureDefn(name.c_str())),
-      wgs84_(new OGRSpatialReference()),
-      sourceCrs_(sourceCrs != nullptr ? sourceCrs->Clone() : nullptr),
+      databaseCrs_(databaseCrs != nullptr ? traditionalCopy(*databaseCrs)
+                                          : new OGRSpatialReference()),
+      sourceCrs_(sourceCrs != nullptr ? traditionalCopy(*sourceCrs) : nullptr),
       rules_(std::move(rules)),
       appender_(database, start),
       databaseName_(std::move(databaseName)) {
   SetDescription(definition_->GetName());
   definition_->Reference();
-  definition_->SetGeomType(type);
-  if (wgs84_->importFromEPSG(4326) != OGRERR_NONE) wgs84_->SetWellKnownGeogCS("WGS84");
-  wgs84_->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-  definition_->GetGeomFieldDefn(0)->SetSpatialRef(wgs84_);
+  // A layer without a geometry field is refused before it is made
+  // (layerTypeWritable); should one come, it gets the field all the same.
+  definition_->SetGeomType(wkbFlatten(type) == wkbNone ? wkbUnknown : type);
+  if (databaseCrs == nullptr) {
+    if (databaseCrs_->importFromEPSG(4326) != OGRERR_NONE) {
+      databaseCrs_->SetWellKnownGeogCS("WGS84");
+    }
+    databaseCrs_->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  }
+  definition_->GetGeomFieldDefn(0)->SetSpatialRef(databaseCrs_);
 }
 
 SegdbWriterLayer::~SegdbWriterLayer() {
   definition_->Release();
-  wgs84_->Release();
+  databaseCrs_->Release();
+  if (sourceCrs_ != nullptr) sourceCrs_->Release();
 }
 
 bool SegdbWriterLayer::prepareTransformation() {
-  if (sourceCrs_ == nullptr) return true;
-  if (sourceCrs_->IsSame(wgs84_) &&
-      sourceCrs_->GetDataAxisToSRSAxisMapping() == wgs84_->GetDataAxisToSRSAxisMapping()) {
-    return true;  // already longitude, latitude on WGS 84
+  if (transformFrom(sourceCrs_)) return true;
+  CPLError(CE_Failure, CPLE_NotSupported,
+           "SEGDB: the layer's coordinates cannot be transformed to %s longitude and latitude, "
+           "the coordinates of the data base",
+           databaseCrs_->GetName());
+  return false;
+}
+
+bool SegdbWriterLayer::transformFrom(const OGRSpatialReference* crs) {
+  const char* name = crs != nullptr && crs->GetName() != nullptr ? crs->GetName() : "";
+  if (transformationChosen_ && crs == transformedCrs_ && transformedCrsName_ == name) return true;
+  std::unique_ptr<OGRCoordinateTransformation> transformation;
+  if (crs != nullptr) {
+    const std::unique_ptr<OGRSpatialReference> from(traditionalCopy(*crs));
+    if (!from->IsSame(databaseCrs_)) {
+      transformation.reset(OGRCreateCoordinateTransformation(from.get(), databaseCrs_));
+      if (transformation == nullptr) return false;
+    }
   }
-  transformation_.reset(OGRCreateCoordinateTransformation(sourceCrs_.get(), wgs84_));
-  if (transformation_ == nullptr) {
-    CPLError(CE_Failure, CPLE_NotSupported,
-             "SEGDB: the layer's coordinates cannot be transformed to WGS 84 longitude and "
-             "latitude, the coordinates of a segment data base");
-    return false;
-  }
+  transformedCrs_ = crs;
+  transformedCrsName_ = name;
+  transformation_ = std::move(transformation);
+  transformationChosen_ = true;
   return true;
 }
 
@@ -159,7 +223,10 @@ void SegdbWriterLayer::resolveFields() {
     if (!rule.fieldName.empty()) return definition_->GetFieldIndex(rule.fieldName.c_str());
     for (int i = 0; i < definition_->GetFieldCount(); ++i) {
       const OGRFieldDefn* field = definition_->GetFieldDefn(i);
-      if (EQUAL(field->GetNameRef(), rule.role.c_str()) && isNumeric(field->GetType())) return i;
+      if (EQUAL(field->GetNameRef(), rule.role.c_str()) &&
+          (isNumeric(field->GetType()) || field->GetType() == OFTString)) {
+        return i;
+      }
     }
     return -1;
   };
@@ -167,6 +234,22 @@ void SegdbWriterLayer::resolveFields() {
   aux1Field_ = resolve(rules_.aux1);
   aux2Field_ = resolve(rules_.aux2);
   fieldsResolved_ = true;
+}
+
+void SegdbWriterLayer::warnOfUnstoredFields() {
+  if (warnedFields_) return;
+  warnedFields_ = true;
+  std::string unstored;
+  for (int i = 0; i < definition_->GetFieldCount(); ++i) {
+    const char* name = definition_->GetFieldDefn(i)->GetNameRef();
+    if (i == codeField_ || i == aux1Field_ || i == aux2Field_ || isNumberingField(name)) continue;
+    unstored += (unstored.empty() ? "" : ", ") + std::string(name);
+  }
+  if (unstored.empty()) return;
+  CPLError(CE_Warning, CPLE_AppDefined,
+           "SEGDB: layer %s: fields not stored (a segment data base keeps a code and two aux "
+           "values for each segment): %s",
+           definition_->GetName(), unstored.c_str());
 }
 
 std::string SegdbWriterLayer::featureName(const OGRFeature& feature) const {
@@ -203,6 +286,7 @@ bool SegdbWriterLayer::valueOf(const OGRFeature& feature, const ValueRule& rule,
   }
   if (!feature.IsFieldSetAndNotNull(field)) return true;
   const OGRFieldDefn* definition = definition_->GetFieldDefn(field);
+  if (definition->GetType() == OFTString && isBlank(feature.GetFieldAsString(field))) return true;
   const char* name = definition->GetNameRef();
   double number = 0.0;
   if (isNumeric(definition->GetType())) {
@@ -225,17 +309,23 @@ bool SegdbWriterLayer::valueOf(const OGRFeature& feature, const ValueRule& rule,
   return true;
 }
 
-bool SegdbWriterLayer::valuesOf(const OGRFeature& feature, float& code, float& aux1,
-                                float& aux2) {
-  if (!fieldsResolved_) resolveFields();
-  return valueOf(feature, rules_.code, codeField_, code) &&
-         valueOf(feature, rules_.aux1, aux1Field_, aux1) &&
-         valueOf(feature, rules_.aux2, aux2Field_, aux2);
+bool SegdbWriterLayer::valuesOf(const OGRFeature& feature, SegmentValues& values) {
+  return valueOf(feature, rules_.code, codeField_, values.code) &&
+         valueOf(feature, rules_.aux1, aux1Field_, values.aux1) &&
+         valueOf(feature, rules_.aux2, aux2Field_, values.aux2);
 }
 
 const OGRGeometry* SegdbWriterLayer::preparedGeometry(const OGRFeature& feature,
                                                       const OGRGeometry& geometry,
                                                       std::unique_ptr<OGRGeometry>& owned) {
+  const OGRSpatialReference* crs = geometry.getSpatialReference();
+  if (crs == nullptr) crs = sourceCrs_;
+  if (!transformFrom(crs)) {
+    fail(feature, CPLE_NotSupported,
+         CPLSPrintf("its coordinates (%s) cannot be transformed to %s", crs->GetName(),
+                    databaseCrs_->GetName()));
+    return nullptr;
+  }
   const OGRGeometry* prepared = &geometry;
   if (geometry.hasCurveGeometry(TRUE)) {
     owned.reset(geometry.getLinearGeometry());
@@ -248,7 +338,8 @@ const OGRGeometry* SegdbWriterLayer::preparedGeometry(const OGRFeature& feature,
   if (transformation_ != nullptr) {
     if (owned == nullptr) owned.reset(geometry.clone());
     if (owned->transform(transformation_.get()) != OGRERR_NONE) {
-      fail(feature, CPLE_AppDefined, "its coordinates cannot be transformed to WGS 84");
+      fail(feature, CPLE_AppDefined,
+           CPLSPrintf("its coordinates cannot be transformed to %s", databaseCrs_->GetName()));
       return nullptr;
     }
     prepared = owned.get();
@@ -268,41 +359,62 @@ OGRErr SegdbWriterLayer::createFeature(OGRFeature* feature) {
              databaseName_.c_str());
     return OGRERR_FAILURE;
   }
+  if (!fieldsResolved_) resolveFields();
+  warnOfUnstoredFields();
   const OGRGeometry* geometry = feature->GetGeometryRef();
-  if (geometry == nullptr || geometry->IsEmpty()) {
-    ++skipped_;
+  bool skipped = geometry == nullptr || geometry->IsEmpty();
+  SegmentValues values;
+  if (!skipped && !valuesOf(*feature, values)) return OGRERR_FAILURE;
+  if (!skipped) {
+    if (const OGRErr refused = geometryStep(*feature, *geometry, skipped); refused != OGRERR_NONE) {
+      return refused;
+    }
+  }
+  if (skipped) {
+    if (skipped_++ == 0) {
+      CPLError(CE_Warning, CPLE_AppDefined,
+               "SEGDB: %s is skipped: it has no geometry, or an empty one (and so is every later "
+               "such feature)",
+               featureName(*feature).c_str());
+    }
     return OGRERR_NONE;
   }
-  float code = 0.0F, aux1 = 0.0F, aux2 = 0.0F;
-  if (!valuesOf(*feature, code, aux1, aux2)) return OGRERR_FAILURE;
-  if (!warnedZm_ && (geometry->Is3D() || geometry->IsMeasured())) {
+  if (const OGRErr refused = rangeStep(*feature); refused != OGRERR_NONE) return refused;
+  return writeStep(*feature, values);
+}
+
+OGRErr SegdbWriterLayer::geometryStep(const OGRFeature& feature, const OGRGeometry& geometry,
+                                      bool& skipped) {
+  if (!warnedZm_ && (geometry.Is3D() || geometry.IsMeasured())) {
     warnedZm_ = true;
     CPLError(CE_Warning, CPLE_AppDefined,
              "SEGDB: Z and M values are dropped: a segment data base holds latitude and "
              "longitude only");
   }
   std::unique_ptr<OGRGeometry> owned;
-  const OGRGeometry* prepared = preparedGeometry(*feature, *geometry, owned);
+  const OGRGeometry* prepared = preparedGeometry(feature, geometry, owned);
   if (prepared == nullptr) return OGRERR_FAILURE;
   switch (collectParts(*prepared, parts_)) {
     case PartsOutcome::kLines:
-      break;
+      return OGRERR_NONE;
     case PartsOutcome::kEmpty:
-      ++skipped_;
+      skipped = true;
       return OGRERR_NONE;
     case PartsOutcome::kOnePointLine:
-      return fail(*feature, CPLE_AppDefined, "it holds a line of one point; a segment needs two");
+      return fail(feature, CPLE_AppDefined, "it holds a line of one point; a segment needs two");
     case PartsOutcome::kNoLines:
-      return fail(*feature, CPLE_NotSupported,
-                  CPLSPrintf("it is a %s; a segment data base holds lines and rings",
-                             OGRGeometryTypeToName(geometry->getGeometryType())));
+      break;
   }
+  return fail(feature, CPLE_NotSupported,
+              CPLSPrintf("it is a %s; a segment data base holds lines and rings",
+                         OGRGeometryTypeToName(geometry.getGeometryType())));
+}
 
-  const std::span<const GeoPoint> points = parts_.allPoints();
+OGRErr SegdbWriterLayer::rangeStep(const OGRFeature& feature) {
   bool outOfRange = false;
-  for (const GeoPoint& p : points) {
+  for (const GeoPoint& p : parts_.allPoints()) {
     if (!inMbfDoubleRange(p.latitude) || !inMbfDoubleRange(p.longitude)) {
-      return fail(*feature, CPLE_AppDefined,
+      return fail(feature, CPLE_AppDefined,
                   CPLSPrintf("the point %s %s cannot be stored (beyond 2^127, or not a number)",
                              numberText(p.longitude).c_str(), numberText(p.latitude).c_str()));
     }
@@ -312,16 +424,20 @@ OGRErr SegdbWriterLayer::createFeature(OGRFeature* feature) {
     warnedRange_ = true;
     CPLError(CE_Warning, CPLE_AppDefined,
              "SEGDB: %s has a point beyond longitude +-180 or latitude +-90%s",
-             featureName(*feature).c_str(),
-             sourceCrs_ == nullptr ? " (the layer has no CRS: its coordinates are written as "
-                                     "they stand)"
-                                   : "");
+             featureName(feature).c_str(),
+             transformedCrs_ == nullptr ? " (it comes without a CRS: its coordinates are written "
+                                          "as they stand)"
+                                        : "");
   }
+  return OGRERR_NONE;
+}
 
-  if (!appender_.fits(parts_.allPoints().size())) {
+OGRErr SegdbWriterLayer::writeStep(OGRFeature& feature, const SegmentValues& values) {
+  const std::span<const GeoPoint> points = parts_.allPoints();
+  if (!appender_.fits(points.size())) {
     return breakDown(CPLSPrintf(
         "%s would take the data base past %lld coordinate records, the most it can count",
-        featureName(*feature).c_str(), static_cast<long long>(kMaxRecordNumber)));
+        featureName(feature).c_str(), static_cast<long long>(kMaxRecordNumber)));
   }
   if (beforeFirstWrite_) {
     const std::function<bool()> hook = std::move(beforeFirstWrite_);
@@ -333,14 +449,15 @@ OGRErr SegdbWriterLayer::createFeature(OGRFeature* feature) {
   }
   const GIntBig firstSegment = static_cast<GIntBig>(appender_.counts().segmentCount) + 1;
   for (std::size_t i = 0; i < parts_.partCount(); ++i) {
-    if (FailureCode f = appender_.write(parts_.part(i), code, aux1, aux2); f.failed()) {
-      return breakDown(CPLSPrintf("writing %s failed: %s", featureName(*feature).c_str(),
+    if (FailureCode f = appender_.write(parts_.part(i), values.code, values.aux1, values.aux2);
+        f.failed()) {
+      return breakDown(CPLSPrintf("writing %s failed: %s", featureName(feature).c_str(),
                                   failureTextWithNumber(f).c_str()));
     }
   }
   box_.merge(WrittenBox::of(boxOfPoints(points)));
   ++featuresWritten_;
-  feature->SetFID(firstSegment);
+  feature.SetFID(firstSegment);
   return OGRERR_NONE;
 }
 
@@ -367,10 +484,8 @@ void SegdbWriterLayer::goBackTo(const Written& written) {
 
 void SegdbWriterLayer::reportSkipped() {
   if (skipped_ == 0) return;
-  CPLError(CE_Warning, CPLE_AppDefined,
-           "SEGDB: " CPL_FRMT_GIB " features without a geometry, or with an empty one, were "
-           "skipped",
-           skipped_);
+  CPLDebug("SEGDB", CPL_FRMT_GIB " features without a geometry, or with an empty one, were "
+           "skipped", skipped_);
   skipped_ = 0;
 }
 

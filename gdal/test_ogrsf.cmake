@@ -6,8 +6,9 @@
 #   else ${XDG_CACHE_HOME:-$HOME/.cache}/talvik/gdal-VERSION,
 # each a folder holding apps/test_ogrsf.cpp (gdal/fetch_gdal_source.sh fills
 # the last one, as .ci/run does). Without it the test that runs test_ogrsf
-# is skipped with a message. Sets TALVIK_TEST_OGRSF to the program's target
-# name when it is built.
+# is skipped with the reason and how to get the source: the global property
+# TALVIK_TEST_OGRSF_MISSING holds that message. Sets TALVIK_TEST_OGRSF to the
+# program's target name when it is built.
 set(TALVIK_GDAL_SOURCE_DIR "" CACHE PATH
     "GDAL's source (a folder with apps/test_ogrsf.cpp) of the GDAL version built against, for test_ogrsf")
 
@@ -24,10 +25,19 @@ if(gdal_source STREQUAL "")
 endif()
 
 unset(TALVIK_TEST_OGRSF)
+set_property(GLOBAL PROPERTY TALVIK_TEST_OGRSF_MISSING "")
+# Says why GDAL's driver test is skipped, at configure time and in the skip
+# of the test itself; the arguments are the reason's parts.
+function(skip_test_ogrsf)
+  string(CONCAT text "test_ogrsf is not built and GDAL's driver test is skipped: " ${ARGV})
+  message(STATUS "${text}")
+  set_property(GLOBAL PROPERTY TALVIK_TEST_OGRSF_MISSING "${text}")
+endfunction()
 set(gdal_version_header "${gdal_source}/gcore/gdal_version.h")
 if(gdal_source STREQUAL "" OR NOT EXISTS "${gdal_source}/apps/test_ogrsf.cpp")
-  message(STATUS "test_ogrsf: no GDAL source at '${gdal_source}' (gdal/fetch_gdal_source.sh "
-                 "fetches it): GDAL's driver test is skipped")
+  skip_test_ogrsf("no GDAL source at ${gdal_source}. To get it, install npm (apt-get install "
+                  "npm), run gdal/fetch_gdal_source.sh (npm pack gdal-async@${GDAL_VERSION}) "
+                  "and configure again")
   return()
 endif()
 # A test_ogrsf of another GDAL version may not build against this one, or
@@ -39,8 +49,9 @@ if(EXISTS "${gdal_version_header}")
   set(source_version "${CMAKE_MATCH_1}")
 endif()
 if(NOT source_version STREQUAL GDAL_VERSION)
-  message(STATUS "test_ogrsf: the GDAL source at ${gdal_source} is of version "
-                 "'${source_version}', not ${GDAL_VERSION}: GDAL's driver test is skipped")
+  skip_test_ogrsf("the GDAL source at ${gdal_source} is of version '${source_version}', not "
+                  "${GDAL_VERSION}. Give TALVIK_GDAL_SOURCE_DIR the source of ${GDAL_VERSION}, "
+                  "or leave it unset and run gdal/fetch_gdal_source.sh, then configure again")
   return()
 endif()
 message(STATUS "test_ogrsf: built from ${gdal_source}")

@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,13 +18,13 @@
 #include "grid/graticule.h"
 #include "tests/support/generated_bytes.h"
 #include "tests/support/segdb_test_support.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_grids.h"
 
 namespace talvik {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-namespace fs = std::filesystem;
 
 constexpr const char* kDirectory = "/vsimem/vsi_file_system_test";
 
@@ -135,15 +133,10 @@ TEST_F(VsiFileSystemTest, WriterWritesTheSameDataBaseIntoVirtualFiles) {
 // and a named pipe is refused without waiting for its other end.
 class VsiPlainPathTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "talvik-vsi-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
-  }
-  void TearDown() override { fs::remove_all(directory); }
   std::string path(const std::string& name) const { return directory + "/" + name; }
 
-  std::string directory;
+  const test_support::TempDir temporary;
+  const std::string directory = temporary.path();
   VsiFileSystem files;
   PosixFileSystem platform;
 };

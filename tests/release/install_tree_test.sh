@@ -5,7 +5,10 @@
 # how GDAL finds it; the installed talvik writes the example's data base
 # byte for byte as the built one does, the installed talvik-db checks it and
 # GDAL reads it through the installed plugin with GDAL_DRIVER_PATH; then the
-# uninstall target removes every installed file.
+# uninstall target removes every installed file. Where nobody cannot read
+# the build or the source folder (a clone in root's home folder, mode 0700),
+# root installs and nobody runs what was installed; where nobody cannot
+# reach the temporary folder either, root does all, and the test says so.
 #   install_tree_test.sh BUILD_DIR TALVIK EXAMPLE WITH_TALVIK_DB [PLUGIN_DESTINATION]
 # PLUGIN_DESTINATION is the plugin's install folder as configured (relative:
 # under the prefix), empty when the plugin is not built. A sanitizer build
@@ -19,6 +22,7 @@ case $plugin_destination in
   /*) skip "the plugin is configured to go to $plugin_destination, outside any prefix" ;;
 esac
 
+source_dir=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d)
 manifest=$build_dir/install_manifest.txt
 saved_manifest=$work/saved_manifest
@@ -31,18 +35,35 @@ trap cleanup EXIT
 chmod 0755 "$work"
 mkdir "$work/user"
 prefix=$work/user/prefix
-as_user=()
+as_user=()    # runs the installed programs
+installer=()  # runs cmake --install
+why=""
 if [ "$(id -u)" = 0 ]; then
   command -v setpriv >/dev/null || skip "running as root without setpriv to become another user"
-  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+  nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
   chown 65534:65534 "$work/user"
-  # cmake --install writes its list of files into the build folder, which
-  # is root's here; a user's own build folder is the user's.
-  install -o 65534 -g 65534 -m 0644 /dev/null "$manifest"
+  if ! "${nobody[@]}" test -w "$work/user"; then
+    why=" (nobody cannot reach the temporary folder $work)"
+  else
+    as_user=("${nobody[@]}")
+    if "${nobody[@]}" test -r "$build_dir/cmake_install.cmake" \
+        && "${nobody[@]}" test -r "$built_talvik" \
+        && "${nobody[@]}" test -r "$source_dir/README.md"; then
+      installer=("${nobody[@]}")
+      # cmake --install writes its list of files into the build folder,
+      # which is root's here; a user's own build folder is the user's.
+      install -o 65534 -g 65534 -m 0644 /dev/null "$manifest"
+    else
+      why=" (nobody cannot read the build folder $build_dir or the source folder $source_dir)"
+    fi
+  fi
 fi
+installed_by=$("${installer[@]}" id -un)
+run_by=$("${as_user[@]}" id -un)
 
-"${as_user[@]}" cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1 \
-  || { cat "$work/install.log"; fail "cmake --install as $("${as_user[@]}" id -un) failed"; }
+# The usual umask, so that another user can run what root installs.
+(umask 022 && "${installer[@]}" cmake --install "$build_dir" --prefix "$prefix") \
+  >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install as $installed_by failed"; }
 
 expected=(bin/talvik share/man/man1/talvik.1 share/doc/talvik/README.md
           share/doc/talvik/examples/grid1.txt)
@@ -55,7 +76,7 @@ outside=$(grep -v "^$prefix/" "$manifest" || true)
 [ -z "$outside" ] || fail "installed outside the prefix: $outside"
 
 mkdir "$work/installed" "$work/built"
-chown 65534:65534 "$work/installed" 2>/dev/null || true
+[ ${#as_user[@]} = 0 ] || chown 65534:65534 "$work/installed"
 (cd "$work/installed" && "${as_user[@]}" "$prefix/bin/talvik" <"$example" >run.txt 2>&1) \
   || fail "the installed talvik ended with status $?"
 (cd "$work/built" && "$built_talvik" <"$example" >run.txt 2>&1) \
@@ -85,5 +106,5 @@ cmake --build "$build_dir" --target uninstall >"$work/uninstall.log" 2>&1 \
 left=$(find "$prefix" ! -type d)
 [ -z "$left" ] || fail "left after the uninstall target: $left"
 [ ! -e "$prefix/share/doc/talvik" ] || fail "the uninstall left the folder share/doc/talvik"
-echo "PASSED: installed ${expected[*]} as $("${as_user[@]}" id -un);" \
-     "the installed talvik wrote the example; uninstalled"
+echo "PASSED: installed ${expected[*]} as $installed_by$why;" \
+     "the installed talvik wrote the example as $run_by; uninstalled"

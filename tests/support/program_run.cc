@@ -1,57 +1,80 @@
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <thread>
-#include <utility>
+
+extern char** environ;
 
 namespace talvik::e2e {
+namespace {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "talvik-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  path_ = pattern;
+// The words the child is started with: the program and its arguments.
+std::vector<std::string> wordsOf(const RunOptions& options) {
+  std::vector<std::string> words = {options.program.empty() ? TALVIK_PROGRAM : options.program};
+  words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+  return words;
 }
 
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+// The file execvp runs for `program`: the program itself when it names a
+// folder, else the first executable of that name in PATH.
+std::string fileOf(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  if (program.find('/') != std::string::npos || path == nullptr) return program;
+  std::istringstream folders(path);
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return program;
 }
 
-bool TempDir::exists(const std::string& name) const {
-  return std::filesystem::exists(file(name));
+// This process's environment with the entries of `additions` in place of
+// those of the same name.
+std::vector<std::string> environmentWith(const std::vector<std::string>& additions) {
+  const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    bool replaced = false;
+    for (const std::string& addition : additions) replaced |= nameOf(addition) == nameOf(text);
+    if (!replaced) entries.push_back(text);
+  }
+  entries.insert(entries.end(), additions.begin(), additions.end());
+  return entries;
 }
 
-std::vector<std::uint8_t> TempDir::contents(const std::string& name) const {
-  std::ifstream in(file(name), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
 }
 
-void TempDir::write(const std::string& name, const std::string& text) const {
-  std::ofstream(file(name), std::ios::binary) << text;
-}
+// How a child process ended: its wait status, or timedOut when it was
+// still running at the deadline and was killed (SIGKILL) then.
+struct ChildEnd {
+  int status = 0;
+  bool timedOut = false;
+};
 
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-ChildEnd waitForChild(int pid, std::chrono::milliseconds deadline) {
+// Waits for the child `pid` to end, for at most `deadline`.
+ChildEnd waitForChild(pid_t pid, std::chrono::milliseconds deadline) {
   ChildEnd end;
   const auto until = std::chrono::steady_clock::now() + deadline;
-  while (waitpid(pid, &end.status, WNOHANG) != pid) {
+  while (::waitpid(pid, &end.status, WNOHANG) != pid) {
     if (std::chrono::steady_clock::now() >= until) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &end.status, 0);
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &end.status, 0);
       end.timedOut = true;
       break;
     }
@@ -60,141 +83,121 @@ ChildEnd waitForChild(int pid, std::chrono::milliseconds deadline) {
   return end;
 }
 
-namespace {
-
-// How one child is started: the program, or `launcher` with the program
-// (and its arguments) after it, in a directory with its standard input from
-// `inputPath` and its output to `outputPath`; standard output goes to
-// `standardOutputPath` instead when that is given.
-struct Launch {
-  std::string inputPath;
-  std::string outputPath;
-  std::string standardOutputPath;
-  long fileSizeLimit = -1;
-  std::vector<std::string> launcher;
-  std::vector<std::string> arguments;
-};
-
-// Returns the child's process id.
-pid_t launch(const TempDir& dir, Launch how) {
-  std::vector<std::string> words = std::move(how.launcher);
-  words.push_back(TALVIK_PROGRAM);
-  words.insert(words.end(), how.arguments.begin(), how.arguments.end());
-  std::vector<char*> arguments;
-  for (std::string& argument : words) arguments.push_back(argument.data());
-  arguments.push_back(nullptr);
-
-  const pid_t child = fork();
-  if (child == 0) {
-    const int in = open(how.inputPath.c_str(), O_RDONLY);
-    const int out = open(how.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int standardOut =
-        how.standardOutputPath.empty() ? out : open(how.standardOutputPath.c_str(), O_WRONLY);
-    if (in < 0 || out < 0 || standardOut < 0 || chdir(dir.path().c_str()) != 0) _exit(125);
-    if (how.fileSizeLimit >= 0) {
-      const rlimit limit{static_cast<rlim_t>(how.fileSizeLimit),
-                         static_cast<rlim_t>(how.fileSizeLimit)};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
-    }
-    dup2(in, STDIN_FILENO);
-    dup2(standardOut, STDOUT_FILENO);
-    dup2(out, STDERR_FILENO);
-    // The program starts with its three standard descriptors and no other:
-    // tests start several children at once from threads, and a file another
-    // thread has open at the moment of the fork would otherwise be inherited
-    // and count against a descriptor limit the test sets.
-    close_range(3, ~0U, 0);
-    execv(arguments[0], arguments.data());
-    _exit(126);
-  }
-  return child;
-}
-
-// Runs the child and captures its output.
-ProgramRun runLaunched(const TempDir& dir, const std::string& input,
-                       std::chrono::milliseconds deadline, Launch how) {
-  // Kept outside the working directory, so the program sees only its own files.
-  TempDir io;
-  io.write("input", input);
-  how.inputPath = io.file("input");
-  how.outputPath = io.file("output");
-  const pid_t child = launch(dir, how);
-
-  ProgramRun run;
-  const ChildEnd end = waitForChild(child, deadline);
-  run.timedOut = end.timedOut;
-  if (!run.timedOut && WIFEXITED(end.status)) run.exitStatus = WEXITSTATUS(end.status);
-  run.output = readText(io.file("output"));
-  return run;
-}
-
 }  // namespace
 
-StartedRun::StartedRun(const TempDir& dir, const std::string& input) {
-  io_.write("input", input);
-  Launch how;
-  how.inputPath = io_.file("input");
-  how.outputPath = io_.file("output");
-  pid_ = launch(dir, std::move(how));
+pid_t start(const RunOptions& options, const ChildStreams& streams) {
+  // Everything the child needs is made before the fork: tests start
+  // children from several threads, and after a fork only calls that
+  // allocate nothing are safe.
+  std::vector<std::string> words = wordsOf(options);
+  const std::string file = fileOf(words[0]);
+  std::vector<std::string> environment = environmentWith(options.environment);
+  const std::vector<char*> argv = pointersTo(words);
+  const std::vector<char*> envp = pointersTo(environment);
+  const rlimit fileSize{static_cast<rlim_t>(options.fileSizeLimit),
+                        static_cast<rlim_t>(options.fileSizeLimit)};
+
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  if ((streams.input >= 0 && ::dup2(streams.input, STDIN_FILENO) < 0) ||
+      (streams.output >= 0 && ::dup2(streams.output, STDOUT_FILENO) < 0) ||
+      (streams.errors >= 0 && ::dup2(streams.errors, STDERR_FILENO) < 0) ||
+      (streams.setUp && !streams.setUp()) ||
+      (!options.workingDir.empty() && ::chdir(options.workingDir.c_str()) != 0) ||
+      (options.fileSizeLimit >= 0 && ::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)) {
+    ::_exit(125);
+  }
+  // The program starts with its three standard descriptors and no other:
+  // a file another thread has open at the moment of the fork would otherwise
+  // be inherited and count against a descriptor limit the test sets.
+  if (!options.asUser) {
+    ::close_range(3, ~0U, 0);
+    ::execve(file.c_str(), argv.data(), envp.data());
+    ::_exit(126);
+  }
+  // Another user: the program file is opened before the user changes, so
+  // that it runs wherever the build folder lies, even where that user has no
+  // way in (a clone in root's home folder). Descriptor 3 holds it up to the
+  // exec, which closes it.
+  const uid_t user = *options.asUser;
+  const int program = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (program < 0 || ::dup2(program, 3) != 3 || ::fcntl(3, F_SETFD, FD_CLOEXEC) != 0 ||
+      ::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+      ::setresuid(user, user, user) != 0) {
+    ::_exit(125);
+  }
+  ::close_range(4, ~0U, 0);
+  ::fexecve(3, argv.data(), envp.data());
+  ::_exit(126);
+}
+
+RunResult runProgram(const RunOptions& options) {
+  // Kept outside the working folder, so the program sees only its own files.
+  const TempDir io;
+  io.write("input", options.input);
+  ChildStreams streams;
+  streams.input = ::open(io.file("input").c_str(), O_RDONLY | O_CLOEXEC);
+  streams.errors =
+      ::open(io.file("output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  streams.output = options.standardOutput.empty()
+                       ? streams.errors
+                       : ::open(options.standardOutput.c_str(), O_WRONLY | O_CLOEXEC);
+  RunResult result;
+  const pid_t child = streams.input >= 0 && streams.output >= 0 && streams.errors >= 0
+                          ? start(options, streams)
+                          : -1;
+  if (streams.input >= 0) ::close(streams.input);
+  if (streams.errors >= 0) ::close(streams.errors);
+  if (streams.output >= 0 && streams.output != streams.errors) ::close(streams.output);
+  if (child < 0) {
+    result.output = "the child process could not be started";
+    return result;
+  }
+  const ChildEnd end = waitForChild(child, options.deadline);
+  result.timedOut = end.timedOut;
+  if (!end.timedOut && WIFEXITED(end.status)) result.exitStatus = WEXITSTATUS(end.status);
+  if (WIFSIGNALED(end.status)) result.signal = WTERMSIG(end.status);
+  result.output = readText(io.file("output"));
+  return result;
+}
+
+StartedRun::StartedRun(const RunOptions& options) {
+  io_.write("input", options.input);
+  ChildStreams streams;
+  streams.input = ::open(io_.file("input").c_str(), O_RDONLY | O_CLOEXEC);
+  streams.output =
+      ::open(io_.file("output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  streams.errors = streams.output;
+  if (streams.input >= 0 && streams.output >= 0) pid_ = start(options, streams);
+  if (streams.input >= 0) ::close(streams.input);
+  if (streams.output >= 0) ::close(streams.output);
+  exited_ = pid_ < 0;
 }
 
 StartedRun::~StartedRun() {
   if (!running()) return;
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
 }
 
 bool StartedRun::running() {
   if (exited_) return false;
-  exited_ = waitpid(pid_, nullptr, WNOHANG) == pid_;
+  exited_ = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
   return !exited_;
 }
 
 bool StartedRun::stop() {
-  if (!running() || kill(pid_, SIGSTOP) != 0) return false;
+  if (!running() || ::kill(pid_, SIGSTOP) != 0) return false;
   int status = 0;
-  if (waitpid(pid_, &status, WUNTRACED) != pid_) return false;
+  if (::waitpid(pid_, &status, WUNTRACED) != pid_) return false;
   exited_ = !WIFSTOPPED(status);
   return !exited_;
 }
 
-ProgramRun runProgram(const TempDir& dir, const std::string& input,
-                      std::chrono::milliseconds deadline, long fileSizeLimit) {
-  Launch how;
-  how.fileSizeLimit = fileSizeLimit;
-  return runLaunched(dir, input, deadline, std::move(how));
-}
-
-ProgramRun runProgramWithArguments(const TempDir& dir, const std::string& input,
-                                   std::vector<std::string> arguments,
-                                   std::chrono::milliseconds deadline) {
-  Launch how;
-  how.arguments = std::move(arguments);
-  return runLaunched(dir, input, deadline, std::move(how));
-}
-
-ProgramRun runProgramWithOutputTo(const TempDir& dir, const std::string& input,
-                                  const std::string& standardOutput,
-                                  std::chrono::milliseconds deadline) {
-  Launch how;
-  how.standardOutputPath = standardOutput;
-  return runLaunched(dir, input, deadline, std::move(how));
-}
-
-ProgramRun runProgramAsUser(const TempDir& dir, const std::string& input, unsigned id,
-                            std::chrono::milliseconds deadline) {
-  const std::string user = std::to_string(id);
-  Launch how;
-  how.launcher = {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", "--"};
-  return runLaunched(dir, input, deadline, std::move(how));
-}
-
-ProgramRun runProgramLaunchedBy(const TempDir& dir, const std::string& input,
-                                std::vector<std::string> launcher,
-                                std::chrono::milliseconds deadline) {
-  Launch how;
-  how.launcher = std::move(launcher);
-  return runLaunched(dir, input, deadline, std::move(how));
+std::string commandLine(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+  return line;
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -202,6 +205,11 @@ std::vector<std::string> linesOf(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace talvik::e2e

@@ -44,20 +44,17 @@ std::string runCommand(const std::string& command) {
 bool TmuxPane::available() { return !runCommand("command -v tmux").empty(); }
 
 TmuxPane::TmuxPane(const std::string& command, int columns, int rows) {
-  char templ[] = "/tmp/talvik-tmux-XXXXXX";
-  dir_ = ::mkdtemp(templ) ? templ : "/tmp";
   server_ = "talvik-tmux-" + std::to_string(::getpid()) + "-" + std::to_string(gPaneCount++);
-  const std::string wrapper =
-      "cd " + dir_ + "; stty -g > before; " + command + " & echo $! > pid; wait $!; " +
-      "echo status=$? > status.tmp; stty -g > after; mv status.tmp status; "
-      "printf '%0100d\\n' 0; exec sleep 600";
+  const std::string wrapper = "cd " + shellQuote(dir_) + "; stty -g > before; " + command +
+                              " & echo $! > pid; wait $!; " +
+                              "echo status=$? > status.tmp; stty -g > after; mv status.tmp status; "
+                              "printf '%0100d\\n' 0; exec sleep 600";
   tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
        shellQuote("sh -c " + shellQuote(wrapper)));
 }
 
 TmuxPane::~TmuxPane() {
   tmux("kill-server");
-  runCommand("rm -rf " + dir_);
 }
 
 std::string TmuxPane::tmux(const std::string& arguments) const {

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace talvik {
 
 class TmuxPane {
@@ -76,7 +78,8 @@ class TmuxPane {
   std::string readFile(const std::string& name) const;
   std::string waitForFile(const std::string& name) const;
 
-  std::string dir_;
+  test_support::TempDir folder_;
+  const std::string dir_ = folder_.path();
   std::string server_;
 };
 

@@ -59,7 +59,7 @@ class ConcurrentWritersTest(unittest.TestCase):
         for process in self.started:
             if process.poll() is None:
                 process.kill()
-            process.communicate()
+                process.communicate()
         self.folder.cleanup()
 
     def run_tool(self, *arguments):
@@ -96,8 +96,8 @@ class ConcurrentWritersTest(unittest.TestCase):
     def test_a_killed_append_leaves_the_old_data_base(self):
         run = client.run_talvik(self.dir)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-        old = [open(os.path.join(self.dir, name), "rb").read()
-               for name in ("GRID1.NDX", "GRID1.LSF")]
+        with open(os.path.join(self.dir, "GRID1.NDX"), "rb") as index:
+            old = index.read()
         writer = self.stopped_writer(["-update", "-append", "GRID1.NDX", "big.geojson"],
                                      "GRID1.LSF", 1328 + 16)
         self.assertEqual(self.segments("GRID1.NDX"), (12, "YES"), "while the append runs")
@@ -105,7 +105,7 @@ class ConcurrentWritersTest(unittest.TestCase):
         writer.communicate()
         self.assertEqual(self.segments("GRID1.NDX"), (12, "YES"), "after the kill")
         with open(os.path.join(self.dir, "GRID1.NDX"), "rb") as index:
-            self.assertEqual(index.read(len(old[0])), old[0])
+            self.assertEqual(index.read(len(old)), old)
         checked = self.check("GRID1")
         self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
         again = self.run_tool("ogr2ogr", "-update", "-append", "GRID1.NDX", "small.geojson")

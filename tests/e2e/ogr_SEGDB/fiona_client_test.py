@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Fiona and GeoPandas read a data base written by the built talvik through
 the built plugin with the lines the README shows (Fiona opens only the
-drivers it lists: one line registers SEGDB). Skipped (status 77) where
-Fiona or GeoPandas is missing.
+drivers it lists: one line registers SEGDB). GeoPandas writes one, where
+what is not kept (a field, a row without a geometry) is a warning and not a
+failure, and a table without geometry is refused with the reason. Skipped
+(status 77) where Fiona or GeoPandas is missing.
 
     fiona_client_test.py TALVIK PLUGIN_DIR
 """
@@ -17,6 +19,7 @@ from client_support import SOURCE
 try:
     import fiona
     import geopandas
+    from shapely.geometry import LineString
 except ImportError as error:
     client.skip(f"Fiona or GeoPandas is missing ({error}); Debian's python3-fiona and "
                 "python3-geopandas provide them")
@@ -53,6 +56,36 @@ class FionaClientTest(unittest.TestCase):
             self.assertEqual(grid.crs.to_epsg(), 4326)
             self.assertEqual(list(grid.total_bounds), [-106.0, 40.0, -105.0, 41.0])
             self.assertEqual(sorted(grid["segment"]), list(range(1, 13)))
+
+
+    def test_geopandas_write_warns_of_what_is_not_kept(self):
+        fiona.supported_drivers["SEGDB"] = "raw"
+        with tempfile.TemporaryDirectory() as folder:
+            index = os.path.join(folder, "COAST.NDX")
+            frame = geopandas.GeoDataFrame(
+                {"code": [3, 4], "name": ["north", "south"]},
+                geometry=[LineString([(-106, 40), (-105, 41)]), None], crs="EPSG:4326")
+            with self.assertLogs("fiona", "WARNING") as logged:
+                frame.to_file(index, driver="SEGDB")
+            self.assertEqual(logged.output, [
+                "WARNING:fiona._env:SEGDB: layer COAST: fields not stored (a segment data base "
+                "keeps a code and two aux values for each segment): name",
+                "WARNING:fiona._env:SEGDB: feature #2 (in the order given) is skipped: it has no "
+                "geometry, or an empty one (and so is every later such feature)"])
+            written = geopandas.read_file(index)
+            self.assertEqual(list(written["code"]), [3.0])
+            self.assertEqual(list(written.total_bounds), [-106.0, 40.0, -105.0, 41.0])
+
+    def test_table_without_geometry_is_refused(self):
+        fiona.supported_drivers["SEGDB"] = "raw"
+        with tempfile.TemporaryDirectory() as folder:
+            with self.assertRaises(fiona.errors.DriverIOError) as refused:
+                fiona.open(os.path.join(folder, "TABLE.NDX"), "w", driver="SEGDB",
+                           schema={"geometry": "None", "properties": {"name": "str"}})
+            self.assertEqual(str(refused.exception),
+                             "SEGDB: layer TABLE has no geometry field: a segment data base "
+                             "holds lines and rings, and cannot store a table of attributes "
+                             "alone")
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,7 +21,6 @@
 #include "tests/support/generated_database.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_grids.h"
-#include "tests/support/tool_run.h"
 
 namespace talvik::e2e {
 namespace {
@@ -55,10 +55,11 @@ std::string lineStartingWith(const std::string& output, const std::string& start
 
 TEST(OgrToolsTest, OgrinfoSummarisesTheExampleDataBase) {
   TempDir dir;
-  const ProgramRun talvik = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
+  const RunResult talvik =
+      runProgram({.workingDir = dir.path(), .input = readText(TALVIK_EXAMPLES_DIR "/grid1.txt")});
   ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
 
-  const ToolRun info = run(dir, {"ogrinfo", "-ro", "-al", "-so", "GRID1.NDX"});
+  const RunResult info = run(dir, {"ogrinfo", "-ro", "-al", "-so", "GRID1.NDX"});
   EXPECT_EQ(info.exitStatus, 0) << info.output;
   EXPECT_THAT(linesOf(info.output),
               IsSupersetOf({"      using driver `SEGDB' successful.", "  COMPLETE=YES",
@@ -85,20 +86,20 @@ TEST(OgrToolsTest, GeoJsonCopyHoldsExactlyTheStoredSegments) {
     SCOPED_TRACE(label);
     TempDir dir;
     writeDatabase(dir, bytes);
-    const ToolRun copy = run(dir, {"ogr2ogr", "-f", "GeoJSON", "-preserve_fid", "-lco",
-                                   "SIGNIFICANT_FIGURES=17", "copy.json", "GRID1.NDX"});
+    const RunResult copy = run(dir, {"ogr2ogr", "-f", "GeoJSON", "-preserve_fid", "-lco",
+                                     "SIGNIFICANT_FIGURES=17", "copy.json", "GRID1.NDX"});
     ASSERT_EQ(copy.exitStatus, 0) << copy.output;
     EXPECT_EQ(copy.output, "");
     std::vector<std::string> check = {"python3", TALVIK_GEOJSON_CHECKER, "GRID1.NDX",
                                       "GRID1.LSF", "copy.json"};
 #ifdef TALVIK_DB_PROGRAM
     // talvik-db's own export of the data base holds the same features.
-    const ToolRun exported =
+    const RunResult exported =
         run(dir, {TALVIK_DB_PROGRAM, "export", "GRID1", "-o", "export.json"}, ToolKind::kPlain);
     ASSERT_EQ(exported.exitStatus, 0) << exported.output;
     check.push_back("export.json");
 #endif
-    const ToolRun compared = run(dir, check, ToolKind::kPlain);
+    const RunResult compared = run(dir, check, ToolKind::kPlain);
     const auto segments = static_cast<int>(talvik::test_support::decodeMbfSingle(bytes.index.data()));
     EXPECT_EQ(compared.exitStatus, 0) << compared.output;
     EXPECT_EQ(compared.output, std::to_string(segments) + " features match\n");
@@ -109,11 +110,11 @@ TEST(OgrToolsTest, GeoJsonCopyHoldsExactlyTheStoredSegments) {
 TEST(OgrToolsTest, GeoPackageCopyHasTheSameFeaturesExtentAndFilterResults) {
   TempDir dir;
   writeDatabase(dir, generated({talvik::test_support::workedExample()}));
-  const ToolRun copy = run(dir, {"ogr2ogr", "-f", "GPKG", "copy.gpkg", "GRID1.NDX"});
+  const RunResult copy = run(dir, {"ogr2ogr", "-f", "GPKG", "copy.gpkg", "GRID1.NDX"});
   ASSERT_EQ(copy.exitStatus, 0) << copy.output;
 
-  const ToolRun original = run(dir, {"ogrinfo", "-ro", "-al", "-so", "GRID1.NDX"});
-  const ToolRun copied = run(dir, {"ogrinfo", "-ro", "-al", "-so", "copy.gpkg"});
+  const RunResult original = run(dir, {"ogrinfo", "-ro", "-al", "-so", "GRID1.NDX"});
+  const RunResult copied = run(dir, {"ogrinfo", "-ro", "-al", "-so", "copy.gpkg"});
   EXPECT_EQ(lineStartingWith(copied.output, "Feature Count:"), "Feature Count: 12");
   EXPECT_EQ(lineStartingWith(copied.output, "Extent:"), lineStartingWith(original.output, "Extent:"));
 
@@ -136,7 +137,7 @@ TEST(OgrToolsTest, GeoPackageCopyHasTheSameFeaturesExtentAndFilterResults) {
       std::vector<std::string> arguments = {"ogrinfo", "-ro", "-al", "-q"};
       arguments.insert(arguments.end(), filter.arguments.begin(), filter.arguments.end());
       arguments.push_back(file);
-      const ToolRun listed = run(dir, arguments);
+      const RunResult listed = run(dir, arguments);
       EXPECT_EQ(listed.exitStatus, 0) << listed.output;
       EXPECT_THAT(listedSegments(listed.output), ElementsAreArray(filter.segments))
           << commandLine(arguments);
@@ -207,7 +208,7 @@ TEST(OgrToolsTest, BadDataBasesEndWithAnErrorOrWarningsAndNoCrash) {
     c.edit(bytes);
     writeBytes(dir.file("GRID1.NDX"), bytes.index);
     if (!bytes.coordinates.empty()) writeBytes(dir.file("GRID1.LSF"), bytes.coordinates);
-    const ToolRun info = run(dir, {"ogrinfo", "-ro", "-al", "GRID1.NDX"});
+    const RunResult info = run(dir, {"ogrinfo", "-ro", "-al", "GRID1.NDX"});
     EXPECT_EQ(info.exitStatus, c.exitStatus) << info.output;
     EXPECT_THAT(linesOf(info.output), IsSupersetOf(c.lines)) << info.output;
     EXPECT_EQ(listedSegments(info.output).size(), c.features) << info.output;
@@ -255,7 +256,7 @@ TEST(OgrToolsTest, HugeEntriesAreWarningsOfTheirFeaturesInBoundedMemory) {
   writeSparseDatabase(dir, "ALL", {{6, 16'777'216.0F}}, std::uint64_t{1} << 24);
   writeSparseDatabase(dir, "BOMB", {{6, 16'777'218.0F}, {6, 4'294'967'296.0F}, {6, 100'005}},
                       (std::uint64_t{1} << 24) + 16);
-  const ToolRun zipped =
+  const RunResult zipped =
       run(dir,
           {"python3", "-c",
            "import zipfile\n"
@@ -296,18 +297,18 @@ TEST(OgrToolsTest, HugeEntriesAreWarningsOfTheirFeaturesInBoundedMemory) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
-    const ToolRun summary = limited({"ogrinfo", "-ro", "-al", "-so", c.index});
+    const RunResult summary = limited({"ogrinfo", "-ro", "-al", "-so", c.index});
     EXPECT_EQ(summary.exitStatus, 0) << summary.output;
-    const ToolRun listed = limited({"ogrinfo", "-ro", "-al", c.index});
+    const RunResult listed = limited({"ogrinfo", "-ro", "-al", c.index});
     EXPECT_EQ(listed.exitStatus, 0) << listed.output;
     EXPECT_THAT(linesOf(listed.output), IsSupersetOf(c.warnings)) << listed.output;
     EXPECT_EQ(listedSegments(listed.output), c.features);
-    const ToolRun copied = limited({"ogr2ogr", "-f", "GeoJSON", "/vsistdout/", c.index});
+    const RunResult copied = limited({"ogr2ogr", "-f", "GeoJSON", "/vsistdout/", c.index});
     EXPECT_EQ(copied.exitStatus, 0) << copied.output;
     EXPECT_THAT(linesOf(copied.output), IsSupersetOf(c.warnings)) << copied.output;
   }
   // All 2^24 - 5 points of ALL pass by the extent in that address space.
-  const ToolRun all = limited({"ogrinfo", "-ro", "-al", "-so", "ALL.NDX"});
+  const RunResult all = limited({"ogrinfo", "-ro", "-al", "-so", "ALL.NDX"});
   EXPECT_EQ(all.exitStatus, 0) << all.output;
   EXPECT_EQ(lineStartingWith(all.output, "Extent:"), "Extent: (0.000000, 0.000000) - (0.000000, 0.000000)")
       << all.output;
@@ -322,20 +323,20 @@ TEST(OgrToolsTest, SegmentsOfOnePointOrNoneAreCopiedAsTheExportWritesThem) {
   putSingle(bytes.index, 20 * 2 + 4, 8.0F);
   putSingle(bytes.index, 20 * 3 + 4, 9.0F);
   writeDatabase(dir, bytes);
-  const ToolRun copied = run(dir, {"ogr2ogr", "-f", "GeoJSON", "copy.json", "GRID1.NDX"});
+  const RunResult copied = run(dir, {"ogr2ogr", "-f", "GeoJSON", "copy.json", "GRID1.NDX"});
   EXPECT_EQ(copied.exitStatus, 0) << copied.output;
   EXPECT_THAT(linesOf(copied.output),
               Contains("Warning 1: GRID1.NDX record 4: segment 3 holds no point (point records 10 "
                        "to 9); the feature has no geometry"));
-  const ToolRun listed = run(dir, {"ogrinfo", "-ro", "-al", "copy.json"});
+  const RunResult listed = run(dir, {"ogrinfo", "-ro", "-al", "copy.json"});
   EXPECT_THAT(linesOf(listed.output), IsSupersetOf({"  LINESTRING (-106 40.5,-106 40.5)",
                                                     "  segment (Integer) = 3"}))
       << listed.output;
   EXPECT_EQ(listed.output.find("LINESTRING EMPTY"), std::string::npos) << listed.output;
 #ifdef TALVIK_DB_PROGRAM
-  const ToolRun exported =
+  const RunResult exported =
       run(dir, {TALVIK_DB_PROGRAM, "export", "GRID1", "-o", "export.json"}, ToolKind::kPlain);
-  const ToolRun same = run(dir, {"ogrinfo", "-ro", "-al", "export.json"});
+  const RunResult same = run(dir, {"ogrinfo", "-ro", "-al", "export.json"});
   EXPECT_THAT(linesOf(same.output), IsSupersetOf({"  LINESTRING (-106 40.5,-106 40.5)"}));
   EXPECT_EQ(same.output.find("LINESTRING EMPTY"), std::string::npos) << same.output;
 #endif
@@ -346,8 +347,13 @@ TEST(OgrToolsTest, UnreadableCoordinateFileIsNamedWithTheReason) {
   writeDatabase(dir, generated({talvik::test_support::workedExample()}));
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   ASSERT_EQ(chmod(dir.file("GRID1.LSF").c_str(), 0), 0);
-  const ToolRun info = run(dir, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                 "--", "ogrinfo", "-ro", "-so", "GRID1.NDX"});
+  const std::string plugins = pluginCopy(dir);
+  const RunResult info = runToEnd({.program = "ogrinfo",
+                                   .arguments = {"-ro", "-so", "GRID1.NDX"},
+                                   .workingDir = dir.path(),
+                                   .deadline = std::chrono::minutes(1),
+                                   .asUser = 65534,
+                                   .environment = gdalEnvironment(plugins)});
   EXPECT_EQ(info.exitStatus, 1) << info.output;
   EXPECT_THAT(linesOf(info.output),
               Contains("ERROR 4: GRID1.NDX: its coordinate file GRID1.LSF cannot be opened: "
@@ -362,7 +368,7 @@ TEST(OgrToolsTest, NamedPipeAsCoordinateFileIsRefusedAtOnce) {
   TempDir dir;
   writeBytes(dir.file("GRID1.NDX"), generated({talvik::test_support::workedExample()}).index);
   ASSERT_EQ(::mkfifo(dir.file("GRID1.LSF").c_str(), 0600), 0);
-  const ToolRun info = run(dir, {"ogrinfo", "-ro", "-al", "-so", "GRID1.NDX"});
+  const RunResult info = run(dir, {"ogrinfo", "-ro", "-al", "-so", "GRID1.NDX"});
   EXPECT_EQ(info.exitStatus, 1) << info.output;
   EXPECT_THAT(info.output,
               HasSubstr("GRID1.NDX: its coordinate file GRID1.LSF cannot be opened: No such "
@@ -377,7 +383,7 @@ TEST(OgrToolsTest, NamedPipeAsCoordinateFileIsRefusedAtOnce) {
 TEST(OgrToolsTest, DriverNamesItsManualPageDialectsAndOpenOption) {
   TempDir dir;
   writeDatabase(dir, generated({talvik::test_support::workedExample()}));
-  const ToolRun format = run(dir, {"ogrinfo", "--format", "SEGDB"});
+  const RunResult format = run(dir, {"ogrinfo", "--format", "SEGDB"});
   EXPECT_EQ(format.exitStatus, 0) << format.output;
   const std::string topic = lineStartingWith(format.output, "  Help Topic: ");
   std::smatch page;
@@ -390,15 +396,15 @@ TEST(OgrToolsTest, DriverNamesItsManualPageDialectsAndOpenOption) {
   EXPECT_THAT(linesOf(format.output), Contains("  Supported SQL dialects: OGRSQL SQLITE"));
   EXPECT_THAT(format.output, HasSubstr("<Option name=\"SRS\""));
 
-  const ToolRun nad27 = run(dir, {"ogrinfo", "-ro", "-so", "-oo", "SRS=EPSG:4267", "GRID1.NDX",
-                                  "GRID1"});
+  const RunResult nad27 =
+      run(dir, {"ogrinfo", "-ro", "-so", "-oo", "SRS=EPSG:4267", "GRID1.NDX", "GRID1"});
   EXPECT_EQ(nad27.exitStatus, 0) << nad27.output;
   EXPECT_THAT(linesOf(nad27.output), IsSupersetOf({"    ID[\"EPSG\",4267]]",
                                                   "Data axis to CRS axis mapping: 2,1",
                                                   "  TITLE=GRID1", "  COMPLETE=YES"}))
       << nad27.output;
   EXPECT_THAT(nad27.output, Not(HasSubstr("Warning"))) << nad27.output;
-  const ToolRun unknown = run(dir, {"ogrinfo", "-ro", "-so", "-oo", "SPEED=11", "GRID1.NDX"});
+  const RunResult unknown = run(dir, {"ogrinfo", "-ro", "-so", "-oo", "SPEED=11", "GRID1.NDX"});
   EXPECT_THAT(unknown.output, HasSubstr("driver SEGDB does not support open option SPEED"));
 }
 

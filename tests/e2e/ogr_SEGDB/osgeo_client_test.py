@@ -3,8 +3,10 @@
 through the built plugin: the data set's file list names both files as they
 are spelt, in every letter case the driver opens; a data base without its
 coordinate file is refused with the driver's message naming that file; the
-layer carries TITLE and COMPLETE. Skipped (status 77) where the bindings
-are missing.
+layer carries TITLE and COMPLETE. Written through osgeo: coordinates in the
+GIS order (longitude, easting first) whatever axis order the system that
+ImportFromEPSG gives declares; a layer without a geometry field refused with
+the reason. Skipped (status 77) where the bindings are missing.
 
     osgeo_client_test.py TALVIK PLUGIN_DIR
 """
@@ -16,7 +18,7 @@ import unittest
 import client_support as client
 
 try:
-    from osgeo import gdal
+    from osgeo import gdal, ogr, osr
 except ImportError as error:
     client.skip(f"GDAL's Python bindings are missing ({error}); Debian's python3-gdal "
                 "provides them")
@@ -68,6 +70,53 @@ class OsgeoClientTest(unittest.TestCase):
         self.assertEqual(str(refused.exception),
                          f"{index}: its coordinate file {os.path.join(folder, 'GRID1.LSF')} "
                          "cannot be opened: No such file or directory")
+
+
+    def test_coordinates_are_taken_in_gis_order(self):
+        # Wellington in New Zealand's EPSG:2193, whose axes are northing,
+        # easting; EPSG:4326's are latitude, longitude.
+        wellington = [(174.7761995, -41.2865043), (174.7904091, -41.2672131)]
+        cases = [
+            (4326, False, [(-105.0, 40.0), (-104.5, 40.5)], [(-105.0, 40.0), (-104.5, 40.5)]),
+            (4326, True, [(-105.0, 40.0), (-104.5, 40.5)], [(-105.0, 40.0), (-104.5, 40.5)]),
+            (2193, False, [(1748735.5, 5427916.0), (1749969.6, 5430033.3)], wellington),
+            (2193, True, [(1748735.5, 5427916.0), (1749969.6, 5430033.3)], wellington),
+        ]
+        for epsg, on_geometry, given, expected in cases:
+            with self.subTest(epsg=epsg, on_geometry=on_geometry):
+                folder = tempfile.mkdtemp(dir=self.folder.name)
+                index = os.path.join(folder, "LINES.NDX")
+                srs = osr.SpatialReference()
+                srs.ImportFromEPSG(epsg)
+                dataset = gdal.GetDriverByName("SEGDB").Create(index, 0, 0, 0, gdal.GDT_Unknown)
+                layer = dataset.CreateLayer("lines", srs, ogr.wkbLineString)
+                feature = ogr.Feature(layer.GetLayerDefn())
+                line = ogr.Geometry(ogr.wkbLineString)
+                for x, y in given:
+                    line.AddPoint_2D(x, y)
+                if on_geometry:
+                    line.AssignSpatialReference(srs)
+                feature.SetGeometry(line)
+                layer.CreateFeature(feature)
+                feature = layer = dataset = None
+                dataset = gdal.OpenEx(index, gdal.OF_VECTOR)
+                read = dataset.GetLayer(0).GetNextFeature()
+                points = read.GetGeometryRef().GetPoints()
+                self.assertEqual(len(points), len(expected))
+                for (x, y), (longitude, latitude) in zip(points, expected):
+                    self.assertAlmostEqual(x, longitude, places=5)
+                    self.assertAlmostEqual(y, latitude, places=5)
+
+    def test_layer_without_geometry_field_is_refused(self):
+        folder = tempfile.mkdtemp(dir=self.folder.name)
+        dataset = gdal.GetDriverByName("SEGDB").Create(os.path.join(folder, "TABLE.NDX"), 0, 0,
+                                                       0, gdal.GDT_Unknown)
+        with self.assertRaises(RuntimeError) as refused:
+            dataset.CreateLayer("towns", None, ogr.wkbNone)
+        self.assertEqual(str(refused.exception),
+                         "SEGDB: layer towns has no geometry field: a segment data base holds "
+                         "lines and rings, and cannot store a table of attributes alone")
+        dataset = None
 
 
 if __name__ == "__main__":

@@ -32,6 +32,14 @@ class OsgeoCommitTest(unittest.TestCase):
         gdal.AllRegister()
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # a refused write, not a signal
 
+    @staticmethod
+    def contents(folder):
+        found = []
+        for name in ("GRID1.NDX", "GRID1.LSF"):
+            with open(os.path.join(folder, name), "rb") as file:
+                found.append(file.read())
+        return found
+
     def write_lines(self, layer):
         """30 lines of 100 points: 48,000 bytes of coordinate records, held in buffers."""
         for line in range(30):
@@ -49,8 +57,7 @@ class OsgeoCommitTest(unittest.TestCase):
                     if append:
                         run = client.run_talvik(folder)
                         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-                        before = [open(os.path.join(folder, n), "rb").read()
-                                  for n in ("GRID1.NDX", "GRID1.LSF")]
+                        before = self.contents(folder)
                         dataset = gdal.OpenEx(os.path.join(folder, "GRID1.NDX"),
                                               gdal.OF_VECTOR | gdal.OF_UPDATE)
                         layer = dataset.GetLayer(0)
@@ -75,9 +82,7 @@ class OsgeoCommitTest(unittest.TestCase):
                     del layer
                     dataset = None
                     if append:
-                        after = [open(os.path.join(folder, n), "rb").read()
-                                 for n in ("GRID1.NDX", "GRID1.LSF")]
-                        self.assertEqual(after, before)
+                        self.assertEqual(self.contents(folder), before)
                     else:
                         self.assertEqual(sorted(os.listdir(folder)), [])
 

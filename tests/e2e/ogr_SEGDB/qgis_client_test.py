@@ -3,7 +3,9 @@
 talvik through the built plugin (GDAL_DRIVER_PATH): a valid layer with the
 grid's feature count, extent, coordinate system and title; and a render of a
 zoomed window shows the grid's lines where they belong and nothing between
-them. Skipped (status 77) where PyQGIS is missing.
+them. QGIS's file writer puts lines of New Zealand's northing-first system
+where they belong, and is refused a table without geometry with the reason.
+Skipped (status 77) where PyQGIS is missing.
 
     qgis_client_test.py TALVIK PLUGIN_DIR
 """
@@ -15,8 +17,9 @@ import client_support as client
 
 os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
 try:
-    from qgis.core import (QgsApplication, QgsMapRendererSequentialJob, QgsMapSettings,
-                           QgsPointXY, QgsRectangle, QgsVectorLayer)
+    from qgis.core import (QgsApplication, QgsCoordinateTransformContext, QgsFeature,
+                           QgsGeometry, QgsMapRendererSequentialJob, QgsMapSettings,
+                           QgsPointXY, QgsRectangle, QgsVectorFileWriter, QgsVectorLayer)
     from qgis.PyQt.QtCore import QSize
     from qgis.PyQt.QtGui import QColor
 except ImportError as error:
@@ -44,6 +47,38 @@ class QgisClientTest(unittest.TestCase):
         del cls.layer
         cls.app.exitQgis()
         cls.folder.cleanup()
+
+    def test_file_writer_puts_lines_where_they_belong_and_refuses_a_table(self):
+        options = QgsVectorFileWriter.SaveVectorOptions()
+        options.driverName = "SEGDB"
+        with tempfile.TemporaryDirectory() as folder:
+            # Wellington in EPSG:2193, whose axes are northing, easting.
+            lines = QgsVectorLayer("LineString?crs=EPSG:2193&field=code:integer", "lines",
+                                   "memory")
+            feature = QgsFeature(lines.fields())
+            feature.setAttributes([4])
+            feature.setGeometry(QgsGeometry.fromWkt(
+                "LINESTRING (1748735.5 5427916, 1749969.6 5430033.3)"))
+            lines.dataProvider().addFeatures([feature])
+            index = os.path.join(folder, "WELL.NDX")
+            written = QgsVectorFileWriter.writeAsVectorFormatV3(
+                lines, index, QgsCoordinateTransformContext(), options)
+            self.assertEqual(written[0], QgsVectorFileWriter.NoError, written)
+            read = QgsVectorLayer(index, "well", "ogr")
+            self.assertEqual([(f.geometry().asWkt(6), f["code"]) for f in read.getFeatures()],
+                             [("LineString (174.776199 -41.286504, 174.790409 -41.267213)", 4)])
+            del read
+
+            table = QgsVectorLayer("None?field=name:string", "towns", "memory")
+            feature = QgsFeature(table.fields())
+            feature.setAttributes(["North"])
+            table.dataProvider().addFeatures([feature])
+            refused = QgsVectorFileWriter.writeAsVectorFormatV3(
+                table, os.path.join(folder, "TOWNS.NDX"), QgsCoordinateTransformContext(),
+                options)
+            self.assertNotEqual(refused[0], QgsVectorFileWriter.NoError)
+            self.assertIn("SEGDB: layer TOWNS has no geometry field: a segment data base holds "
+                          "lines and rings", refused[1])
 
     def test_layer_has_the_grids_count_extent_crs_and_title(self):
         layer = self.layer

@@ -42,8 +42,11 @@ class QgisEditingTest(unittest.TestCase):
         self.folder.cleanup()
 
     def files(self):
-        return [open(os.path.join(self.folder.name, name), "rb").read()
-                for name in ("GRID1.NDX", "GRID1.LSF")]
+        contents = []
+        for name in ("GRID1.NDX", "GRID1.LSF"):
+            with open(os.path.join(self.folder.name, name), "rb") as file:
+                contents.append(file.read())
+        return contents
 
     def commit(self, codes):
         """An edit session adding one line per code; commitChanges' result and errors."""

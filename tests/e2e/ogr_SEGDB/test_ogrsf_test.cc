@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,7 +17,6 @@
 #include "tests/support/generic_database.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_grids.h"
-#include "tests/support/tool_run.h"
 
 namespace talvik::e2e {
 namespace {
@@ -28,8 +28,7 @@ using ::testing::Not;
 
 TEST(TestOgrsfTest, EveryCheckPassesOnTheExampleAndOnAGenericDataBase) {
 #ifndef TALVIK_TEST_OGRSF_PROGRAM
-  GTEST_SKIP() << "test_ogrsf was not built: no GDAL source of this GDAL's version was found "
-                  "(gdal/fetch_gdal_source.sh fetches it, see gdal/test_ogrsf.cmake)";
+  GTEST_SKIP() << TALVIK_TEST_OGRSF_MISSING;
 #else
   struct Case {
     const char* label;
@@ -47,7 +46,11 @@ TEST(TestOgrsfTest, EveryCheckPassesOnTheExampleAndOnAGenericDataBase) {
     writeDatabase(dir, c.bytes, name);
     const std::vector<std::string> command = {TALVIK_TEST_OGRSF_PROGRAM, "-ro", "-fsf",
                                               name + ".NDX"};
-    const ToolRun run = runTool(command, dir.path());
+    const RunResult run = runProgram({.program = command[0],
+                                      .arguments = {command.begin() + 1, command.end()},
+                                      .workingDir = dir.path(),
+                                      .deadline = std::chrono::minutes(1),
+                                      .environment = gdalEnvironment()});
     ASSERT_FALSE(run.timedOut) << commandLine(command);
     EXPECT_EQ(run.signal, 0) << run.output;
     EXPECT_EQ(run.exitStatus, 0) << run.output;

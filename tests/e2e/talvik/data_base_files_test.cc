@@ -60,7 +60,7 @@ class HeldLock {
 
 // A complete data base GRID1 written by a first run.
 void writeDataBase(const TempDir& dir) {
-  const ProgramRun first = runProgram(dir, typicalAnswers(false));
+  const RunResult first = runProgram({.workingDir = dir.path(), .input = typicalAnswers(false)});
   ASSERT_EQ(first.exitStatus, 0) << first.output;
   ASSERT_EQ(dir.contents("GRID1.NDX").size(), 260U);
 }
@@ -77,7 +77,8 @@ TEST(DataBaseFilesTest, DataBaseHeldByAnotherRunIsPermissionDenied) {
   {
     HeldLock other(dir.file("GRID1.NDX"));
     ASSERT_TRUE(other.held());
-    const ProgramRun run = runProgram(dir, "GRID1\n\n", std::chrono::seconds(10));
+    const RunResult run = runProgram(
+        {.workingDir = dir.path(), .input = "GRID1\n\n", .deadline = std::chrono::seconds(10)});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr(example::retryMessage(70) + "E\nNTER OUTPUT DATA BASE: "));
@@ -85,7 +86,7 @@ TEST(DataBaseFilesTest, DataBaseHeldByAnotherRunIsPermissionDenied) {
   {
     HeldLock other(dir.file("GRID1.LSF"));
     ASSERT_TRUE(other.held());
-    const ProgramRun run = runProgram(dir, typicalAnswers(true));
+    const RunResult run = runProgram({.workingDir = dir.path(), .input = typicalAnswers(true)});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 70) << run.output;
     EXPECT_THAT(run.output, HasSubstr(fatalReport("Permission denied")));
@@ -94,7 +95,7 @@ TEST(DataBaseFilesTest, DataBaseHeldByAnotherRunIsPermissionDenied) {
   EXPECT_EQ(dir.contents("GRID1.LSF"), coordinates);
 
   // Once the other run has let go, the data base is written again.
-  const ProgramRun run = runProgram(dir, typicalAnswers(true));
+  const RunResult run = runProgram({.workingDir = dir.path(), .input = typicalAnswers(true)});
   EXPECT_EQ(run.exitStatus, 0) << run.output;
   EXPECT_EQ(dir.contents("GRID1.NDX"), index);
 }
@@ -105,8 +106,9 @@ TEST(DataBaseFilesTest, DataBaseHeldByAnotherRunIsPermissionDenied) {
 TEST(DataBaseFilesTest, SecondRunOnADataBaseBeingWrittenIsRetried) {
   TempDir dir;
   // 1,690,000 coordinate records: seconds of writing.
-  StartedRun first(dir, "GRID1\nLARGE\n5\n40,0,0,N\n41,0,0,N\n0,0,10\n106,0,0,W\n105,0,0,W\n"
-                        "0,0,10\n");
+  StartedRun first({.workingDir = dir.path(),
+                    .input = "GRID1\nLARGE\n5\n40,0,0,N\n41,0,0,N\n0,0,10\n106,0,0,W\n105,0,0,W\n"
+                             "0,0,10\n"});
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (first.running() && !dir.exists("GRID1.LSF") && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -115,7 +117,8 @@ TEST(DataBaseFilesTest, SecondRunOnADataBaseBeingWrittenIsRetried) {
   ASSERT_TRUE(first.stop());
   const std::size_t written = dir.contents("GRID1.LSF").size();
 
-  const ProgramRun second = runProgram(dir, "GRID1\n\n", std::chrono::seconds(10));
+  const RunResult second = runProgram(
+      {.workingDir = dir.path(), .input = "GRID1\n\n", .deadline = std::chrono::seconds(10)});
   ASSERT_FALSE(second.timedOut);
   EXPECT_EQ(second.exitStatus, 0) << second.output;
   EXPECT_THAT(second.output, HasSubstr(example::retryMessage(70) + "E\nNTER OUTPUT DATA BASE: "));
@@ -128,7 +131,7 @@ TEST(DataBaseFilesTest, DanglingLinkInPlaceOfTheIndexFileIsRefused) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("elsewhere"));
   std::filesystem::create_symlink("elsewhere/created", dir.file("GRID1.NDX"));
-  const ProgramRun run = runProgram(dir, typicalAnswers(false));
+  const RunResult run = runProgram({.workingDir = dir.path(), .input = typicalAnswers(false)});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 75) << run.output;
   EXPECT_THAT(run.output, HasSubstr(fatalReport("Path/File access error")));
@@ -150,7 +153,8 @@ TEST(DataBaseFilesTest, ReadOnlyCoordinateFileLeavesTheDataBaseIntact) {
   const std::vector<std::uint8_t> index = dir.contents("GRID1.NDX");
   const std::vector<std::uint8_t> coordinates = dir.contents("GRID1.LSF");
 
-  const ProgramRun run = runProgramAsUser(dir, typicalAnswers(true), kNobody);
+  const RunResult run =
+      runProgram({.workingDir = dir.path(), .input = typicalAnswers(true), .asUser = kNobody});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 75) << run.output;
   EXPECT_THAT(run.output, HasSubstr("A FILE WITH THE NAME OF GRID1 ALREADY EXISTS"));
@@ -164,14 +168,14 @@ TEST(DataBaseFilesTest, ReadOnlyCoordinateFileLeavesTheDataBaseIntact) {
 TEST(DataBaseFilesTest, FailedOpenLeavesNoEmptyIndexFileBehind) {
   TempDir dir;
   ASSERT_EQ(::mkdir(dir.file("GRID1.LSF").c_str(), 0700), 0);
-  const ProgramRun run = runProgram(dir, typicalAnswers(false));
+  const RunResult run = runProgram({.workingDir = dir.path(), .input = typicalAnswers(false)});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 75) << run.output;
   EXPECT_THAT(run.output, HasSubstr(fatalReport("Path/File access error")));
   EXPECT_FALSE(dir.exists("GRID1.NDX"));
 
   dir.write("GRID1.NDX", "");
-  const ProgramRun again = runProgram(dir, typicalAnswers(true));
+  const RunResult again = runProgram({.workingDir = dir.path(), .input = typicalAnswers(true)});
   EXPECT_EQ(again.exitStatus, 75) << again.output;
   EXPECT_TRUE(dir.exists("GRID1.NDX"));
 }
@@ -188,16 +192,20 @@ TEST(DataBaseFilesTest, LimitOfOpenFilesFailsBeforeTheDataBaseOrNotAtAll) {
   GTEST_SKIP() << "not under the sanitizers";
 #endif
   TempDir reference;
-  auto referenceRun = std::async(std::launch::async,
-                                 [&] { return runProgram(reference, typicalAnswers(false)); });
+  auto referenceRun = std::async(std::launch::async, [&] {
+    return runProgram({.workingDir = reference.path(), .input = typicalAnswers(false)});
+  });
   constexpr int kFewest = 4, kMost = 14;
   std::vector<std::unique_ptr<TempDir>> dirs;
-  std::vector<std::future<ProgramRun>> runs;
+  std::vector<std::future<RunResult>> runs;
   for (int limit = kFewest; limit <= kMost; ++limit) {
     dirs.push_back(std::make_unique<TempDir>());
     const std::string nofile = "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit);
     runs.push_back(std::async(std::launch::async, [&dir = *dirs.back(), nofile] {
-      return runProgramLaunchedBy(dir, typicalAnswers(false), {"/usr/bin/prlimit", nofile, "--"});
+      return runProgram({.program = "/usr/bin/prlimit",
+                         .arguments = {nofile, "--", TALVIK_PROGRAM},
+                         .workingDir = dir.path(),
+                         .input = typicalAnswers(false)});
     }));
   }
   ASSERT_EQ(referenceRun.get().exitStatus, 0);
@@ -205,7 +213,7 @@ TEST(DataBaseFilesTest, LimitOfOpenFilesFailsBeforeTheDataBaseOrNotAtAll) {
   bool succeeded = false;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE("--nofile=" + std::to_string(kFewest + static_cast<int>(i)));
-    const ProgramRun run = runs[i].get();
+    const RunResult run = runs[i].get();
     const TempDir& dir = *dirs[i];
     ASSERT_FALSE(run.timedOut);
     if (run.exitStatus == 127) continue;  // too few even to load the program's libraries

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -26,23 +27,14 @@ long long procField(pid_t pid, const char* name, const std::string& key) {
   return -1;
 }
 
-// The environment of this process, with AddressSanitizer told to keep
-// only a little freed memory in quarantine: otherwise a sanitized program
-// that allocates and frees as it goes grows by what it freed, and memory
-// that grows with the input could not be told from it.
-std::vector<std::string> childEnvironment() {
-  std::vector<std::string> entries;
-  std::string sanitizer = "ASAN_OPTIONS=";
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    if (text.compare(0, sanitizer.size(), sanitizer) == 0) {
-      sanitizer = text + ":";
-    } else {
-      entries.push_back(text);
-    }
-  }
-  entries.push_back(sanitizer + "quarantine_size_mb=1");
-  return entries;
+// AddressSanitizer told to keep only a little freed memory in quarantine:
+// otherwise a sanitized program that allocates and frees as it goes grows
+// by what it freed, and memory that grows with the input could not be told
+// from it.
+std::string sanitizerOptions() {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (given != nullptr ? std::string(given) + ":" : "") +
+         "quarantine_size_mb=1";
 }
 
 }  // namespace
@@ -50,22 +42,11 @@ std::vector<std::string> childEnvironment() {
 LiveRun::LiveRun(const TempDir& dir, const std::function<bool()>& setUpInput) {
   int fds[2];
   if (::pipe(fds) != 0) return;
-  char program[] = TALVIK_PROGRAM;
-  char* arguments[] = {program, nullptr};
-  std::vector<std::string> environment = childEnvironment();
-  std::vector<char*> environmentPointers;
-  for (std::string& entry : environment) environmentPointers.push_back(entry.data());
-  environmentPointers.push_back(nullptr);
-  child_ = ::fork();
-  if (child_ == 0) {
-    ::dup2(fds[1], STDOUT_FILENO);
-    ::dup2(fds[1], STDERR_FILENO);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    if (!setUpInput() || ::chdir(dir.path().c_str()) != 0) ::_exit(125);
-    ::execve(program, arguments, environmentPointers.data());
-    ::_exit(126);
-  }
+  ChildStreams streams;
+  streams.output = fds[1];
+  streams.errors = fds[1];
+  streams.setUp = setUpInput;
+  child_ = start({.workingDir = dir.path(), .environment = {sanitizerOptions()}}, streams);
   ::close(fds[1]);
   out_ = fds[0];
 }

@@ -28,7 +28,8 @@ std::string answers(const std::vector<std::string>& lines) {
 
 TEST(RedirectedRunTest, TypicalRunWritesTheExampleDataBase) {
   TempDir dir;
-  const ProgramRun run = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"));
+  const RunResult run =
+      runProgram({.workingDir = dir.path(), .input = readText(TALVIK_EXAMPLES_DIR "/grid1.txt")});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 0) << run.output;
 
@@ -75,9 +76,10 @@ TEST(RedirectedRunTest, TypicalRunWritesTheExampleDataBase) {
 
 TEST(RedirectedRunTest, ZeroSpacingEndsWithDivisionByZeroInLine610) {
   TempDir dir;
-  const ProgramRun run = runProgram(
-      dir, answers({"GRID1", "T", "5", "40,0,0,N", "41,0,0,N", "0,0,0", "106,0,0,W", "105,0,0,W",
-                    "0,30,0"}));
+  const RunResult run =
+      runProgram({.workingDir = dir.path(),
+                  .input = answers({"GRID1", "T", "5", "40,0,0,N", "41,0,0,N", "0,0,0", "106,0,0,W",
+                                    "105,0,0,W", "0,30,0"})});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 11);
   EXPECT_TRUE(std::regex_search(
@@ -95,8 +97,9 @@ TEST(RedirectedRunTest, ZeroSpacingEndsWithDivisionByZeroInLine610) {
 // raises SIGXFSZ); the transcript stays below it.
 TEST(RedirectedRunTest, FileSizeLimitIsDiskFull) {
   TempDir dir;
-  const ProgramRun run = runProgram(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"),
-                                    std::chrono::seconds(20), 1024);
+  const RunResult run = runProgram({.workingDir = dir.path(),
+                                    .input = readText(TALVIK_EXAMPLES_DIR "/grid1.txt"),
+                                    .fileSizeLimit = 1024});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 61) << run.output;
   EXPECT_THAT(run.output, HasSubstr("\nDisk full in line 7470 of module TALVIK   at address "));
@@ -124,7 +127,8 @@ TEST(RedirectedRunTest, RefusedStandardOutputIsSaidOnceAndNeverASuccess) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    const ProgramRun run = runProgramWithOutputTo(dir, c.input, "/dev/full");
+    const RunResult run =
+        runProgram({.workingDir = dir.path(), .input = c.input, .standardOutput = "/dev/full"});
     ASSERT_FALSE(run.timedOut) << c.name;
     EXPECT_EQ(run.exitStatus, c.status) << c.name;
     EXPECT_EQ(run.output, "talvik: standard output: No space left on device\n") << c.name;
@@ -151,8 +155,9 @@ TEST(RedirectedRunTest, HelpAndVersionEndAtOnceAndOtherArgumentsAreRefused) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    const ProgramRun run =
-        runProgramWithArguments(dir, readText(TALVIK_EXAMPLES_DIR "/grid1.txt"), c.arguments);
+    const RunResult run = runProgram({.arguments = c.arguments,
+                                      .workingDir = dir.path(),
+                                      .input = readText(TALVIK_EXAMPLES_DIR "/grid1.txt")});
     ASSERT_FALSE(run.timedOut) << c.arguments[0];
     EXPECT_EQ(run.exitStatus, c.status) << c.arguments[0];
     EXPECT_THAT(run.output, ::testing::StartsWith(c.output));
@@ -163,7 +168,7 @@ TEST(RedirectedRunTest, HelpAndVersionEndAtOnceAndOtherArgumentsAreRefused) {
 
 TEST(RedirectedRunTest, InputEndingEarlyIsFailure62) {
   TempDir dir;
-  const ProgramRun run = runProgram(dir, answers({"GRID1", "T"}));
+  const RunResult run = runProgram({.workingDir = dir.path(), .input = answers({"GRID1", "T"})});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 62);
   EXPECT_THAT(run.output, HasSubstr("Input past end of file in line 610 of module TALVIK   at address "));
@@ -172,11 +177,11 @@ TEST(RedirectedRunTest, InputEndingEarlyIsFailure62) {
 
 TEST(RedirectedRunTest, RefusedGridAsksForANewNameAndEndsAtTheEmptyName) {
   TempDir dir;
-  const ProgramRun run = runProgram(
-      dir,
-      answers({"GRID1", "T", "5", "40,0,0,N", "41,0,0,N", "0,30,0", "106,0,0,W", "105,0,0,W",
-               "0,0,3", ""}),
-      std::chrono::seconds(10));
+  const RunResult run =
+      runProgram({.workingDir = dir.path(),
+                  .input = answers({"GRID1", "T", "5", "40,0,0,N", "41,0,0,N", "0,30,0",
+                                    "106,0,0,W", "105,0,0,W", "0,0,3", ""}),
+                  .deadline = std::chrono::seconds(10)});
   ASSERT_FALSE(run.timedOut) << run.output;
   EXPECT_EQ(run.exitStatus, 0);
   const std::vector<std::string> lines = linesOf(run.output);
@@ -190,7 +195,8 @@ TEST(RedirectedRunTest, RefusedGridAsksForANewNameAndEndsAtTheEmptyName) {
 TEST(RedirectedRunTest, ExistingDataBaseIsKeptUnlessYIsAnswered) {
   TempDir dir;
   dir.write("GRID1.NDX", "old index");
-  const ProgramRun run = runProgram(dir, answers({"grid1", "YES", ""}));
+  const RunResult run =
+      runProgram({.workingDir = dir.path(), .input = answers({"grid1", "YES", ""})});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_THAT(linesOf(run.output),
@@ -216,7 +222,9 @@ TEST(RedirectedRunTest, RefusedExistenceTestGivesTheRetryMessage) {
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.file("PIPE.NDX").c_str(), 0600), 0);
     ASSERT_EQ(::mkdir(dir.file("DIR.NDX").c_str(), 0700), 0);
-    const ProgramRun run = runProgram(dir, answers({c.name, ""}), std::chrono::seconds(10));
+    const RunResult run = runProgram({.workingDir = dir.path(),
+                                      .input = answers({c.name, ""}),
+                                      .deadline = std::chrono::seconds(10)});
     ASSERT_FALSE(run.timedOut) << c.name;
     EXPECT_EQ(run.exitStatus, 0) << c.name;
     const std::string message = example::retryMessage(c.code);

@@ -182,7 +182,7 @@ TEST(TerminalNameTest, TheSameNameTypedOrReadNamesTheSameFiles) {
   for (const std::string& answer : answers) text += answer + "\n";
   TempDir read;
   ::setenv("LC_ALL", "C.UTF-8", 1);
-  const ProgramRun run = runProgram(read, text);
+  const RunResult run = runProgram({.workingDir = read.path(), .input = text});
   ::unsetenv("LC_ALL");
   ASSERT_EQ(run.exitStatus, 0) << run.output;
   // The transcript shows the name as typed too.
