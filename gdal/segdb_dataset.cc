@@ -247,12 +247,13 @@ OGRLayer* SegdbDataset::ICreateLayer(const char* name, OGRSpatialReference* crs,
 #if SEGDB_GDAL_3_7
 CPLErr SegdbDataset::FlushCache(bool atClosing) {
   const CPLErr flushed = GDALDataset::FlushCache(atClosing);
+  if (layer_ == nullptr) return flushed;  // closed
   return layer_->SyncToDisk() == OGRERR_NONE ? flushed : CE_Failure;
 }
 #else
 void SegdbDataset::FlushCache(bool atClosing) {
   GDALDataset::FlushCache(atClosing);
-  layer_->SyncToDisk();
+  if (layer_ != nullptr) layer_->SyncToDisk();
 }
 #endif
 

@@ -27,7 +27,7 @@ class SegdbDataset final : public GDALDataset {
   // REQUIRES: identifySegdb(openInfo) is TRUE.
   static GDALDataset* open(GDALOpenInfo* openInfo);
 
-  int GetLayerCount() SEGDB_CONST_3_12 override { return 1; }
+  int GetLayerCount() SEGDB_CONST_3_12 override { return layer_ ? 1 : 0; }  // 0 once closed
 #if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 12, 0)
   using GDALDataset::GetLayer;
   const OGRLayer* GetLayer(int index) const override;
