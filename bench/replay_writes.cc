@@ -26,6 +26,7 @@ class CapturedFile final : public WritableFile {
   int lock() override { return 0; }
   int testLock() override { return 0; }
   int removeIfEmpty() override { return 0; }
+  int truncate(std::uint64_t) override { return 0; }
   int close() override { return 0; }
 
  protected:

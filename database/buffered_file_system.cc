@@ -26,6 +26,17 @@ class BufferedFile final : public WritableFile {
     if (!buffer_.empty()) return ENOTEMPTY;
     return below_->removeIfEmpty();
   }
+  // The buffered bytes from `length` on are dropped, the rest handed on.
+  int truncate(std::uint64_t length) override {
+    if (start_ >= length) {
+      buffer_.clear();
+    } else if (start_ + buffer_.size() > length) {
+      buffer_.resize(static_cast<std::size_t>(length - start_));
+    }
+    const int flushed = flushError();
+    const int cut = below_->truncate(length);
+    return flushed != 0 ? flushed : cut;
+  }
   int close() override {
     const int flushed = flushError();
     const int closed = below_->close();

@@ -9,7 +9,8 @@
 // A refusal of a buffered write reaches the caller at the call that hands
 // the buffer on (a later write, the sync or the close): a short write there
 // as a short count of 0 bytes, any other refusal as its errno. The buffer's
-// bytes are then dropped.
+// bytes are then dropped. A cut (truncate) drops the buffered bytes from its
+// length on and hands the rest on before it cuts the file below.
 #ifndef TALVIK_DATABASE_BUFFERED_FILE_SYSTEM_H_
 #define TALVIK_DATABASE_BUFFERED_FILE_SYSTEM_H_
 

@@ -14,4 +14,12 @@ WriteResult WritableFile::afterRefusedStore(std::uint64_t offset,
   }
 }
 
+int testWriterLock(FileSystem& files, const std::string& path) {
+  OpenedWritable opened = files.open(path, OpenAccess::kReadOnly);
+  if (opened.error != 0) return opened.error;
+  const int locked = opened.file->testLock();
+  opened.file->close();
+  return locked;
+}
+
 }  // namespace talvik

@@ -66,7 +66,9 @@ class WritableFile {
 
   // Takes an exclusive advisory lock on the whole file, without waiting:
   // EWOULDBLOCK (EAGAIN) when another open of the file holds a lock, or when
-  // the file was removed from its directory meanwhile. The lock is released
+  // the file was removed from its directory meanwhile, or its path names
+  // another file by now (checked once the lock is held, so that a writer
+  // never fills a file that a delete has taken away). The lock is released
   // when the file is closed. Only data base writers lock; nobody waits.
   // REQUIRES: the file is open for writing.
   virtual int lock() = 0;
@@ -82,6 +84,11 @@ class WritableFile {
   // refusal (ENOTEMPTY when the file is not empty, ESTALE when the path
   // names another file).
   virtual int removeIfEmpty() = 0;
+
+  // Cuts the file to `length` bytes (a longer length extends it with zero
+  // bytes). Returns 0 or the errno of the refusal (EBADF on a file open for
+  // reading only).
+  virtual int truncate(std::uint64_t length) = 0;
 
   // Closes the file. Returns 0 or the errno of the refusal; the file is
   // released either way.
@@ -143,6 +150,12 @@ class FileSystem : public ReadableFiles {
 
   // From ReadableFiles: OpenedReadable openForReading(const std::string& path).
 };
+
+// Whether a writer (talvik, the GIS driver) holds the file at `path`
+// locked, tested without taking a lock: 0 when nobody does, EWOULDBLOCK when
+// one does, ENOENT when there is no such file, or the errno of a refused
+// test. The file is opened read-only and closed again at once.
+int testWriterLock(FileSystem& files, const std::string& path);
 
 }  // namespace talvik
 

@@ -23,6 +23,7 @@ class ScriptedFile final : public WritableFile {
   int lock() override { return 0; }
   int testLock() override { return 0; }
   int removeIfEmpty() override { return 0; }
+  int truncate(std::uint64_t) override { return 0; }
   int close() override { return 0; }
   std::size_t stores() const { return next_; }
 

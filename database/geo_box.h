@@ -30,6 +30,10 @@ inline GeoBox boxOfCorners(const CornerTable& corners) { return boxOfPoints(corn
 // A box's corners in file order: north-west, south-west, south-east,
 // north-east.
 CornerTable cornersOf(const GeoBox& box);
+// The same of a box that may be none: all zero then (an empty data base).
+inline CornerTable cornersOf(const std::optional<GeoBox>& box) {
+  return box ? cornersOf(*box) : CornerTable{};
+}
 
 // Widens `box` to hold `more` too; `more` itself where there was no box.
 void mergeBox(std::optional<GeoBox>& box, const GeoBox& more);

@@ -168,11 +168,27 @@ int PosixWritableFile::sync() {
 int PosixWritableFile::lock() {
   struct flock lock = wholeFile(F_WRLCK);
   if (::fcntl(descriptor_, F_OFD_SETLK, &lock) != 0) return errno;
-  // A file removed between the open and the lock was given up by the run
-  // that held it: whatever is written to it now is lost.
+  // A file removed (or replaced) between the open and the lock was given up
+  // by the run that held it, or by a delete: whatever is written to it now
+  // is lost, so the lock is let go again.
   struct stat status {};
+  struct stat named {};
   if (::fstat(descriptor_, &status) != 0) return errno;
-  return status.st_nlink == 0 ? EWOULDBLOCK : 0;
+  const bool gone = status.st_nlink == 0 || ::stat(path_.c_str(), &named) != 0 ||
+                    named.st_dev != status.st_dev || named.st_ino != status.st_ino;
+  if (!gone) return 0;
+  struct flock unlock = wholeFile(F_UNLCK);
+  ::fcntl(descriptor_, F_OFD_SETLK, &unlock);
+  return EWOULDBLOCK;
+}
+
+int PosixWritableFile::truncate(std::uint64_t length) {
+  if (length > kLastOffset) return EINVAL;
+  int result;
+  do {
+    result = ::ftruncate(descriptor_, static_cast<off_t>(length));
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
 }
 
 int PosixWritableFile::testLock() {

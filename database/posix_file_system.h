@@ -46,6 +46,7 @@ class PosixWritableFile : public WritableFile {
   int lock() final;
   int testLock() final;
   int removeIfEmpty() final;
+  int truncate(std::uint64_t length) final;  // ftruncate
   // The descriptor is released even when close reports a failure; EINTR
   // counts as success, since Linux has released the descriptor by then.
   int close() final;

@@ -217,12 +217,43 @@ TEST_F(PosixFileSystemTest, LockIsExclusiveNeverWaitsAndEndsWithTheClose) {
 
 // A file that its holder removed before this open got the lock is lost to
 // whoever writes it, so the lock counts as held.
-TEST_F(PosixFileSystemTest, LockOnARemovedFileIsRefused) {
-  write(path("A"), {});
+// A file removed, or replaced by another of its name, between the open and
+// the lock (or before the lock is taken again) is refused, and its lock let
+// go: its writer would fill a file that no reader finds.
+TEST_F(PosixFileSystemTest, LockOnARemovedOrReplacedFileIsRefused) {
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "removed");
+    write(path("A"), {});
+    const auto file = files.open(path("A"), OpenAccess::kReadWrite).file;
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->lock(), 0);
+    ASSERT_EQ(::unlink(path("A").c_str()), 0);
+    if (replaced) write(path("A"), {1, 2, 3});
+    EXPECT_EQ(file->lock(), EWOULDBLOCK);
+    ::unlink(path("A").c_str());
+  }
+}
+
+// The probe of a writer's lock: nobody, a writer, no such file.
+TEST_F(PosixFileSystemTest, TestWriterLockTellsWhetherAWriterHoldsTheFile) {
+  write(path("A"), {1});
+  EXPECT_EQ(testWriterLock(files, path("A")), 0);
+  const auto writer = files.open(path("A"), OpenAccess::kReadWrite).file;
+  ASSERT_EQ(writer->lock(), 0);
+  EXPECT_EQ(testWriterLock(files, path("A")), EWOULDBLOCK);
+  EXPECT_EQ(testWriterLock(files, path("B")), ENOENT);
+  EXPECT_EQ(read(path("A")), Bytes{1});
+}
+
+TEST_F(PosixFileSystemTest, TruncateCutsAndExtends) {
+  write(path("A"), {1, 2, 3, 4});
   const auto file = files.open(path("A"), OpenAccess::kReadWrite).file;
-  ASSERT_NE(file, nullptr);
-  ASSERT_EQ(::unlink(path("A").c_str()), 0);
-  EXPECT_EQ(file->lock(), EWOULDBLOCK);
+  ASSERT_EQ(file->truncate(2), 0);
+  EXPECT_EQ(read(path("A")), (Bytes{1, 2}));
+  ASSERT_EQ(file->truncate(3), 0);
+  EXPECT_EQ(read(path("A")), (Bytes{1, 2, 0}));
+  const auto reading = files.open(path("A"), OpenAccess::kReadOnly).file;
+  EXPECT_NE(reading->truncate(0), 0);
 }
 
 TEST_F(PosixFileSystemTest, RemoveIfEmptyTakesOnlyTheEmptyFileItOpened) {

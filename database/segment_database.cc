@@ -122,25 +122,75 @@ FailureCode SegmentDatabase::refusedWrite(OpenFile& file, const WriteResult& wri
 FailureCode SegmentDatabase::writeHeaders(float segmentCount, float pointHeaderCount,
                                           float lastPointRecord, std::string_view title,
                                           const CornerTable& corners) {
+  if (FailureCode f = writeIndexHeader(segmentCount, pointHeaderCount, lastPointRecord);
+      f.failed()) {
+    return f;
+  }
+  return writeTitleAndCorners(title, corners);
+}
+
+FailureCode SegmentDatabase::writeIndexHeader(float segmentCount, float pointHeaderCount,
+                                              float lastPointRecord) {
   RecordBuffer& header = index_.buffer;
   FailureCode failed = header.placeSingle(IndexHeaderRecord::segmentCount, segmentCount);
   if (failed.ok()) failed = header.placeSingle(IndexHeaderRecord::pointHeaderCount, pointHeaderCount);
   if (failed.ok()) failed = header.placeSingle(IndexHeaderRecord::lastPointRecord, lastPointRecord);
   if (failed.ok()) header.placeZeros(IndexHeaderRecord::reserved);
   if (failed.ok()) failed = writeRecord(index_, 1.0f);
-  if (failed.failed()) return failed;
+  return failed;
+}
 
+FailureCode SegmentDatabase::writeTitleAndCorners(std::string_view title,
+                                                  const CornerTable& corners) {
   coordinates_.buffer.placeText(TitleRecord::title, title);
-  if (failed = writeRecord(coordinates_, 1.0f); failed.failed()) return failed;
-
+  if (FailureCode failed = writeRecord(coordinates_, 1.0f); failed.failed()) return failed;
   for (std::size_t i = 0; i < corners.size(); ++i) {
     RecordBuffer& record = coordinates_.buffer;
-    failed = record.placeDouble(CornerRecord::latitude, corners[i].latitude);
+    FailureCode failed = record.placeDouble(CornerRecord::latitude, corners[i].latitude);
     if (failed.ok()) failed = record.placeDouble(CornerRecord::longitude, corners[i].longitude);
     if (failed.ok()) failed = writeRecord(coordinates_, static_cast<float>(i + 2));
     if (failed.failed()) return failed;
   }
   return kNoFailure;
+}
+
+FailureCode SegmentDatabase::cutFiles(std::uint64_t indexBytes, std::uint64_t coordinateBytes) {
+  if (!isOpen()) return failures::kBadFileNameOrNumber;
+  for (auto [file, length] : {std::pair{&coordinates_, coordinateBytes}, {&index_, indexBytes}}) {
+    if (const int error = file->file->truncate(length); error != 0) {
+      return failureFromErrno(FileOperation::kWrite, error);
+    }
+  }
+  return kNoFailure;
+}
+
+FailureCode SegmentDatabase::removeFiles() {
+  FailureCode failed = isOpen() ? kNoFailure : failures::kBadFileNameOrNumber;
+  for (OpenFile* file : {&coordinates_, &index_}) {
+    if (!file->isOpen()) continue;
+    int error = file->file->truncate(0);
+    if (error == 0) error = file->file->removeIfEmpty();
+    if (error == ESTALE || error == ENOENT) error = 0;
+    if (error != 0 && failed.ok()) failed = failureFromErrno(FileOperation::kWrite, error);
+  }
+  closeDatabase();
+  return failed;
+}
+
+FailureCode SegmentDatabase::confirmLocks() {
+  if (!isOpen()) return failures::kBadFileNameOrNumber;
+  for (OpenFile* file : {&index_, &coordinates_}) {
+    if (const int error = file->file->lock(); error != 0) {
+      return failureFromErrno(FileOperation::kLock, error);
+    }
+  }
+  return kNoFailure;
+}
+
+void SegmentDatabase::closeRemovingCreated() {
+  discardIfCreated(coordinates_);
+  discardIfCreated(index_);
+  closeDatabase();
 }
 
 FailureCode SegmentDatabase::syncFile(OpenFile& file) {

@@ -80,6 +80,35 @@ class SegmentDatabase {
   // REQUIRES: open.
   FailureCode writeHeaders(float segmentCount, float pointHeaderCount, float lastPointRecord,
                            std::string_view title, const CornerTable& corners);
+  // The two halves of writeHeaders: index record 1 alone (one write of one
+  // record), and coordinate records 1 to 5.
+  FailureCode writeIndexHeader(float segmentCount, float pointHeaderCount, float lastPointRecord);
+  FailureCode writeTitleAndCorners(std::string_view title, const CornerTable& corners);
+
+  // Cuts the index file to `indexBytes` and the coordinate file to
+  // `coordinateBytes`, dropping whatever was written beyond. Fails with the
+  // errno table's number of the refusal.
+  // REQUIRES: open.
+  FailureCode cutFiles(std::uint64_t indexBytes, std::uint64_t coordinateBytes);
+
+  // Removes both files from their directory while they are still locked
+  // (each cut to nothing, then removed when its path still names it: a file
+  // that is no longer there, or whose path names another file by now, is
+  // gone already), then closes them. For a creation that is given up; never for a data base
+  // that was there before.
+  // REQUIRES: open.
+  FailureCode removeFiles();
+
+  // Takes each file's lock again (WritableFile::lock), which also checks
+  // that its path still names it: fails with the lock's failure (70) when
+  // either file was removed or replaced meanwhile, so that a writer can
+  // tell, before it commits, that its records went to files no reader finds.
+  // REQUIRES: open.
+  FailureCode confirmLocks();
+
+  // Closes both files, first removing those that this open created while
+  // they are still empty.
+  void closeRemovingCreated();
 
   // Index record segmentNumber + 1.
   // Inline, like writePoint: they run for every record of a run.
@@ -109,6 +138,9 @@ class SegmentDatabase {
   // table's number (61 for a full medium or quota, 57 for an I/O error).
   // REQUIRES: open.
   FailureCode syncFiles();
+  // The same for one file alone.
+  FailureCode syncCoordinateFile() { return syncFile(coordinates_); }
+  FailureCode syncIndexFile() { return syncFile(index_); }
 
   // When this open created either file, makes their directory durable
   // (once per open, through the directory opened with the files); nothing

@@ -20,12 +20,15 @@ FailureCode writeProvisionalHeader(SegmentDatabase& database, std::string_view t
 FailureCode writeFinalHeader(SegmentDatabase& database, const SegmentCounts& counts,
                              std::string_view title, const CornerTable& corners) {
   if (FailureCode f = database.syncFiles(); f.failed()) return f;
-  if (FailureCode f = database.writeHeaders(counts.segmentCount, kPointHeaderCount,
-                                            counts.lastPointRecord, title, corners);
+  if (FailureCode f = database.writeTitleAndCorners(title, corners); f.failed()) return f;
+  if (FailureCode f = database.syncCoordinateFile(); f.failed()) return f;
+  // The commit: one write of the index header record.
+  if (FailureCode f = database.writeIndexHeader(counts.segmentCount, kPointHeaderCount,
+                                                counts.lastPointRecord);
       f.failed()) {
     return f;
   }
-  if (FailureCode f = database.syncFiles(); f.failed()) return f;
+  if (FailureCode f = database.syncIndexFile(); f.failed()) return f;
   return database.syncDirectory();
 }
 

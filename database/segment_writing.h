@@ -1,15 +1,30 @@
 // The order in which every writer of a segment data base (the graticule
 // generator, the GDAL driver) stores it, so that a power cut or a failure
-// anywhere leaves a data base that every reader takes for what it is:
+// anywhere leaves a data base that every reader takes for what it is.
+//
+// A new data base (talvik's run, a creation through GDAL):
 //   1. the provisional header (0 segments, last record 5), on the medium
 //      before any record is written over;
 //   2. the segments, each as its points and then its index entry, the
 //      points right behind the previous segment's, counted in single
 //      precision;
-//   3. every record on the medium, then the final header, on the medium in
-//      its turn, and the directory when the files were created.
+//   3. the commit (writeFinalHeader).
 // A run that stops between 1 and 3 leaves the provisional header in front
 // of whatever it stored.
+//
+// An append to a complete data base writes no provisional header:
+//   1. the new segments go behind the last records the header counts, over
+//      any stale tail;
+//   2. the commit.
+// Until the commit's header write, every reader finds the old data base,
+// complete; the new records are a stale tail behind it.
+//
+// The commit: every record on the medium; then the title and corner records
+// (the corners widened to the new points) written and on the medium; then
+// the index header record with the new counts, written as one write of its
+// 20 bytes at offset 0 and on the medium; then the directory when the files
+// were created. The header write is what makes the segments part of the
+// data base.
 #ifndef TALVIK_DATABASE_SEGMENT_WRITING_H_
 #define TALVIK_DATABASE_SEGMENT_WRITING_H_
 
@@ -32,20 +47,21 @@ struct SegmentCounts {
 // The index header's point header count: the records ahead of the points.
 inline constexpr float kPointHeaderCount = static_cast<float>(kHeaderRecords);
 
-// Step 1: the provisional header with this title and these corners, then
+// The provisional header with this title and these corners, then
 // both files synchronised.
 // REQUIRES: the data base is open.
 FailureCode writeProvisionalHeader(SegmentDatabase& database, std::string_view title,
                                    const CornerTable& corners);
 
-// Step 3: both files synchronised, the header with these counts, both files
-// synchronised again, then the directory (SegmentDatabase::syncDirectory).
-// Stops at the first failure.
+// The commit: both files synchronised; the title and corner records, the
+// coordinate file synchronised; the index header record with these counts,
+// the index file synchronised; then the directory (SegmentDatabase::syncDirectory). Stops
+// at the first failure.
 // REQUIRES: the data base is open.
 FailureCode writeFinalHeader(SegmentDatabase& database, const SegmentCounts& counts,
                              std::string_view title, const CornerTable& corners);
 
-// Step 2: segments one after the other behind the counts it starts from.
+// The segments, one after the other behind the counts it starts from.
 class SegmentAppender {
  public:
   explicit SegmentAppender(SegmentDatabase& database, SegmentCounts start = {})
@@ -81,6 +97,9 @@ class SegmentAppender {
   }
 
   const SegmentCounts& counts() const { return counts_; }
+  // Goes back to `counts` (a rolled-back transaction): the next segment
+  // follows them, over what was written behind them.
+  void restart(const SegmentCounts& counts) { counts_ = counts; }
 
  private:
   SegmentDatabase& database_;

@@ -36,8 +36,8 @@ TEST_F(SegmentWritingTest, HeadersAndSegmentsAreStoredInTheCrashSafeOrder) {
               ElementsAre("write A.NDX @0", "write A.LSF @0", "write A.LSF @16", "write A.LSF @32",
                           "write A.LSF @48", "write A.LSF @64", "sync A.LSF", "sync A.NDX",
                           "write A.LSF @80", "write A.LSF @96", "write A.NDX @20", "sync A.LSF",
-                          "sync A.NDX", "write A.NDX @0", "write A.LSF @0", "write A.LSF @16",
-                          "write A.LSF @32", "write A.LSF @48", "write A.LSF @64", "sync A.LSF",
+                          "sync A.NDX", "write A.LSF @0", "write A.LSF @16", "write A.LSF @32",
+                          "write A.LSF @48", "write A.LSF @64", "sync A.LSF", "write A.NDX @0",
                           "sync A.NDX", "syncdir ."));
   EXPECT_EQ(appender.counts().segmentCount, 1.0F);
   EXPECT_EQ(appender.counts().lastPointRecord, 7.0F);

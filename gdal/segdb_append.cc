@@ -2,8 +2,10 @@
 
 #include <cpl_string.h>
 
+#include <algorithm>
 #include <utility>
 
+#include "database/records.h"
 #include "database/segment_writing.h"
 #include "gdal/exception_barrier.h"
 #include "gdal/segdb_failure_text.h"
@@ -25,15 +27,33 @@ bool sameHeader(const DatabaseHeader& a, const DatabaseHeader& b) {
   return true;
 }
 
+bool sameCounts(const SegmentCounts& a, const SegmentCounts& b) {
+  return a.segmentCount == b.segmentCount && a.lastPointRecord == b.lastPointRecord;
+}
+
+// The lengths of both files that hold the records `counts` names.
+std::uint64_t indexBytesOf(const SegmentCounts& counts) {
+  return (static_cast<std::uint64_t>(counts.segmentCount) + 1) * kIndexRecordLength;
+}
+std::uint64_t coordinateBytesOf(const SegmentCounts& counts) {
+  return static_cast<std::uint64_t>(counts.lastPointRecord) * kCoordinateRecordLength;
+}
+
 }  // namespace
 
 SegdbAppend::SegdbAppend(std::string indexPath, std::string coordinatePath,
-                         const DatabaseHeader& header, const OGRSpatialReference* databaseCrs)
+                         const DatabaseHeader& header, const OGRSpatialReference* databaseCrs,
+                         FileSystem* files)
     : indexPath_(std::move(indexPath)),
       coordinatePath_(std::move(coordinatePath)),
       header_(header),
-      start_{header.segmentCount, header.lastPointRecord} {
+      start_{header.segmentCount, header.lastPointRecord},
+      committed_(start_),
+      committedLayer_{start_, {}, 0},
+      ownedFiles_(files == nullptr ? std::make_unique<VsiFileSystem>() : nullptr),
+      files_(files == nullptr ? *ownedFiles_ : *files) {
   if (databaseCrs != nullptr) databaseCrs_ = *databaseCrs;
+  if (header_.segmentCount > 0) openBox_ = boxOfCorners(header_.corners);
 }
 
 SegdbAppend::~SegdbAppend() {
@@ -50,6 +70,7 @@ bool SegdbAppend::makeLayer(const char* name, const OGRSpatialReference* crs,
       databaseCrs_ ? &*databaseCrs_ : nullptr);
   if (!layer->prepareTransformation()) return false;
   layer->beforeFirstWrite([this] { return begin(); });
+  layer->transactionsThrough(this);
   layer_ = std::move(layer);
   return true;
 }
@@ -78,7 +99,7 @@ OGRErr SegdbAppend::appendFeature(OGRFeature* feature, const OGRFeatureDefn& fie
   return layer_->CreateFeature(feature);
 }
 
-bool SegdbAppend::readHeader(DatabaseHeader& header) {
+bool SegdbAppend::readHeader(DatabaseHeader& header, DatabaseFiles* files) {
   std::unique_ptr<SegmentReader> reader;
   OpenedReadable index = files_.openForReading(indexPath_);
   OpenedReadable coordinates = files_.openForReading(coordinatePath_);
@@ -89,6 +110,7 @@ bool SegdbAppend::readHeader(DatabaseHeader& header) {
     return false;
   }
   header = reader->header();
+  if (files != nullptr) *files = reader->files();
   return true;
 }
 
@@ -106,9 +128,10 @@ bool SegdbAppend::begin() {
     return false;
   }
   // Under the lock: the header is still the one the open read (or the last
-  // commit wrote).
+  // commit wrote), and the files are as long as they are now.
   DatabaseHeader now;
-  const bool unchanged = readHeader(now) && sameHeader(now, header_);
+  DatabaseFiles lengths;
+  const bool unchanged = readHeader(now, &lengths) && sameHeader(now, header_);
   if (!unchanged) {
     failed_ = true;
     database_.closeDatabase();
@@ -117,78 +140,162 @@ bool SegdbAppend::begin() {
              indexPath_.c_str());
     return false;
   }
+  indexBytes_ = lengths.indexBytes;
+  coordinateBytes_ = lengths.coordinateBytes;
   begun_ = true;
-  if (FailureCode f = writeProvisionalHeader(database_, header_.title, header_.corners);
-      f.failed()) {
-    CPLError(CE_Failure, CPLE_FileIO, "%s: the header cannot be written: %s", indexPath_.c_str(),
-             failureTextWithNumber(f).c_str());
-    restoreHeader();
-    return false;
-  }
   return true;
 }
 
+void SegdbAppend::cutBack(const SegmentCounts& keep) {
+  if (!begun_) return;
+  // A full medium closes the file it refused: open both again.
+  FailureCode f = database_.isOpen() ? kNoFailure : database_.openFiles(indexPath_, coordinatePath_);
+  if (f.ok()) {
+    f = database_.cutFiles(std::max(indexBytes_, indexBytesOf(keep)),
+                           std::max(coordinateBytes_, coordinateBytesOf(keep)));
+  }
+  if (f.failed()) {
+    CPLError(CE_Failure, CPLE_FileIO,
+             "%s: the files could not be cut back to the last commit: %s; the data base is "
+             "complete, with a stale tail that the next append writes over",
+             indexPath_.c_str(), failureTextWithNumber(f).c_str());
+  }
+}
+
 void SegdbAppend::restoreHeader() {
-  // A full medium closes the file it refused: open both again (the header
-  // records lie within the files).
   FailureCode f = database_.isOpen() ? kNoFailure : database_.openFiles(indexPath_, coordinatePath_);
   if (f.ok()) f = database_.writeHeaders(header_.segmentCount, header_.pointHeaderCount,
                                          header_.lastPointRecord, header_.title, header_.corners);
   if (f.ok()) f = database_.syncFiles();
   if (f.failed()) {
-    CPLError(CE_Failure, CPLE_FileIO,
-             "%s: the old header could not be put back either: %s; the header stays provisional",
+    CPLError(CE_Failure, CPLE_FileIO, "%s: the header of the last commit could not be put back: %s",
              indexPath_.c_str(), failureTextWithNumber(f).c_str());
-  } else {
-    CPLError(CE_Failure, CPLE_AppDefined,
-             "%s: nothing was appended: the old header is back, the data base as it was",
-             indexPath_.c_str());
   }
 }
 
-void SegdbAppend::finish() {
-  if (finished_) return;
-  finished_ = true;
-  if (layer_ != nullptr) layer_->reportSkipped();
-  endRound();
+void SegdbAppend::goBackTo(const SegdbWriterLayer::Written& written) {
+  if (layer_ == nullptr) return;
+  layer_->goBackTo(written);
+  cutBack(written.counts);
 }
 
-bool SegdbAppend::endRound() {
-  if (!begun_) return false;
-  begun_ = false;
-  bool final = false;
+bool SegdbAppend::commitWritten() {
+  if (!begun_ || layer_ == nullptr) return !failed_;
   if (layer_->broken()) {
+    // The failure has been reported: back to the last commit.
+    layer_->goBackTo(committedLayer_);
+    cutBack(committed_);
+    return false;
+  }
+  if (sameCounts(layer_->counts(), committed_)) return true;
+  std::optional<GeoBox> box = openBox_;
+  if (layer_->box()) mergeBox(box, *layer_->box());
+  const CornerTable corners = cornersOf(box);
+  if (database_.confirmLocks().failed()) {
+    failed_ = true;
+    layer_->stopWriting();
+    CPLError(CE_Failure, CPLE_FileIO,
+             "%s: the files were removed or replaced by another program while they were "
+             "written; nothing is appended",
+             indexPath_.c_str());
+    return false;
+  }
+  if (FailureCode f = writeFinalHeader(database_, layer_->counts(), header_.title, corners);
+      f.failed()) {
+    CPLError(CE_Failure, CPLE_FileIO,
+             "%s: the append could not be committed: %s; the data base is as the last commit "
+             "left it",
+             indexPath_.c_str(), failureTextWithNumber(f).c_str());
+    failed_ = true;
     restoreHeader();
-  } else {
-    std::optional<GeoBox> box = layer_->box();
-    if (header_.segmentCount > 0) mergeBox(box, boxOfCorners(header_.corners));
-    const FailureCode f = writeFinalHeader(database_, layer_->counts(), header_.title,
-                                           box ? cornersOf(*box) : CornerTable{});
-    if (f.failed()) {
-      CPLError(CE_Failure, CPLE_FileIO, "%s: finishing the append failed: %s",
-               indexPath_.c_str(), failureTextWithNumber(f).c_str());
-      restoreHeader();
-    } else {
-      final = true;
+    layer_->goBackTo(committedLayer_);
+    cutBack(committed_);
+    layer_->stopWriting();
+    return false;
+  }
+  committed_ = layer_->counts();
+  committedLayer_ = layer_->written();
+  unreadCommit_ = true;
+  header_.segmentCount = committed_.segmentCount;
+  header_.lastPointRecord = committed_.lastPointRecord;
+  header_.corners = corners;
+  indexBytes_ = std::max(indexBytes_, indexBytesOf(committed_));
+  coordinateBytes_ = std::max(coordinateBytes_, coordinateBytesOf(committed_));
+  return true;
+}
+
+bool SegdbAppend::finish() {
+  if (finished_) return !failed_;
+  finished_ = true;
+  if (transaction_) {
+    CPLError(CE_Warning, CPLE_AppDefined,
+             "%s: closed within a transaction: what it appended is rolled back",
+             indexPath_.c_str());
+    goBackTo(*transaction_);
+    transaction_.reset();
+  }
+  if (layer_ != nullptr) layer_->reportSkipped();
+  bool ok = commitWritten();
+  if (layer_ != nullptr && layer_->broken()) ok = false;
+  if (begun_) {
+    const FailureCode closed = database_.closeDatabase();
+    if (closed.failed() && ok) {
+      CPLError(CE_Failure, CPLE_FileIO, "%s: closing the files failed: %s", indexPath_.c_str(),
+               failureTextWithNumber(closed).c_str());
+      ok = false;
     }
   }
-  database_.closeDatabase();
-  return final;
+  begun_ = false;
+  return ok && !failed_;
 }
 
 SegdbAppend::Commit SegdbAppend::commit() {
-  if (finished_ || !begun_) return Commit::kNothing;
-  bool final = endRound();
-  if (final && !readHeader(header_)) {
+  if (finished_ || transaction_) return Commit::kNothing;
+  if (!begun_) return std::exchange(unreadCommit_, false) ? Commit::kFinal : Commit::kNothing;
+  bool final = commitWritten();
+  const bool wrote = std::exchange(unreadCommit_, false);
+  database_.closeDatabase();
+  begun_ = false;
+  if (final && wrote && !readHeader(header_)) {
     CPLError(CE_Failure, CPLE_FileIO, "%s: the header just written cannot be read back",
              indexPath_.c_str());
     final = false;
   }
   // The next feature begins a new round, or is refused after a failure
   // (the header no longer counts what the layer has written).
-  failed_ = !final;
-  layer_->beforeFirstWrite([this] { return begin(); });
-  return final ? Commit::kFinal : Commit::kFailed;
+  failed_ = failed_ || !final;
+  if (layer_ != nullptr) layer_->beforeFirstWrite([this] { return begin(); });
+  if (!final) return Commit::kFailed;
+  return wrote ? Commit::kFinal : Commit::kNothing;
+}
+
+OGRErr SegdbAppend::startTransaction() {
+  if (transaction_) {
+    CPLError(CE_Failure, CPLE_AppDefined, "%s: a transaction is open already",
+             indexPath_.c_str());
+    return OGRERR_FAILURE;
+  }
+  transaction_ = layer_ != nullptr ? layer_->written() : committedLayer_;
+  return OGRERR_NONE;
+}
+
+OGRErr SegdbAppend::commitTransaction() {
+  if (!transaction_) {
+    CPLError(CE_Failure, CPLE_AppDefined, "%s: no transaction is open", indexPath_.c_str());
+    return OGRERR_FAILURE;
+  }
+  transaction_.reset();
+  return commitWritten() ? OGRERR_NONE : OGRERR_FAILURE;
+}
+
+OGRErr SegdbAppend::rollbackTransaction() {
+  if (!transaction_) {
+    CPLError(CE_Failure, CPLE_AppDefined, "%s: no transaction is open", indexPath_.c_str());
+    return OGRERR_FAILURE;
+  }
+  goBackTo(*transaction_);
+  transaction_.reset();
+  return OGRERR_NONE;
 }
 
 }  // namespace talvik

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "database/file_name.h"
+#include "database/records.h"
 #include "database/segment_writing.h"
 #include "gdal/exception_barrier.h"
 #include "gdal/segdb_failure_text.h"
@@ -18,10 +19,17 @@ namespace {
 
 // Whether `path` names a file already: 0 when it does not, EEXIST when it
 // does, or the errno of a refused test (a name too long, a folder closed).
+// An empty file counts as none: it is what a crashed creation leaves, and
+// is taken over when nobody holds it locked.
 int existence(FileSystem& files, const std::string& path) {
   const OpenedReadable opened = files.openForReading(path);
   if (opened.error == ENOENT || opened.error == ENOTDIR) return 0;
+  if (opened.error == 0 && opened.file->size() == 0) return 0;
   return opened.error == 0 || opened.error == EISDIR ? EEXIST : opened.error;
+}
+
+bool sameCounts(const SegmentCounts& a, const SegmentCounts& b) {
+  return a.segmentCount == b.segmentCount && a.lastPointRecord == b.lastPointRecord;
 }
 
 // A warning for a name that the data base's MS-DOS-era readers cannot open:
@@ -133,6 +141,16 @@ bool SegdbCreatedDataset::makeFiles(const char* indexPath, CSLConstList options,
              openFailureText(f, files, indexPath_, coordinatePath_).c_str());
     return false;
   }
+  // Both files locked: another creation of the name may have finished in
+  // the meantime, and its data base is not written over.
+  for (const std::string& path : {indexPath_, coordinatePath_}) {
+    if (existence(files, path) == EEXIST) {
+      database_.closeRemovingCreated();
+      CPLError(CE_Failure, CPLE_AppDefined,
+               "SEGDB: %s exists already: another program made it meanwhile", path.c_str());
+      return false;
+    }
+  }
   warnOfForeignName(indexPath_);
   SetDescription(indexPath);
   eAccess = GA_Update;
@@ -141,45 +159,204 @@ bool SegdbCreatedDataset::makeFiles(const char* indexPath, CSLConstList options,
 }
 
 SegdbCreatedDataset::~SegdbCreatedDataset() {
-  guarded("SEGDB: closing the data base", 0, [&] {
-    finish();
-    return 0;
-  });
+#if SEGDB_GDAL_3_7
+  SegdbCreatedDataset::Close();
+#else
+  guarded("SEGDB: closing the data base", false, [&] { return finish(); });
+#endif
 }
 
-void SegdbCreatedDataset::finish() {
-  if (finished_) return;
-  finished_ = true;
-  FailureCode failed;
-  if (broken_) {
-    database_.closeDatabase();  // the failure has been reported
-    return;
-  }
-  if (layer_ != nullptr) {
-    layer_->reportSkipped();
-    if (layer_->broken()) {
-      database_.closeDatabase();
-      CPLError(CE_Failure, CPLE_FileIO,
-               "%s: the data base is left unfinished (its header says so)", indexPath_.c_str());
-      return;
+#if SEGDB_GDAL_3_7
+CPLErr SegdbCreatedDataset::Close() {
+  CPLErr result = CE_None;
+  if (nOpenFlags != OPEN_FLAGS_CLOSED) {
+    if (!guarded("SEGDB: closing the data base", false, [&] { return finish(); })) {
+      result = CE_Failure;
     }
-    const std::optional<GeoBox>& box = layer_->box();
-    failed = writeFinalHeader(database_, layer_->counts(), title_,
-                              box ? cornersOf(*box) : CornerTable{});
+    if (GDALDataset::Close() != CE_None) result = CE_Failure;
+  }
+  return result;
+}
+
+CPLErr SegdbCreatedDataset::FlushCache(bool atClosing) {
+  CPLErr flushed = GDALDataset::FlushCache(atClosing);
+  if (!finished_ && !transaction_ &&
+      !guarded("SEGDB: FlushCache", false, [&] { return commitWritten(); })) {
+    flushed = CE_Failure;
+  }
+  return flushed;
+}
+#else
+void SegdbCreatedDataset::FlushCache(bool atClosing) {
+  GDALDataset::FlushCache(atClosing);
+  if (!finished_ && !transaction_) {
+    guarded("SEGDB: FlushCache", false, [&] { return commitWritten(); });
+  }
+}
+#endif
+
+bool SegdbCreatedDataset::removeFiles(const char* why) {
+  FailureCode f =
+      database_.isOpen() ? kNoFailure : database_.openFiles(indexPath_, coordinatePath_);
+  if (f.ok()) f = database_.removeFiles();
+  if (f.failed()) {
+    CPLError(CE_Failure, CPLE_FileIO,
+             "%s: nothing was committed (%s), and the files could not be removed: %s; the data "
+             "base is left unfinished (its header says so)",
+             indexPath_.c_str(), why, failureTextWithNumber(f).c_str());
+    return false;
+  }
+  CPLError(CE_Warning, CPLE_AppDefined,
+           "SEGDB: %s: nothing was committed (%s): the files it made are removed",
+           indexPath_.c_str(), why);
+  return true;
+}
+
+void SegdbCreatedDataset::cutBack(const SegmentCounts& keep, bool restoreHeader) {
+  FailureCode f =
+      database_.isOpen() ? kNoFailure : database_.openFiles(indexPath_, coordinatePath_);
+  if (f.ok() && restoreHeader) {
+    f = writeFinalHeader(database_, committedLayer_.counts, title_,
+                         cornersOf(committedLayer_.box));
+  }
+  if (f.ok()) {
+    f = database_.cutFiles(
+        (static_cast<std::uint64_t>(keep.segmentCount) + 1) * kIndexRecordLength,
+        static_cast<std::uint64_t>(keep.lastPointRecord) * kCoordinateRecordLength);
+  }
+  if (f.failed()) {
+    CPLError(CE_Failure, CPLE_FileIO, "%s: the files could not be cut back: %s",
+             indexPath_.c_str(), failureTextWithNumber(f).c_str());
+  }
+}
+
+bool SegdbCreatedDataset::commitWritten() {
+  if (layer_ == nullptr) return true;
+  if (layer_->broken()) return false;
+  if (committed_ && sameCounts(layer_->counts(), committedLayer_.counts)) return true;
+  if (database_.confirmLocks().failed()) {
+    failed_ = true;
+    layer_->stopWriting();
+    CPLError(CE_Failure, CPLE_FileIO,
+             "%s: the files were removed or replaced by another program while they were "
+             "written; nothing is committed",
+             indexPath_.c_str());
+    return false;
+  }
+  if (FailureCode f =
+          writeFinalHeader(database_, layer_->counts(), title_, cornersOf(layer_->box()));
+      f.failed()) {
+    failed_ = true;
+    layer_->stopWriting();
+    CPLError(CE_Failure, CPLE_FileIO, "%s: committing the data base failed: %s%s",
+             indexPath_.c_str(), failureTextWithNumber(f).c_str(),
+             committed_ ? "; it stays as the last commit left it" : "");
+    if (committed_) cutBack(committedLayer_.counts, true);
+    return false;
+  }
+  committed_ = true;
+  committedLayer_ = layer_->written();
+  return true;
+}
+
+bool SegdbCreatedDataset::finish() {
+  if (finished_) return true;
+  finished_ = true;
+  if (transaction_) {
+    CPLError(CE_Warning, CPLE_AppDefined,
+             "%s: closed within a transaction: what it wrote is rolled back", indexPath_.c_str());
+    rollbackTransaction();
+  }
+  if (layer_ != nullptr) layer_->reportSkipped();
+  const bool brokenLayer = layer_ != nullptr && layer_->broken();
+  if (!committed_) {
+    const char* why = broken_ || brokenLayer || failed_ ? "the files failed"
+                      : refusedLayer_                   ? "a layer was refused"
+                      : rolledBack_                     ? "the transaction was rolled back"
+                                                        : nullptr;
+    if (why != nullptr) {
+      return removeFiles(why) && !(broken_ || brokenLayer || failed_);
+    }
+  }
+  if (brokenLayer) {
+    if (!failed_) cutBack(committedLayer_.counts, false);
+    database_.closeDatabase();
+    CPLError(CE_Failure, CPLE_FileIO, "%s: the data base keeps what its last commit stored",
+             indexPath_.c_str());
+    return false;
+  }
+  FailureCode failed;
+  if (layer_ != nullptr) {
+    if (!commitWritten()) {
+      if (!committed_) {
+        removeFiles("its commit failed");
+        return false;
+      }
+      database_.closeDatabase();
+      return false;
+    }
   } else {
     // No layer: an empty data base, titled after its name.
     if (title_.empty()) title_ = encodeTitle(CPLGetBasename(indexPath_.c_str())).bytes;
     failed = writeProvisionalHeader(database_, title_, CornerTable{});
     if (failed.ok()) failed = writeFinalHeader(database_, SegmentCounts{}, title_, CornerTable{});
+    if (failed.failed()) {
+      CPLError(CE_Failure, CPLE_FileIO, "%s: making the empty data base failed: %s",
+               indexPath_.c_str(), failureTextWithNumber(failed).c_str());
+      removeFiles("the files failed");
+      return false;
+    }
   }
-  const FailureCode closed = database_.closeDatabase();
-  if (failed.ok()) failed = closed;
+  failed = database_.closeDatabase();
   if (failed.failed()) {
-    CPLError(CE_Failure, CPLE_FileIO,
-             "%s: finishing the data base failed: %s; the data base is left unfinished "
-             "(its header says so)",
+    CPLError(CE_Failure, CPLE_FileIO, "%s: closing the data base failed: %s",
              indexPath_.c_str(), failureTextWithNumber(failed).c_str());
+    return false;
   }
+  return true;
+}
+
+OGRErr SegdbCreatedDataset::StartTransaction(int) { return startTransaction(); }
+OGRErr SegdbCreatedDataset::CommitTransaction() { return commitTransaction(); }
+OGRErr SegdbCreatedDataset::RollbackTransaction() { return rollbackTransaction(); }
+
+OGRErr SegdbCreatedDataset::startTransaction() {
+  return guarded("SEGDB: StartTransaction", OGRErr{OGRERR_FAILURE}, [&] {
+    if (finished_ || transaction_) {
+      CPLError(CE_Failure, CPLE_AppDefined, "%s: a transaction is open already",
+               indexPath_.c_str());
+      return OGRErr{OGRERR_FAILURE};
+    }
+    transaction_ = layer_ != nullptr ? layer_->written() : SegdbWriterLayer::Written{};
+    return OGRErr{OGRERR_NONE};
+  });
+}
+
+OGRErr SegdbCreatedDataset::commitTransaction() {
+  return guarded("SEGDB: CommitTransaction", OGRErr{OGRERR_FAILURE}, [&] {
+    if (!transaction_) {
+      CPLError(CE_Failure, CPLE_AppDefined, "%s: no transaction is open", indexPath_.c_str());
+      return OGRErr{OGRERR_FAILURE};
+    }
+    transaction_.reset();
+    return commitWritten() ? OGRErr{OGRERR_NONE} : OGRErr{OGRERR_FAILURE};
+  });
+}
+
+OGRErr SegdbCreatedDataset::rollbackTransaction() {
+  return guarded("SEGDB: RollbackTransaction", OGRErr{OGRERR_FAILURE}, [&] {
+    if (!transaction_) {
+      CPLError(CE_Failure, CPLE_AppDefined, "%s: no transaction is open", indexPath_.c_str());
+      return OGRErr{OGRERR_FAILURE};
+    }
+    rolledBack_ = true;
+    if (layer_ != nullptr && !broken_) {
+      layer_->goBackTo(*transaction_);
+      if (!layer_->broken()) cutBack(transaction_->counts, false);
+    }
+    transaction_.reset();
+    return OGRErr{OGRERR_NONE};
+  });
 }
 
 #if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 12, 0)
@@ -191,7 +368,8 @@ OGRLayer* SegdbCreatedDataset::GetLayer(int index) {
 }
 
 int SegdbCreatedDataset::TestCapability(const char* capability) SEGDB_CONST_3_12 {
-  return EQUAL(capability, ODsCCreateLayer) && layer_ == nullptr;
+  if (EQUAL(capability, ODsCCreateLayer)) return layer_ == nullptr;
+  return EQUAL(capability, ODsCTransactions);
 }
 
 char** SegdbCreatedDataset::GetFileList() {
@@ -207,12 +385,16 @@ OGRLayer* SegdbCreatedDataset::ICreateLayer(const char* name,
                                             CSLConstList options) {
   const OGRSpatialReference* crs = geometryField ? geometryField->GetSpatialRef() : nullptr;
   const OGRwkbGeometryType type = geometryField ? geometryField->GetType() : wkbNone;
-  return createLayer(name, crs, type, options);
+  OGRLayer* made = createLayer(name, crs, type, options);
+  refusedLayer_ = refusedLayer_ || made == nullptr;
+  return made;
 }
 #else
 OGRLayer* SegdbCreatedDataset::ICreateLayer(const char* name, OGRSpatialReference* crs,
                                             OGRwkbGeometryType type, char** options) {
-  return createLayer(name, crs, type, options);
+  OGRLayer* made = createLayer(name, crs, type, options);
+  refusedLayer_ = refusedLayer_ || made == nullptr;
+  return made;
 }
 #endif
 
@@ -250,6 +432,7 @@ OGRLayer* SegdbCreatedDataset::createLayer(const char* name, const OGRSpatialRef
       return nullptr;
     }
     layer_ = std::move(layer);
+    layer_->transactionsThrough(this);
     return layer_.get();
   });
 }

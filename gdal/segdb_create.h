@@ -2,18 +2,30 @@
 // the dataset with its one layer (segdb_writer_layer.h).
 //
 // Create makes both files, NAME.NDX and the coordinate file beside it (.LSF,
-// .lsf for an index name in lower case), and holds talvik's exclusive lock
-// on both until the dataset is closed; it writes nothing yet. CreateLayer
-// writes the provisional header; closing the dataset writes the final one,
-// in the order of segment_writing.h. A data base whose writing failed (the
-// files, the record limit) keeps its provisional header, so that every
-// reader sees it unfinished, and the close reports the failure.
+// .lsf for an index name in lower case), and locks each as soon as it
+// exists, before anything is written; once both are locked, both must be
+// empty (a data base that another creation finished meanwhile is refused,
+// and an empty, unlocked file that a crashed creation left is taken over).
+// The lock is held until the dataset is closed. CreateLayer writes the
+// provisional header; each commit (segment_writing.h) makes what was
+// written so far the data base: CommitTransaction (the dataset's or the
+// layer's), FlushCache outside a transaction, and the close outside one.
+// RollbackTransaction, and the close of a transaction left open, go back
+// to the counts StartTransaction found.
+//
+// A creation that commits nothing leaves no files: when a CreateLayer was
+// refused, a transaction rolled back, the files failed, or the first commit
+// failed, and no commit followed, the close removes both files it made
+// (under their lock). Without a layer, and with nothing refused, the close
+// makes an empty data base. After a commit, a later failure leaves the data
+// base as that commit left it, the files cut back behind it.
 #ifndef TALVIK_GDAL_SEGDB_CREATE_H_
 #define TALVIK_GDAL_SEGDB_CREATE_H_
 
 #include <gdal_priv.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "database/buffered_file_system.h"
@@ -29,7 +41,7 @@ namespace talvik {
 // curves, Z or M: the files hold two-dimensional lines).
 void describeSegdbCreation(GDALDriver& driver);
 
-class SegdbCreatedDataset final : public GDALDataset {
+class SegdbCreatedDataset final : public GDALDataset, public SegdbTransactions {
  public:
   // GDAL's Create for the driver: nullptr, after a CE_Failure error, for a
   // name without the extension .ndx, a data base (either file) that exists
@@ -51,9 +63,26 @@ class SegdbCreatedDataset final : public GDALDataset {
 #else
   OGRLayer* GetLayer(int index) override;
 #endif
-  // ODsCCreateLayer until the one layer exists.
+  // ODsCCreateLayer until the one layer exists; ODsCTransactions.
   int TestCapability(const char* capability) SEGDB_CONST_3_12 override;
   char** GetFileList() override;
+
+  OGRErr StartTransaction(int force = FALSE) override;
+  OGRErr CommitTransaction() override;
+  OGRErr RollbackTransaction() override;
+  // From SegdbTransactions, for the layer's transactions.
+  OGRErr startTransaction() override;
+  OGRErr commitTransaction() override;
+  OGRErr rollbackTransaction() override;
+
+  // Outside a transaction: the commit of what was written so far.
+#if SEGDB_GDAL_3_7
+  CPLErr FlushCache(bool atClosing = false) override;
+  // The close (finish): CE_Failure when the data base could not be made.
+  CPLErr Close() override;
+#else
+  void FlushCache(bool atClosing = false) override;
+#endif
 
  protected:
   // One layer per data base; a second is refused, and so is what
@@ -74,9 +103,19 @@ class SegdbCreatedDataset final : public GDALDataset {
   bool makeFiles(const char* indexPath, CSLConstList options, FileSystem& files);
   OGRLayer* createLayer(const char* name, const OGRSpatialReference* crs,
                         OGRwkbGeometryType type, CSLConstList options);
-  // Writes the final header (or, without a layer, an empty data base) and
-  // closes the files; reports a failure as a CE_Failure error.
-  void finish();
+  // The close: rolls an open transaction back, commits what is left to
+  // commit (without a layer, an empty data base) or removes the files when
+  // nothing is committed and something failed; closes the files. False
+  // after a failure, reported as a CE_Failure error.
+  bool finish();
+  // The commit of what the layer wrote since the last one. False after a
+  // failure (reported).
+  bool commitWritten();
+  // After a failure that follows a commit: the header of that commit back
+  // and the files cut behind `keep`.
+  void cutBack(const SegmentCounts& keep, bool restoreHeader);
+  // Removes both files, the creation given up; false when they stay.
+  bool removeFiles(const char* why);
 
   std::unique_ptr<FileSystem> ownedFiles_;
   BufferedFileSystem buffered_;
@@ -86,7 +125,13 @@ class SegdbCreatedDataset final : public GDALDataset {
   std::string title_;  // the title record's bytes, once known
   std::unique_ptr<SegdbWriterLayer> layer_;
   bool finished_ = false;
-  bool broken_ = false;  // the provisional header failed: leave the files as they are
+  bool broken_ = false;  // the provisional header failed
+  bool refusedLayer_ = false;  // a CreateLayer was refused
+  bool rolledBack_ = false;
+  bool failed_ = false;        // a commit failed
+  bool committed_ = false;     // a commit made the files a data base
+  SegdbWriterLayer::Written committedLayer_;  // the layer at the last commit
+  std::optional<SegdbWriterLayer::Written> transaction_;  // at StartTransaction
 };
 
 }  // namespace talvik

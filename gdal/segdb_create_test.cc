@@ -519,26 +519,24 @@ std::unique_ptr<OGRGeometry> longLine() {
   return line;
 }
 
-TEST_F(SegdbCreateTest, AFailureOfTheFilesLeavesTheProvisionalHeader) {
+// A creation whose files fail before its first commit leaves no file.
+TEST_F(SegdbCreateTest, AFailureBeforeTheFirstCommitLeavesNoFiles) {
   struct FailureCase {
     const char* label;
     std::function<void(MemoryFileSystem&)> inject;
     int featuresWritten;  // before the failure shows
     const char* message;
-    bool provisional;  // the header on the medium
   };
   const std::vector<FailureCase> cases = {
       {"a full medium mid-way",
        [](MemoryFileSystem& files) { files.limitWrites("COAST.LSF", 16000 * 30); }, 65,
-       "writing feature 66 failed: Disk full (failure 61); nothing more is written",
-       true},
+       "writing feature 66 failed: Disk full (failure 61); nothing more is written"},
       {"the final header refused",
        [](MemoryFileSystem& files) { files.limitWrites("COAST.NDX", 20 * 100); }, 100,
-       "finishing the data base failed: Disk full (failure 61); the data base is left unfinished",
-       true},
+       "committing the data base failed: Disk full (failure 61)"},
       {"the last synchronisation refused",
        [](MemoryFileSystem& files) { files.refuseSync("COAST.NDX", EIO, 1); }, 100,
-       "finishing the data base failed: Device I/O error (failure 57)", false},
+       "committing the data base failed: Device I/O error (failure 57)"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -559,13 +557,140 @@ TEST_F(SegdbCreateTest, AFailureOfTheFilesLeavesTheProvisionalHeader) {
       }
     }
     EXPECT_EQ(written, c.featuresWritten);
-    const std::vector<std::uint8_t> index = files.contents("COAST.NDX");
-    ASSERT_GE(index.size(), 20u);
-    EXPECT_EQ(std::vector<std::uint8_t>(index.begin(), index.begin() + 20) == kProvisionalHeader,
-              c.provisional);
+    EXPECT_FALSE(files.exists("COAST.NDX"));
+    EXPECT_FALSE(files.exists("COAST.LSF"));
     EXPECT_THAT(errors.texts(CE_Failure), ::testing::Contains(HasSubstr(c.message)));
     EXPECT_EQ(files.openHandleCount(), 0u);
   }
+}
+
+// What a creation leaves, by what its client did: the data base of what it
+// committed, an empty one when it committed nothing and nothing failed, or
+// no file at all.
+TEST_F(SegdbCreateTest, ACreationLeavesWhatItCommitted) {
+  using Steps = std::function<void(GDALDataset&)>;
+  const auto line = [](GDALDataset& dataset, const char* wkt) {
+    EXPECT_EQ(add(*dataset.GetLayer(0), wkt), OGRERR_NONE);
+  };
+  const struct Case {
+    const char* label;
+    Steps steps;
+    int segments;  // -1: no file left
+  } cases[] = {
+      {"no layer", [](GDALDataset&) {}, 0},
+      {"a point layer refused",
+       [](GDALDataset& d) { EXPECT_EQ(layer(d, wkbPoint), nullptr); }, -1},
+      {"a table without geometry refused",
+       [](GDALDataset& d) { EXPECT_EQ(layer(d, wkbNone), nullptr); }, -1},
+      {"a second layer refused",
+       [&](GDALDataset& d) {
+         ASSERT_NE(layer(d), nullptr);
+         line(d, "LINESTRING (1 2,3 4)");
+         EXPECT_EQ(layer(d, wkbLineString, {}, nullptr, "rivers"), nullptr);
+       },
+       -1},
+      {"a layer and no feature", [](GDALDataset& d) { ASSERT_NE(layer(d), nullptr); }, 0},
+      {"a transaction committed with no feature (a -where that matches nothing)",
+       [](GDALDataset& d) {
+         ASSERT_EQ(d.StartTransaction(), OGRERR_NONE);
+         ASSERT_NE(layer(d), nullptr);
+         EXPECT_EQ(d.CommitTransaction(), OGRERR_NONE);
+       },
+       0},
+      {"a transaction rolled back",
+       [&](GDALDataset& d) {
+         ASSERT_EQ(d.StartTransaction(), OGRERR_NONE);
+         ASSERT_NE(layer(d), nullptr);
+         line(d, "LINESTRING (1 2,3 4)");
+         EXPECT_EQ(d.RollbackTransaction(), OGRERR_NONE);
+       },
+       -1},
+      {"a transaction left open at the close",
+       [&](GDALDataset& d) {
+         ASSERT_EQ(d.StartTransaction(), OGRERR_NONE);
+         ASSERT_NE(layer(d), nullptr);
+         line(d, "LINESTRING (1 2,3 4)");
+       },
+       -1},
+      {"one committed group, the next rolled back",
+       [&](GDALDataset& d) {
+         ASSERT_EQ(d.StartTransaction(), OGRERR_NONE);
+         ASSERT_NE(layer(d), nullptr);
+         line(d, "LINESTRING (1 2,3 4)");
+         line(d, "LINESTRING (5 6,7 8)");
+         ASSERT_EQ(d.CommitTransaction(), OGRERR_NONE);
+         ASSERT_EQ(d.StartTransaction(), OGRERR_NONE);
+         line(d, "LINESTRING (9 10,11 12,13 14)");
+         EXPECT_EQ(d.RollbackTransaction(), OGRERR_NONE);
+       },
+       2},
+      {"each feature alone, as -skipfailures does, one refused",
+       [&](GDALDataset& d) {
+         ASSERT_EQ(d.StartTransaction(), OGRERR_NONE);
+         OGRLayer* made = layer(d);
+         ASSERT_NE(made, nullptr);
+         for (const char* wkt : {"LINESTRING (1 2,3 4)", "POINT (1 2)", "LINESTRING (5 6,7 8)"}) {
+           ASSERT_EQ(d.CommitTransaction(), OGRERR_NONE);
+           ASSERT_EQ(d.StartTransaction(), OGRERR_NONE);
+           if (add(*made, wkt) != OGRERR_NONE) {
+             EXPECT_EQ(d.RollbackTransaction(), OGRERR_NONE);
+             ASSERT_EQ(d.StartTransaction(), OGRERR_NONE);
+           }
+         }
+         EXPECT_EQ(d.CommitTransaction(), OGRERR_NONE);
+       },
+       2},
+      {"the layer's own transactions",
+       [&](GDALDataset& d) {
+         OGRLayer* made = layer(d);
+         ASSERT_NE(made, nullptr);
+         EXPECT_TRUE(made->TestCapability(OLCTransactions));
+         ASSERT_EQ(made->StartTransaction(), OGRERR_NONE);
+         line(d, "LINESTRING (1 2,3 4)");
+         ASSERT_EQ(made->CommitTransaction(), OGRERR_NONE);
+         ASSERT_EQ(made->StartTransaction(), OGRERR_NONE);
+         line(d, "LINESTRING (5 6,7 8)");
+         EXPECT_EQ(made->RollbackTransaction(), OGRERR_NONE);
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CollectedErrors errors;
+    {
+      Dataset dataset = create();
+      ASSERT_NE(dataset, nullptr);
+      EXPECT_TRUE(dataset->TestCapability(ODsCTransactions));
+      c.steps(*dataset);
+    }
+    const std::string coordinates = std::string(kDirectory) + "/COAST.LSF";
+    if (c.segments < 0) {
+      EXPECT_THAT(fileBytes(kIndexPath), IsEmpty());
+      VSIStatBufL status;
+      EXPECT_NE(VSIStatL(kIndexPath.c_str(), &status), 0);
+      EXPECT_NE(VSIStatL(coordinates.c_str(), &status), 0);
+      EXPECT_THAT(errors.texts(CE_Warning), ::testing::Contains(HasSubstr("the files it made are removed")));
+    } else {
+      EXPECT_EQ(readBack().size(), static_cast<std::size_t>(c.segments));
+      // Cut back behind the last commit: no stale record.
+      EXPECT_EQ(fileBytes(kIndexPath).size(), 20u * (c.segments + 1));
+    }
+    VSIRmdirRecursive(kDirectory);
+  }
+}
+
+// A creation takes over the empty, unlocked files that a crashed one left,
+// and refuses a name that holds data.
+TEST_F(SegdbCreateTest, EmptyLeftoversOfACrashAreTakenOver) {
+  test_support::putFile(kIndexPath, {});
+  test_support::putFile(std::string(kDirectory) + "/COAST.LSF", {});
+  {
+    Dataset dataset = create();
+    ASSERT_NE(dataset, nullptr);
+    ASSERT_NE(layer(*dataset), nullptr);
+    EXPECT_EQ(add(*dataset->GetLayer(0), "LINESTRING (1 2,3 4)"), OGRERR_NONE);
+  }
+  EXPECT_EQ(readBack().size(), 1u);
 }
 
 // A feature that would take the last coordinate record past 16,777,216 (the

@@ -132,7 +132,7 @@ GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
 
 int SegdbDataset::GetLayerCount() SEGDB_CONST_3_12 {
   if (deleted_) return replacement_ ? replacement_->GetLayerCount() : 0;
-  return 1;
+  return layer_ ? 1 : 0;  // 0 once closed
 }
 
 #if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 12, 0)
@@ -153,7 +153,8 @@ OGRLayer* SegdbDataset::GetLayerByName(const char* name) {
 
 int SegdbDataset::TestCapability(const char* capability) SEGDB_CONST_3_12 {
   if (deleted_) return replacement_ ? replacement_->TestCapability(capability) : FALSE;
-  return EQUAL(capability, ODsCDeleteLayer) && append_ != nullptr;
+  return (EQUAL(capability, ODsCDeleteLayer) || EQUAL(capability, ODsCTransactions)) &&
+         append_ != nullptr;
 }
 
 OGRErr SegdbDataset::DeleteLayer(int index) {
@@ -168,20 +169,91 @@ OGRErr SegdbDataset::DeleteLayer(int index) {
                GetDescription(), index);
       return OGRERR_FAILURE;
     }
+    // A transaction open on the data base (ogr2ogr -overwrite starts its
+    // group before it deletes the layer) goes on in the new data base: what
+    // it appended goes with the old one.
+    const bool inTransaction = append_->inTransaction();
+    if (inTransaction && append_->rollbackTransaction() != OGRERR_NONE) return OGRERR_FAILURE;
     // What was appended is made final before the files go (the append's
     // lock is let go with it).
     if (layer_->SyncToDisk() != OGRERR_NONE) return OGRERR_FAILURE;
     const std::string indexPath = GetDescription();
     if (!removeUnlessLocked({indexPath, coordinatePath_}, "SEGDB: " + indexPath)) {
+      if (inTransaction) append_->startTransaction();
       return OGRERR_FAILURE;
     }
     layer_.reset();
     append_.reset();
     deleted_ = true;
     replacement_.reset(SegdbCreatedDataset::create(indexPath.c_str(), nullptr));
-    return replacement_ ? OGRERR_NONE : OGRERR_FAILURE;
+    if (replacement_ == nullptr) return OGRERR_FAILURE;
+    if (inTransaction && replacement_->StartTransaction(FALSE) != OGRERR_NONE) {
+      return OGRERR_FAILURE;
+    }
+    return OGRERR_NONE;
   });
 }
+
+OGRErr SegdbDataset::StartTransaction(int force) {
+  if (deleted_) return replacement_ ? replacement_->StartTransaction(force) : OGRERR_FAILURE;
+  if (append_ == nullptr) return GDALDataset::StartTransaction(force);
+  return guarded("SEGDB: StartTransaction", OGRErr{OGRERR_FAILURE},
+                 [&] { return append_->startTransaction(); });
+}
+
+OGRErr SegdbDataset::CommitTransaction() {
+  if (deleted_) return replacement_ ? replacement_->CommitTransaction() : OGRERR_FAILURE;
+  if (append_ == nullptr) return GDALDataset::CommitTransaction();
+  return guarded("SEGDB: CommitTransaction", OGRErr{OGRERR_FAILURE},
+                 [&] { return append_->commitTransaction(); });
+}
+
+OGRErr SegdbDataset::RollbackTransaction() {
+  if (deleted_) return replacement_ ? replacement_->RollbackTransaction() : OGRERR_FAILURE;
+  if (append_ == nullptr) return GDALDataset::RollbackTransaction();
+  return guarded("SEGDB: RollbackTransaction", OGRErr{OGRERR_FAILURE},
+                 [&] { return append_->rollbackTransaction(); });
+}
+
+bool SegdbDataset::finish() {
+  if (deleted_) {
+    // The data base made in the deleted one's place.
+    if (replacement_ == nullptr) return false;
+#if SEGDB_GDAL_3_7
+    const bool closed = replacement_->Close() == CE_None;
+#else
+    const bool closed = true;  // the creation reports its own failure
+#endif
+    replacement_.reset();
+    return closed;
+  }
+  if (append_ == nullptr) return true;
+  return guarded("SEGDB: closing the data base", false, [&] {
+    layer_.reset();
+    const bool finished = append_->finish();
+    append_.reset();
+    return finished;
+  });
+}
+
+SegdbDataset::~SegdbDataset() {
+#if SEGDB_GDAL_3_7
+  SegdbDataset::Close();
+#else
+  finish();
+#endif
+}
+
+#if SEGDB_GDAL_3_7
+CPLErr SegdbDataset::Close() {
+  CPLErr result = CE_None;
+  if (nOpenFlags != OPEN_FLAGS_CLOSED) {
+    if (!finish()) result = CE_Failure;
+    if (GDALDataset::Close() != CE_None) result = CE_Failure;
+  }
+  return result;
+}
+#endif
 
 #if SEGDB_GDAL_3_9
 OGRLayer* SegdbDataset::ICreateLayer(const char* name, const OGRGeomFieldDefn* geometryField,
@@ -224,6 +296,7 @@ OGRLayer* SegdbDataset::ICreateLayer(const char* name, OGRSpatialReference* crs,
 CPLErr SegdbDataset::FlushCache(bool atClosing) {
   const CPLErr flushed = GDALDataset::FlushCache(atClosing);
   if (deleted_) return replacement_ ? replacement_->FlushCache(atClosing) : flushed;
+  if (layer_ == nullptr) return flushed;  // closed
   return layer_->SyncToDisk() == OGRERR_NONE ? flushed : CE_Failure;
 }
 #else
@@ -233,7 +306,7 @@ void SegdbDataset::FlushCache(bool atClosing) {
     if (replacement_) replacement_->FlushCache(atClosing);
     return;
   }
-  layer_->SyncToDisk();
+  if (layer_ != nullptr) layer_->SyncToDisk();
 }
 #endif
 

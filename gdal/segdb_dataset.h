@@ -39,7 +39,7 @@ class SegdbDataset final : public GDALDataset {
   // REQUIRES: identifySegdb(openInfo) is TRUE.
   static GDALDataset* open(GDALOpenInfo* openInfo);
 
-  // 1; after DeleteLayer, the new data base's count.
+  // 1 (0 once closed); after DeleteLayer, the new data base's count.
   int GetLayerCount() SEGDB_CONST_3_12 override;
 #if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 12, 0)
   using GDALDataset::GetLayer;
@@ -50,8 +50,9 @@ class SegdbDataset final : public GDALDataset {
   // In update mode: the one layer, whatever the name; otherwise (and after
   // DeleteLayer) GDAL's lookup.
   OGRLayer* GetLayerByName(const char* name) override;
-  // In update mode ODsCDeleteLayer; ODsCCreateLayer only once the layer has
-  // been deleted (the new data base's). Never in read-only mode.
+  // In update mode ODsCDeleteLayer and ODsCTransactions (segdb_append.h);
+  // ODsCCreateLayer only once the layer has been deleted (the new data
+  // base's). Never in read-only mode.
   int TestCapability(const char* capability) SEGDB_CONST_3_12 override;
   // In update mode, layer 0: replaces the data base by an empty one (see
   // above), after making final what was appended; the layer is gone.
@@ -59,6 +60,15 @@ class SegdbDataset final : public GDALDataset {
   // writing the data base (nothing changed), or a creation that failed (the
   // data base is gone; the dataset then has no layer).
   OGRErr DeleteLayer(int index) override;
+  // In update mode, the append's transactions; refused otherwise.
+  OGRErr StartTransaction(int force = FALSE) override;
+  OGRErr CommitTransaction() override;
+  OGRErr RollbackTransaction() override;
+#if SEGDB_GDAL_3_7
+  // Ends the append (SegdbAppend::finish): CE_Failure when it failed.
+  CPLErr Close() override;
+#endif
+  ~SegdbDataset() override;
   // In update mode, makes what was appended final and has the layer read
   // the data base again (SegdbLayer::SyncToDisk).
 #if SEGDB_GDAL_3_7
@@ -84,6 +94,9 @@ class SegdbDataset final : public GDALDataset {
  private:
   SegdbDataset(std::unique_ptr<SegdbLayer> layer, std::string coordinatePath)
       : layer_(std::move(layer)), coordinatePath_(std::move(coordinatePath)) {}
+
+  // The close's work; false after a failure of the append.
+  bool finish();
 
   // Declared first, so that it finishes after the layer has gone.
   std::unique_ptr<SegdbAppend> append_;

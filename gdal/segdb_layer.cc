@@ -474,6 +474,27 @@ OGRErr SegdbLayer::SyncToDisk() {
   });
 }
 
+OGRErr SegdbLayer::StartTransaction() {
+  if (append_ == nullptr) return OGRLayer::StartTransaction();
+  return guarded("SEGDB: StartTransaction", OGRErr{OGRERR_FAILURE},
+                 [&] { return append_->startTransaction(); });
+}
+
+OGRErr SegdbLayer::CommitTransaction() {
+  if (append_ == nullptr) return OGRLayer::CommitTransaction();
+  return guarded("SEGDB: CommitTransaction", OGRErr{OGRERR_FAILURE}, [&] {
+    const OGRErr committed = append_->commitTransaction();
+    if (committed != OGRERR_NONE) return committed;
+    return SyncToDisk();
+  });
+}
+
+OGRErr SegdbLayer::RollbackTransaction() {
+  if (append_ == nullptr) return OGRLayer::RollbackTransaction();
+  return guarded("SEGDB: RollbackTransaction", OGRErr{OGRERR_FAILURE},
+                 [&] { return append_->rollbackTransaction(); });
+}
+
 bool SegdbLayer::reopenReader() {
   const std::string indexPath = reader_->files().indexName;
   const std::string coordinatePath = reader_->files().coordinateName;
@@ -505,7 +526,8 @@ bool SegdbLayer::reopenReader() {
 }
 
 int SegdbLayer::TestCapability(const char* capability) SEGDB_CONST_3_12 {
-  if (EQUAL(capability, OLCSequentialWrite) || EQUAL(capability, OLCCreateField)) {
+  if (EQUAL(capability, OLCSequentialWrite) || EQUAL(capability, OLCCreateField) ||
+      EQUAL(capability, OLCTransactions)) {
     return append_ != nullptr;
   }
   if (EQUAL(capability, OLCRandomRead) || EQUAL(capability, OLCFastSpatialFilter) ||

@@ -110,6 +110,11 @@ class SegdbLayer final : public OGRLayer {
   // starts over. Between commits reads see the data base as last made
   // final. OGRERR_FAILURE after a CE_Failure error.
   OGRErr SyncToDisk() override;
+  // In update mode: the append's transactions (OLCTransactions); a commit
+  // is followed by SyncToDisk's reading again.
+  OGRErr StartTransaction() override;
+  OGRErr CommitTransaction() override;
+  OGRErr RollbackTransaction() override;
   // Another coordinate system for the layer and every feature from now on
   // (an open option); its axis mapping is taken as it is.
   void assumeSpatialReference(const OGRSpatialReference& srs) { *spatialReference_ = srs; }

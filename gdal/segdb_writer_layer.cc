@@ -170,6 +170,7 @@ bool SegdbWriterLayer::transformFrom(const OGRSpatialReference* crs) {
 GIntBig SegdbWriterLayer::GetFeatureCount(int) { return featuresWritten_; }
 
 int SegdbWriterLayer::TestCapability(const char* capability) SEGDB_CONST_3_12 {
+  if (EQUAL(capability, OLCTransactions)) return transactions_ != nullptr;
   return EQUAL(capability, OLCSequentialWrite) || EQUAL(capability, OLCCreateField);
 }
 
@@ -433,6 +434,27 @@ OGRErr SegdbWriterLayer::writeStep(OGRFeature& feature, const SegmentValues& val
   ++featuresWritten_;
   feature.SetFID(firstSegment);
   return OGRERR_NONE;
+}
+
+OGRErr SegdbWriterLayer::StartTransaction() {
+  if (transactions_ == nullptr) return OGRLayer::StartTransaction();
+  return transactions_->startTransaction();
+}
+
+OGRErr SegdbWriterLayer::CommitTransaction() {
+  if (transactions_ == nullptr) return OGRLayer::CommitTransaction();
+  return transactions_->commitTransaction();
+}
+
+OGRErr SegdbWriterLayer::RollbackTransaction() {
+  if (transactions_ == nullptr) return OGRLayer::RollbackTransaction();
+  return transactions_->rollbackTransaction();
+}
+
+void SegdbWriterLayer::goBackTo(const Written& written) {
+  appender_.restart(written.counts);
+  box_ = written.box;
+  featuresWritten_ = written.features;
 }
 
 void SegdbWriterLayer::reportSkipped() {

@@ -54,6 +54,18 @@ bool valueRulesFromOptions(CSLConstList options, ValueRules& rules);
 // holds lines and rings. Asked by every CreateLayer of the driver.
 bool layerTypeWritable(const char* name, OGRwkbGeometryType type);
 
+// The transactions of the data base that a layer writes: its dataset's
+// (segdb_append.h, segdb_create.h), which layers offer as their own.
+class SegdbTransactions {
+ public:
+  virtual OGRErr startTransaction() = 0;
+  virtual OGRErr commitTransaction() = 0;
+  virtual OGRErr rollbackTransaction() = 0;
+
+ protected:
+  ~SegdbTransactions() = default;
+};
+
 class SegdbWriterLayer final : public OGRLayer {
  public:
   // Segments go behind `start` into `database`, which stays open while the
@@ -78,8 +90,9 @@ class SegdbWriterLayer final : public OGRLayer {
   void ResetReading() override {}
   OGRFeature* GetNextFeature() override { return nullptr; }
   GIntBig GetFeatureCount(int) override;
-  // OLCSequentialWrite and OLCCreateField; no curves, Z or M (GDAL makes
-  // curves lines and drops M before a feature comes; Z is dropped here).
+  // OLCSequentialWrite and OLCCreateField, OLCTransactions when it has
+  // them; no curves, Z or M (GDAL makes curves lines and drops M before a
+  // feature comes; Z is dropped here).
   int TestCapability(const char* capability) SEGDB_CONST_3_12 override;
   // Every field is taken into the definition; only the code and aux fields
   // are stored (the others are named in one warning, at the first feature).
@@ -94,6 +107,26 @@ class SegdbWriterLayer final : public OGRLayer {
   void beforeFirstWrite(std::function<bool()> hook) { beforeFirstWrite_ = std::move(hook); }
   // The fields of another layer, whose features this one is given.
   void takeFields(const OGRFeatureDefn& fields);
+
+  // The layer's transactions are `transactions`' (OLCTransactions), which
+  // outlives the layer.
+  void transactionsThrough(SegdbTransactions* transactions) { transactions_ = transactions; }
+  OGRErr StartTransaction() override;
+  OGRErr CommitTransaction() override;
+  OGRErr RollbackTransaction() override;
+
+  // What the layer has written: a transaction's starting point.
+  struct Written {
+    SegmentCounts counts;
+    std::optional<GeoBox> box;
+    GIntBig features = 0;
+  };
+  Written written() const { return {appender_.counts(), box_, featuresWritten_}; }
+  // Back to what `written` gave (a rollback): the next segment goes behind
+  // its counts, over whatever was written since.
+  void goBackTo(const Written& written);
+  // Refuses every later feature (a commit failed).
+  void stopWriting() { broken_ = true; }
 
   // What the data base holds after the layer's segments.
   const SegmentCounts& counts() const { return appender_.counts(); }
@@ -174,6 +207,7 @@ class SegdbWriterLayer final : public OGRLayer {
   bool warnedFields_ = false;
   bool broken_ = false;
   std::function<bool()> beforeFirstWrite_;
+  SegdbTransactions* transactions_ = nullptr;
 };
 
 }  // namespace talvik

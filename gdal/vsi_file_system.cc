@@ -82,6 +82,17 @@ class VsiWritableFile final : public WritableFile {
     return VSIUnlink(path_.c_str()) == 0 ? 0 : vsiError();
   }
 
+  int truncate(std::uint64_t length) override {
+    if (file_ == nullptr || !writable_) return EBADF;
+    errno = 0;
+    if (VSIFTruncateL(file_, length) != 0) return vsiError();
+    if (position_ > length) {
+      if (VSIFSeekL(file_, length, SEEK_SET) != 0) return vsiError();
+      position_ = length;
+    }
+    return 0;
+  }
+
   int close() override {
     if (file_ == nullptr) return EBADF;
     if (locked_) virtualLocks().release(path_, this);

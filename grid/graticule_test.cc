@@ -192,8 +192,11 @@ TEST(GraticuleTest, OrdersTheWritesForAPowerCut) {
     expected.insert(expected.end(), syncs.begin(), syncs.end());
     expected.push_back("90 writes");  // 78 points and 12 index entries
     expected.insert(expected.end(), syncs.begin(), syncs.end());
-    expected.insert(expected.end(), kHeaderWrites.begin(), kHeaderWrites.end());
-    expected.insert(expected.end(), syncs.begin(), syncs.end());
+    // The commit: title and corners on the medium, then the index header.
+    expected.insert(expected.end(), kHeaderWrites.begin() + 1, kHeaderWrites.end());
+    expected.push_back("sync GRID1.LSF");
+    expected.push_back(kHeaderWrites.front());
+    expected.push_back("sync GRID1.NDX");
     if (!existed) expected.push_back("syncdir .");
     EXPECT_EQ(orderOfCalls(files.calls()), expected);
   }
@@ -216,8 +219,8 @@ TEST(GraticuleTest, RefusedSynchronisationIsAWriterFailure) {
       {"GRID1.NDX", EIO, 0, failures::kDeviceIoError, false},
       {"GRID1.LSF", EIO, 1, failures::kDeviceIoError, false},  // every record, before the header
       {"GRID1.NDX", ENOSPC, 1, failures::kDiskFull, false},
-      {"GRID1.LSF", ENOSPC, 2, failures::kDiskFull, true},  // after the final header
-      {"GRID1.NDX", EIO, 2, failures::kDeviceIoError, true},
+      {"GRID1.LSF", ENOSPC, 2, failures::kDiskFull, false},  // the corners, before the header
+      {"GRID1.NDX", EIO, 2, failures::kDeviceIoError, true},  // after the final header
       {".", EIO, 0, failures::kDeviceIoError, true},  // the directory, at the very end
   };
   for (const auto& c : cases) {

@@ -39,6 +39,7 @@ class MemoryFileSystem::File final : public WritableFile {
   int lock() override { return files_.lock(handle_); }
   int testLock() override { return files_.testLock(handle_); }
   int removeIfEmpty() override { return files_.removeIfEmpty(handle_); }
+  int truncate(std::uint64_t length) override { return files_.truncate(handle_, length); }
   int close() override {
     if (handle_ == 0) return EBADF;
     return files_.close(std::exchange(handle_, 0));
@@ -209,6 +210,18 @@ int MemoryFileSystem::removeIfEmpty(FileHandle file) {
   if (!found->second.empty()) return ENOTEMPTY;
   files_.erase(found);
   calls_.push_back("remove " + path);
+  return 0;
+}
+
+int MemoryFileSystem::truncate(FileHandle file, std::uint64_t length) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return EBADF;
+  if (handle->second.access == OpenAccess::kReadOnly) return EBADF;
+  const std::string path = handle->second.path;
+  const auto found = files_.find(path);
+  if (found == files_.end()) return ENOENT;
+  found->second.resize(static_cast<std::size_t>(length));
+  calls_.push_back("truncate " + path + " " + std::to_string(length));
   return 0;
 }
 

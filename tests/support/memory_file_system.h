@@ -17,7 +17,8 @@
 //
 // Every call that orders or changes something is recorded in calls(), one
 // line each: "create P", "lock P", "write P @OFFSET", "sync P",
-// "syncdir D" (D is "." for the current directory), "remove P", "close P".
+// "syncdir D" (D is "." for the current directory), "remove P",
+// "truncate P LENGTH", "close P".
 #ifndef TALVIK_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
 #define TALVIK_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
 
@@ -119,6 +120,7 @@ class MemoryFileSystem : public FileSystem {
   int sync(FileHandle file);
   int syncDirectory(const std::string& directory);
   int removeIfEmpty(FileHandle file);
+  int truncate(FileHandle file, std::uint64_t length);
   int close(FileHandle file);
 
   std::map<std::string, std::vector<std::uint8_t>> files_;

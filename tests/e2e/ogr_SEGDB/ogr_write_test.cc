@@ -3,8 +3,8 @@
 // projected layer transformed to WGS 84, point layers and layers without a
 // geometry field refused, appends transformed to the data base's system, a
 // CSV code column, warnings of what is not kept, the reason of a refused
-// creation, and a full medium that leaves the data base unfinished with a
-// failing status.
+// creation, a full medium that leaves no new data base and an appended one
+// as it was, and conversions that stop on a refused feature.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -311,13 +311,14 @@ std::string manyLines(int lines) {
 // A file size limit is a full medium to the writer: the records stop
 // mid-way (beyond the first megabyte the buffers hand on), or the records
 // are in but the final header cannot follow them.
-TEST(OgrWriteTest, AFullMediumLeavesTheDataBaseUnfinishedAndFails) {
+TEST(OgrWriteTest, AFullMediumDuringACreationLeavesNoFiles) {
   struct Case {
     int lines;  // of 100 points: 1,600 bytes of coordinate records each
     const char* message;
   };
-  for (const Case& c : {Case{1000, "writing feature #656 (in the order given) failed: Disk full (failure 61)"},
-                        Case{30, "finishing the data base failed: Disk full (failure 61)"}}) {
+  for (const Case& c :
+       {Case{1000, "writing feature #656 (in the order given) failed: Disk full (failure 61)"},
+        Case{30, "committing the data base failed: Disk full (failure 61)"}}) {
     SCOPED_TRACE(c.message);
     TempDir dir;
     dir.write("lines.geojson", manyLines(c.lines));
@@ -326,13 +327,121 @@ TEST(OgrWriteTest, AFullMediumLeavesTheDataBaseUnfinishedAndFails) {
                                    "trap '' XFSZ; ulimit -f 40; exec ogr2ogr -f SEGDB LINES.NDX "
                                    "lines.geojson"});
     EXPECT_NE(in.exitStatus, 0);
-    EXPECT_THAT(in.output, AllOf(HasSubstr(c.message),
-                                 HasSubstr("the data base is left unfinished (its header says so)")));
-#ifdef TALVIK_DB_PROGRAM
-    const RunResult checked = check(dir, "LINES");
-    EXPECT_EQ(checked.exitStatus, 1);
-    EXPECT_THAT(checked.output, HasSubstr("provisional")) << checked.output;
-#endif
+    EXPECT_THAT(in.output, AllOf(HasSubstr(c.message), HasSubstr("the files it made are removed")));
+    EXPECT_FALSE(dir.exists("LINES.NDX"));
+    EXPECT_FALSE(dir.exists("LINES.LSF"));
+  }
+}
+
+// The segments a data base holds, as ogrinfo counts them; -1 when it
+// cannot be opened.
+int segmentsOf(const TempDir& dir, const std::string& ndx) {
+  const RunResult info = run(dir, {"ogrinfo", "-ro", "-so", "-al", ndx});
+  const std::size_t at = info.output.find("Feature Count: ");
+  if (info.exitStatus != 0 || at == std::string::npos) return -1;
+  return std::stoi(info.output.substr(at + 15));
+}
+
+// Three lines, the second of them refused.
+std::string withRefusedSecond(const std::string& coordinate, const std::string& code) {
+  const std::string line = R"({"type": "Feature", "properties": {"code": CODE}, "geometry": )"
+                           R"({"type": "LineString", "coordinates": [[X, 2], [3, 4]]}})";
+  auto feature = [&](const std::string& x, const std::string& c) {
+    std::string text = line;
+    text.replace(text.find("CODE"), 4, c);
+    text.replace(text.find('X'), 1, x);
+    return text;
+  };
+  return R"({"type": "FeatureCollection", "features": [)" + feature("1", "1") + "," +
+         feature(coordinate, code) + "," + feature("5", "3") + "]}";
+}
+
+// A conversion that stops on a refused feature leaves a new data base
+// nowhere and an appended one as it was; with -skipfailures each refused
+// feature goes alone; with -gt, the groups committed before the failure
+// stay.
+TEST(OgrWriteTest, AFailedConversionLeavesWhatItCommitted) {
+  const struct Refusal {
+    const char* label;
+    const char* coordinate;
+    const char* code;
+  } refusals[] = {{"a NaN coordinate", "NaN", "2"},
+                  {"a coordinate of 1e39", "1e39", "2"},
+                  {"a code that no single holds", "1", "1e39"}};
+  const struct Case {
+    bool append;
+    std::vector<std::string> options;
+    int status;
+    int segments;  // new: -1 for no data base; append: added to the 12 there
+  } cases[] = {
+      {false, {}, 1, -1},
+      {false, {"-skipfailures"}, 0, 2},
+      {false, {"-gt", "1"}, 1, 1},
+      {true, {}, 1, 0},
+      {true, {"-skipfailures"}, 0, 2},
+  };
+  for (const Refusal& r : refusals) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(r.label) + (c.append ? ", appended" : ", new") +
+                   (c.options.empty() ? "" : ", " + c.options.front()));
+      TempDir dir;
+      dir.write("lines.geojson", withRefusedSecond(r.coordinate, r.code));
+      std::vector<std::string> command = {"ogr2ogr"};
+      command.insert(command.end(), c.options.begin(), c.options.end());
+      std::vector<std::uint8_t> index, coordinates;
+      if (c.append) {
+        const RunResult talvik = runProgram(
+            {.workingDir = dir.path(), .input = readText(TALVIK_EXAMPLES_DIR "/grid1.txt")});
+        ASSERT_EQ(talvik.exitStatus, 0) << talvik.output;
+        index = dir.contents("GRID1.NDX");
+        coordinates = dir.contents("GRID1.LSF");
+        command.insert(command.end(), {"-update", "-append", "GRID1.NDX", "lines.geojson"});
+      } else {
+        command.insert(command.end(), {"-f", "SEGDB", "LINES.NDX", "lines.geojson"});
+      }
+      const RunResult converted = run(dir, command);
+      EXPECT_EQ(converted.exitStatus, c.status) << converted.output;
+      if (!c.append) {
+        EXPECT_EQ(dir.exists("LINES.NDX"), c.segments >= 0);
+        EXPECT_EQ(dir.exists("LINES.LSF"), c.segments >= 0);
+        if (c.segments >= 0) {
+          EXPECT_EQ(segmentsOf(dir, "LINES.NDX"), c.segments);
+        }
+      } else if (c.segments == 0) {
+        EXPECT_EQ(dir.contents("GRID1.NDX"), index);
+        EXPECT_EQ(dir.contents("GRID1.LSF"), coordinates);
+      } else {
+        EXPECT_EQ(segmentsOf(dir, "GRID1.NDX"), 12 + c.segments);
+      }
+    }
+  }
+}
+
+// A creation that ends well with nothing to store makes an empty data base;
+// one whose layer is refused leaves no file.
+TEST(OgrWriteTest, ACreationThatStoresNothing) {
+  const struct Case {
+    std::vector<std::string> options;
+    int status;
+    int segments;  // -1: no file
+  } cases[] = {
+      {{"-where", "code = 99"}, 0, 0},
+      {{"-nlt", "POINT"}, 1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.front());
+    TempDir dir;
+    dir.write("lines.geojson", withRefusedSecond("1", "2"));
+    std::vector<std::string> command = {"ogr2ogr", "-f", "SEGDB"};
+    command.insert(command.end(), c.options.begin(), c.options.end());
+    command.insert(command.end(), {"NONE.NDX", "lines.geojson"});
+    const RunResult converted = run(dir, command);
+    EXPECT_EQ(converted.exitStatus, c.status) << converted.output;
+    EXPECT_EQ(dir.exists("NONE.NDX"), c.segments >= 0);
+    EXPECT_EQ(dir.exists("NONE.LSF"), c.segments >= 0);
+    if (c.segments >= 0) {
+      EXPECT_EQ(segmentsOf(dir, "NONE.NDX"), c.segments);
+    }
   }
 }
 
@@ -429,9 +538,9 @@ TEST(OgrWriteTest, AnAppendIsRefusedWhileAnotherProgramHoldsTheLock) {
   EXPECT_EQ(dir.contents("GRID1.NDX"), before);
 }
 
-// A full medium mid-way through an append: the old header goes back, and
-// the data base is what it was, the new records a stale tail behind it.
-TEST(OgrWriteTest, AFailedAppendPutsTheOldHeaderBack) {
+// A refused append leaves both files byte for byte as they were: no
+// provisional header, and the files cut back to their old lengths.
+TEST(OgrWriteTest, AFailedAppendLeavesTheDataBaseAsItWas) {
   TempDir dir;
   const RunResult talvik =
       runProgram({.workingDir = dir.path(), .input = readText(TALVIK_EXAMPLES_DIR "/grid1.txt")});
@@ -443,15 +552,9 @@ TEST(OgrWriteTest, AFailedAppendPutsTheOldHeaderBack) {
                                      "trap '' XFSZ; ulimit -f 40; exec ogr2ogr -update -append "
                                      "GRID1.NDX lines.geojson"});
   EXPECT_NE(append.exitStatus, 0);
-  EXPECT_THAT(append.output, AllOf(HasSubstr("Disk full (failure 61)"),
-                                   HasSubstr("nothing was appended: the old header is back")));
-  const std::vector<std::uint8_t> after = dir.contents("GRID1.NDX");
-  ASSERT_GE(after.size(), index.size());
-  EXPECT_EQ(std::vector<std::uint8_t>(after.begin(), after.begin() + 260), index);
-  const std::vector<std::uint8_t> afterCoordinates = dir.contents("GRID1.LSF");
-  ASSERT_GE(afterCoordinates.size(), coordinates.size());
-  EXPECT_EQ(std::vector<std::uint8_t>(afterCoordinates.begin(), afterCoordinates.begin() + 1328),
-            coordinates);
+  EXPECT_THAT(append.output, HasSubstr("Disk full (failure 61)"));
+  EXPECT_EQ(dir.contents("GRID1.NDX"), index);
+  EXPECT_EQ(dir.contents("GRID1.LSF"), coordinates);
 #ifdef TALVIK_DB_PROGRAM
   const RunResult checked = check(dir, "GRID1");
   EXPECT_EQ(checked.exitStatus, 0) << checked.output;

@@ -1,0 +1,66 @@
+// A file layer in memory that records every step that reaches a medium (a
+// file made, a write, a cut, a synchronisation, a removal), so that a test
+// can ask what a power cut after any step leaves: the files as the medium
+// holds them, each write (or cut) not yet synchronised kept or dropped as the
+// test chooses, as a disk that reorders its writes may. A file's
+// synchronisation makes everything written to it durable; the
+// names of files made or removed count as durable at once (the writers
+// synchronise their directory at the end, which the test does not need to
+// model to judge the records).
+//
+// Locks are taken and tested as by one writer alone: they never conflict.
+#ifndef TALVIK_TESTS_SUPPORT_POWER_CUT_FILE_SYSTEM_H_
+#define TALVIK_TESTS_SUPPORT_POWER_CUT_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "database/file_system.h"
+
+namespace talvik::test_support {
+
+class PowerCutFileSystem final : public FileSystem {
+ public:
+  using Bytes = std::vector<std::uint8_t>;
+  using Files = std::map<std::string, Bytes>;
+
+  enum class StepKind { kCreate, kWrite, kTruncate, kSync, kRemove };
+  struct Step {
+    StepKind kind;
+    std::string path;
+    std::uint64_t offset = 0;  // of a write; the length of a cut
+    Bytes bytes;               // of a write
+  };
+
+  // A file that is there, durable, before the first step.
+  void addFile(const std::string& path, Bytes contents);
+
+  OpenedWritable open(const std::string& path, OpenAccess access) override;
+  OpenedWritable createExclusive(const std::string& path) override;
+  OpenedDirectory openDirectoryOf(const std::string& path) override;
+  OpenedReadable openForReading(const std::string& path) override;
+
+  const std::vector<Step>& steps() const { return steps_; }
+  // The files after the first `count` steps and a power cut: each
+  // unsynchronised write and cut kept where `keep(step)` says so, dropped
+  // elsewhere.
+  Files afterCut(std::size_t count, const std::function<bool(const Step&)>& keep) const;
+  // The files as they stand (every step kept).
+  const Files& files() const { return files_; }
+
+  // Used by the files it gives.
+  void record(Step step);
+
+ private:
+  Files initial_;
+  Files files_;
+  std::vector<Step> steps_;
+};
+
+}  // namespace talvik::test_support
+
+#endif  // TALVIK_TESTS_SUPPORT_POWER_CUT_FILE_SYSTEM_H_
