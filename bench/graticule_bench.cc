@@ -31,9 +31,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/replay_writes.h"
 #include "bench/measured_sync_file_system.h"
-#include "database/segment_database.h"
+#include "bench/replay_writes.h"
+#include "database/segment_writer.h"
 #include "grid/graticule.h"
 
 namespace talvik::bench {
@@ -87,7 +87,7 @@ Timing timingSince(std::chrono::steady_clock::time_point start, const rusage& be
 int generateOnce(const std::string& grid, const std::string& directory, bool synced) {
   const GridSpec spec = grid == "large" ? largestGrid() : smallGrid();
   MeasuredSyncFileSystem files(synced);
-  SegmentDatabase database(files);
+  SegmentWriter database(files);
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
   const auto start = std::chrono::steady_clock::now();

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "database/segment_database.h"
+#include "database/segment_writer.h"
 #include "grid/graticule.h"
 
 namespace talvik::bench {
@@ -72,7 +72,7 @@ OpenedReadable CapturingFileSystem::openForReading(const std::string&) { return 
 
 bool captureRun(const GridSpec& spec, CapturedRun& run) {
   CapturingFileSystem files(run);
-  SegmentDatabase database(files);
+  SegmentWriter database(files);
   return generateGraticule(database, "NAME", spec).ok() && database.closeDatabase().ok();
 }
 

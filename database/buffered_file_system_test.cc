@@ -21,7 +21,7 @@ const CornerTable kCorners = {{{41.0, -106.0}, {40.0, -106.0}, {40.0, -105.0}, {
 
 // The same data base written straight and through the buffers.
 void writeExample(FileSystem& files) {
-  SegmentDatabase database(files);
+  SegmentWriter database(files);
   ASSERT_EQ(database.openFiles("A.NDX", "A.LSF"), kNoFailure);
   ASSERT_EQ(writeProvisionalHeader(database, "T", kCorners), kNoFailure);
   SegmentAppender appender(database);

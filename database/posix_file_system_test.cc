@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "database/file_errors.h"
-#include "database/segment_database.h"
+#include "database/segment_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace talvik {
@@ -144,7 +144,7 @@ TEST_F(PosixFileSystemTest, ReadOnlyHandleRefusesWritesWithEbadf) {
 }
 
 TEST_F(PosixFileSystemTest, WriterCreatesANewDataBase) {
-  SegmentDatabase database(files);
+  SegmentWriter database(files);
   ASSERT_EQ(database.openDatabase(path("grid1")), kNoFailure);
   ASSERT_EQ(database.writeHeaders(0.0f, 5.0f, 5.0f, kTitle, kCorners), kNoFailure);
   ASSERT_EQ(database.closeDatabase(), kNoFailure);
@@ -156,7 +156,7 @@ TEST_F(PosixFileSystemTest, WriterCreatesANewDataBase) {
 TEST_F(PosixFileSystemTest, WriterKeepsTheTailsOfALongerDataBase) {
   write(path("GRID1.NDX"), Bytes(60, 0xEE));
   write(path("GRID1.LSF"), Bytes(130, 0xDD));
-  SegmentDatabase database(files);
+  SegmentWriter database(files);
   ASSERT_EQ(database.openDatabase(path("grid1")), kNoFailure);
   ASSERT_EQ(database.writeHeaders(0.0f, 5.0f, 5.0f, kTitle, kCorners), kNoFailure);
   ASSERT_EQ(database.closeDatabase(), kNoFailure);
@@ -291,7 +291,7 @@ TEST_F(PosixFileSystemTest, SynchronisesFilesAndTheirDirectory) {
 TEST_F(PosixFileSystemTest, WriterRefusesADanglingLinkAndFollowsOneToAFile) {
   fs::create_directory(path("elsewhere"));
   fs::create_symlink("elsewhere/created", path("GRID1.NDX"));
-  SegmentDatabase database(files);
+  SegmentWriter database(files);
   EXPECT_EQ(database.openDatabase(path("grid1")), failures::kPathFileAccessError);
   EXPECT_FALSE(fs::exists(path("elsewhere/created")));
   EXPECT_FALSE(fs::exists(path("GRID1.LSF")));
@@ -313,7 +313,7 @@ TEST_F(PosixFileSystemTest, WriterRefusesADanglingLinkAndFollowsOneToAFile) {
 TEST_F(PosixFileSystemTest, WriterRemovesTheIndexFileItCreatedWhenTheOpenFails) {
   fs::create_directory(path("GRID1.LSF"));
   ASSERT_EQ(::mkfifo(path("GRID2.LSF").c_str(), 0600), 0);
-  SegmentDatabase database(files);
+  SegmentWriter database(files);
   EXPECT_EQ(database.openDatabase(path("grid1")), failures::kPathFileAccessError);
   EXPECT_EQ(database.openDatabase(path("grid2")), failures::kDeviceUnavailable);
   EXPECT_FALSE(fs::exists(path("GRID1.NDX")));
@@ -326,7 +326,7 @@ TEST_F(PosixFileSystemTest, WriterRemovesTheIndexFileItCreatedWhenTheOpenFails) 
 }
 
 TEST_F(PosixFileSystemTest, WriterReportsMissingDirectory) {
-  SegmentDatabase database(files);
+  SegmentWriter database(files);
   EXPECT_EQ(database.openDatabase(path("nodir/grid1")), failures::kPathNotFound);
   EXPECT_FALSE(database.isOpen());
 }
@@ -345,7 +345,7 @@ TEST_F(PosixFileSystemTest, ShortWriteFailsDiskFullAndClosesTheFile) {
     ::signal(SIGXFSZ, SIG_IGN);
     const struct rlimit limit {40, 40};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
-    SegmentDatabase database(files);
+    SegmentWriter database(files);
     const std::size_t before = openDescriptorCount();
     if (database.openDatabase(path("grid1")).failed()) ::_exit(11);
     // Coordinate record 3 (bytes 32-47) meets the limit after 8 bytes.

@@ -6,7 +6,7 @@
 
 namespace talvik {
 
-FailureCode writeProvisionalHeader(SegmentDatabase& database, std::string_view title,
+FailureCode writeProvisionalHeader(SegmentWriter& database, std::string_view title,
                                    const CornerTable& corners) {
   const SegmentCounts none;
   if (FailureCode f = database.writeHeaders(none.segmentCount, kPointHeaderCount,
@@ -17,7 +17,7 @@ FailureCode writeProvisionalHeader(SegmentDatabase& database, std::string_view t
   return database.syncFiles();
 }
 
-FailureCode writeFinalHeader(SegmentDatabase& database, const SegmentCounts& counts,
+FailureCode writeFinalHeader(SegmentWriter& database, const SegmentCounts& counts,
                              std::string_view title, const CornerTable& corners) {
   if (FailureCode f = database.syncFiles(); f.failed()) return f;
   if (FailureCode f = database.writeTitleAndCorners(title, corners); f.failed()) return f;

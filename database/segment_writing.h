@@ -34,7 +34,7 @@
 
 #include "base/failure_code.h"
 #include "database/records.h"
-#include "database/segment_database.h"
+#include "database/segment_writer.h"
 
 namespace talvik {
 
@@ -50,21 +50,21 @@ inline constexpr float kPointHeaderCount = static_cast<float>(kHeaderRecords);
 // The provisional header with this title and these corners, then
 // both files synchronised.
 // REQUIRES: the data base is open.
-FailureCode writeProvisionalHeader(SegmentDatabase& database, std::string_view title,
+FailureCode writeProvisionalHeader(SegmentWriter& database, std::string_view title,
                                    const CornerTable& corners);
 
 // The commit: both files synchronised; the title and corner records, the
 // coordinate file synchronised; the index header record with these counts,
-// the index file synchronised; then the directory (SegmentDatabase::syncDirectory). Stops
+// the index file synchronised; then the directory (SegmentWriter::syncDirectory). Stops
 // at the first failure.
 // REQUIRES: the data base is open.
-FailureCode writeFinalHeader(SegmentDatabase& database, const SegmentCounts& counts,
+FailureCode writeFinalHeader(SegmentWriter& database, const SegmentCounts& counts,
                              std::string_view title, const CornerTable& corners);
 
 // The segments, one after the other behind the counts it starts from.
 class SegmentAppender {
  public:
-  explicit SegmentAppender(SegmentDatabase& database, SegmentCounts start = {})
+  explicit SegmentAppender(SegmentWriter& database, SegmentCounts start = {})
       : database_(database), counts_(start) {}
 
   // Whether a segment of `pointCount` points keeps the last coordinate
@@ -102,7 +102,7 @@ class SegmentAppender {
   void restart(const SegmentCounts& counts) { counts_ = counts; }
 
  private:
-  SegmentDatabase& database_;
+  SegmentWriter& database_;
   SegmentCounts counts_;
 };
 

@@ -23,7 +23,7 @@ class SegmentWritingTest : public ::testing::Test {
     files.clearCalls();
   }
   MemoryFileSystem files;
-  SegmentDatabase database{files};
+  SegmentWriter database{files};
 };
 
 TEST_F(SegmentWritingTest, HeadersAndSegmentsAreStoredInTheCrashSafeOrder) {

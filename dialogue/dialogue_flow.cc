@@ -96,7 +96,7 @@ FailureCode askForTitleAndCode(Console& console, GridSpec& spec, ReportSite& sit
 }
 
 // The finish step of every regular way out: close whatever is open.
-RunOutcome finish(SegmentDatabase& database) {
+RunOutcome finish(SegmentWriter& database) {
   if (const FailureCode f = database.closeDatabase(); f.failed()) {
     return failedAt(f, ReportSite::kFinalClose);
   }
@@ -105,7 +105,7 @@ RunOutcome finish(SegmentDatabase& database) {
 
 }  // namespace
 
-RunOutcome runDialogue(Console& console, FileSystem& files, SegmentDatabase& database,
+RunOutcome runDialogue(Console& console, FileSystem& files, SegmentWriter& database,
                        LocaleCharset charset) {
   if (const FailureCode f = showStartUpScreen(console); f.failed()) {
     return failedAt(f, ReportSite::kStartUpScreen);

@@ -10,7 +10,7 @@
 #include "console/console.h"
 #include "console/fatal_report.h"
 #include "database/file_system.h"
-#include "database/segment_database.h"
+#include "database/segment_writer.h"
 
 namespace talvik {
 
@@ -31,7 +31,7 @@ struct RunOutcome {
 // locale's character set (systemTextOf): "café" typed, or read from a file,
 // in a UTF-8 locale writes CAFé.NDX.
 // REQUIRES: `database` is closed.
-RunOutcome runDialogue(Console& console, FileSystem& files, SegmentDatabase& database,
+RunOutcome runDialogue(Console& console, FileSystem& files, SegmentWriter& database,
                        LocaleCharset charset = LocaleCharset::kBytes);
 
 // The one place where an outcome becomes the program's end: the fatal

@@ -92,7 +92,7 @@ TEST(DialogueFlowTest, KeyDuringThePauseIsTheFirstKeyOfTheName) {
   test_support::TypingConsole typing;
   typing.keyboard.type("\r");  // Enter pressed to cut the pause short
   MemoryFileSystem files;
-  SegmentDatabase database(files);
+  SegmentWriter database(files);
   const RunOutcome outcome = runDialogue(typing.console, files, database);
   EXPECT_EQ(outcome.failure, kNoFailure);
   EXPECT_FALSE(typing.keyboard.exhausted);
@@ -272,7 +272,7 @@ TEST(DialogueFlowTest, BreakWhileTheNameIsTyped) {
   typing.keyboard.type("GRI");
   typing.keyboard.typeAhead.push_back(3);
   MemoryFileSystem files;
-  SegmentDatabase database(files);
+  SegmentWriter database(files);
   EXPECT_EQ(runDialogue(typing.console, files, database).failure, failures::kBreakRequest);
 }
 

@@ -15,7 +15,7 @@
 #include "console/posix/standard_descriptors.h"
 #include "console/posix/terminal_session.h"
 #include "database/posix_file_system.h"
-#include "database/segment_database.h"
+#include "database/segment_writer.h"
 #include "dialogue/dialogue_flow.h"
 #include "dialogue/program_arguments.h"
 #include "dialogue/report_sites.h"
@@ -25,7 +25,7 @@ namespace {
 // The dialogue's outcome; an exception it lets out (it should let none)
 // becomes the failure it stands for: Out of memory, else Internal error.
 talvik::RunOutcome guardedDialogue(talvik::Console& console, talvik::FileSystem& files,
-                                   talvik::SegmentDatabase& database,
+                                   talvik::SegmentWriter& database,
                                    talvik::LocaleCharset charset) {
   const talvik::FailureLocation location = talvik::reportLocation(talvik::ReportSite::kUnforeseen);
   try {
@@ -77,7 +77,7 @@ int run(int argc, char** argv) {
   int status = talvik::kExitNormal;
   {
     talvik::PosixFileSystem files;
-    talvik::SegmentDatabase database(files);
+    talvik::SegmentWriter database(files);
     talvik::Console console(session->devices());
     const talvik::RunOutcome outcome =
         guardedDialogue(console, files, database, session->charset());

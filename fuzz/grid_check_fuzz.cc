@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "database/records.h"
-#include "database/segment_database.h"
+#include "database/segment_writer.h"
 #include "fuzz/fuzz_check.h"
 #include "grid/graticule.h"
 #include "grid/grid_check.h"
@@ -133,7 +133,7 @@ bool checkAgainstLiteralWalk(const GridSpec& spec, GridRefusal refusal, const Gr
 // An accepted grid small enough is generated and its files read back.
 void checkGenerated(const GridSpec& spec, const GridShape& shape) {
   MemoryFileSystem files;
-  SegmentDatabase database(files);
+  SegmentWriter database(files);
   require(generateGraticule(database, "GRID1", spec).ok());
   require(database.closeDatabase().ok());
   const test_support::Bytes index = files.contents("GRID1.NDX");

@@ -35,8 +35,8 @@
 #include <string>
 
 #include "database/buffered_file_system.h"
-#include "database/segment_database.h"
 #include "database/segment_reader.h"
+#include "database/segment_writer.h"
 #include "gdal/segdb_writer_layer.h"
 #include "gdal/vsi_file_system.h"
 
@@ -118,7 +118,7 @@ class SegdbAppend final : public SegdbTransactions {
   std::unique_ptr<FileSystem> ownedFiles_;
   FileSystem& files_;
   BufferedFileSystem buffered_{files_};
-  SegmentDatabase database_{buffered_};
+  SegmentWriter database_{buffered_};
   std::unique_ptr<SegdbWriterLayer> layer_;
   bool begun_ = false;   // the files are open and locked
   bool unreadCommit_ = false;  // a commit since commit() last said so

@@ -30,7 +30,7 @@
 
 #include "database/buffered_file_system.h"
 #include "database/file_system.h"
-#include "database/segment_database.h"
+#include "database/segment_writer.h"
 #include "gdal/segdb_gdal_api.h"
 #include "gdal/segdb_writer_layer.h"
 
@@ -119,7 +119,7 @@ class SegdbCreatedDataset final : public GDALDataset, public SegdbTransactions {
 
   std::unique_ptr<FileSystem> ownedFiles_;
   BufferedFileSystem buffered_;
-  SegmentDatabase database_;
+  SegmentWriter database_;
   std::string indexPath_;
   std::string coordinatePath_;
   std::string title_;  // the title record's bytes, once known

@@ -698,7 +698,7 @@ TEST_F(SegdbCreateTest, EmptyLeftoversOfACrashAreTakenOver) {
 // any later feature, is written.
 TEST_F(SegdbCreateTest, TheRecordLimitStopsTheDataBase) {
   MemoryFileSystem files;
-  SegmentDatabase database(files);
+  SegmentWriter database(files);
   ASSERT_EQ(database.openFiles("FULL.NDX", "FULL.LSF"), kNoFailure);
   const float nearlyFull = static_cast<float>(kMaxRecordNumber - 3);
   SegdbWriterLayer layer("full", wkbLineString, nullptr, ValueRules{}, database,

@@ -20,7 +20,7 @@ std::string failureTextWithNumber(FailureCode failed);
 // long").
 std::string refusalText(FileOperation operation, int error);
 
-// Why a data base writer's open of the files failed (SegmentDatabase::
+// Why a data base writer's open of the files failed (SegmentWriter::
 // openFiles): when another open holds the lock on either file, that another
 // program is writing the data base; otherwise failureTextWithNumber.
 std::string openFailureText(FailureCode failed, FileSystem& files, const std::string& indexPath,

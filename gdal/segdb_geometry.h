@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "database/segment_database.h"  // GeoPoint
+#include "database/segment_writer.h"  // GeoPoint
 
 namespace talvik {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "database/header_class.h"
-#include "database/segment_database.h"
 #include "database/segment_reader.h"
+#include "database/segment_writer.h"
 #include "gdal/segdb_append.h"
 #include "gdal/segdb_create.h"
 #include "gdal/segdb_driver.h"
@@ -70,7 +70,7 @@ std::string stateOf(const PowerCutFileSystem::Files& files) {
 // The talvik run's data base, as the base of the appends.
 PowerCutFileSystem::Files graticule() {
   PowerCutFileSystem files;
-  SegmentDatabase database(files);
+  SegmentWriter database(files);
   EXPECT_EQ(generateGraticule(database, "GRID1", test_support::workedExample()), kNoFailure);
   database.closeDatabase();
   return files.files();
@@ -145,7 +145,7 @@ TEST_F(SegdbPowerCutTest, EveryCutLeavesAWholeDataBase) {
   } cases[] = {
       {"talvik's run", false,
        [](PowerCutFileSystem& files) {
-         SegmentDatabase database(files);
+         SegmentWriter database(files);
          EXPECT_EQ(generateGraticule(database, "GRID1", test_support::workedExample()), kNoFailure);
        },
        {"provisional", "complete 12"}},

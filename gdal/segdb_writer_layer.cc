@@ -110,7 +110,7 @@ bool layerTypeWritable(const char* name, OGRwkbGeometryType type) {
 
 SegdbWriterLayer::SegdbWriterLayer(const std::string& name, OGRwkbGeometryType type,
                                    const OGRSpatialReference* sourceCrs, ValueRules rules,
-                                   SegmentDatabase& database, SegmentCounts start,
+                                   SegmentWriter& database, SegmentCounts start,
                                    std::string databaseName,
                                    const OGRSpatialReference* databaseCrs)
     : definition_(new OGRFeatureDefn(name.c_str())),

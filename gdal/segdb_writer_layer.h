@@ -76,7 +76,7 @@ class SegdbWriterLayer final : public OGRLayer {
   // REQUIRES: layerTypeWritable(name, type).
   SegdbWriterLayer(const std::string& name, OGRwkbGeometryType type,
                    const OGRSpatialReference* sourceCrs, ValueRules rules,
-                   SegmentDatabase& database, SegmentCounts start, std::string databaseName,
+                   SegmentWriter& database, SegmentCounts start, std::string databaseName,
                    const OGRSpatialReference* databaseCrs = nullptr);
   ~SegdbWriterLayer() override;
   SegdbWriterLayer(const SegdbWriterLayer&) = delete;

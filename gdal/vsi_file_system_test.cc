@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "database/segment_database.h"
+#include "database/segment_writer.h"
 #include "grid/graticule.h"
 #include "tests/support/generated_bytes.h"
 #include "tests/support/segdb_test_support.h"
@@ -113,7 +113,7 @@ TEST_F(VsiFileSystemTest, WriterWritesTheSameDataBaseIntoVirtualFiles) {
   wide.east = -test_support::arcMinutes(103);
   const test_support::DatabaseBytes expected = test_support::generated({wide, test_support::workedExample()});
   for (const GridSpec& spec : {wide, test_support::workedExample()}) {
-    SegmentDatabase database(files);
+    SegmentWriter database(files);
     ASSERT_EQ(generateGraticule(database, path("grid1"), spec), kNoFailure);
     ASSERT_EQ(database.closeDatabase(), kNoFailure);
   }
@@ -121,9 +121,9 @@ TEST_F(VsiFileSystemTest, WriterWritesTheSameDataBaseIntoVirtualFiles) {
   EXPECT_EQ(contents(path("GRID1.LSF")), expected.coordinates);
 
   // A data base another writer holds is refused, and nothing is written.
-  SegmentDatabase holder(files);
+  SegmentWriter holder(files);
   ASSERT_EQ(holder.openDatabase(path("grid1")), kNoFailure);
-  SegmentDatabase other(files);
+  SegmentWriter other(files);
   EXPECT_EQ(generateGraticule(other, path("grid1"), test_support::workedExample()),
             failures::kPermissionDenied);
   EXPECT_EQ(contents(path("GRID1.NDX")), expected.index);

@@ -19,7 +19,7 @@ double degrees(ArcSeconds seconds) { return static_cast<double>(seconds) / 3600.
 // buffer, then its index entry, behind the segments before it.
 class PieceWriter {
  public:
-  PieceWriter(SegmentDatabase& database, float segmentCode)
+  PieceWriter(SegmentWriter& database, float segmentCode)
       : appender_(database), segmentCode_(segmentCode) {}
 
   // The points of the segment being built; a meridian piece uses two.
@@ -92,7 +92,7 @@ CornerTable cornersOfBox(const GridSpec& spec) {
                       {degrees(spec.north), degrees(spec.east)}}};
 }
 
-FailureCode generateGraticule(SegmentDatabase& database, std::string_view name,
+FailureCode generateGraticule(SegmentWriter& database, std::string_view name,
                               const GridSpec& spec) {
   const CornerTable corners = cornersOfBox(spec);
   PieceWriter writer(database, spec.segmentCode);

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/failure_code.h"
-#include "database/segment_database.h"
+#include "database/segment_writer.h"
 #include "grid/grid_check.h"  // GridRefusal, checkGridSpec
 #include "grid/grid_spec.h"
 
@@ -28,7 +28,7 @@ CornerTable cornersOfBox(const GridSpec& spec);
 // there, and the provisional header and every record stored before it
 // stay. Memory use does not depend on the size of the grid.
 // REQUIRES: checkGridSpec(spec) == GridRefusal::kNone; the database is closed.
-FailureCode generateGraticule(SegmentDatabase& database, std::string_view name,
+FailureCode generateGraticule(SegmentWriter& database, std::string_view name,
                               const GridSpec& spec);
 
 }  // namespace talvik

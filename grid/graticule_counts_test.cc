@@ -45,7 +45,7 @@ double degrees(std::int64_t seconds) { return static_cast<double>(seconds) / 360
 DecodedDatabase generateAndDecode(const GridSpec& spec, FailureCode& result, std::size_t& ndxSize,
                                   std::size_t& lsfSize) {
   MemoryFileSystem files;
-  SegmentDatabase database(files);
+  SegmentWriter database(files);
   result = generateGraticule(database, "GRID1", spec);
   database.closeDatabase();
   const test_support::Bytes index = files.contents("GRID1.NDX");

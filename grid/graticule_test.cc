@@ -57,7 +57,7 @@ struct GeneratedFiles {
 GeneratedFiles generate(const GridSpec& spec, const std::function<void(MemoryFileSystem&)>& setUp = {}) {
   MemoryFileSystem files;
   if (setUp) setUp(files);
-  SegmentDatabase database(files);
+  SegmentWriter database(files);
   GeneratedFiles run;
   run.result = generateGraticule(database, "GRID1", spec);
   database.closeDatabase();
@@ -181,7 +181,7 @@ TEST(GraticuleTest, OrdersTheWritesForAPowerCut) {
       files.addFile("GRID1.NDX", Bytes(400, 0xEE));
       files.addFile("GRID1.LSF", Bytes(2000, 0xDD));
     }
-    SegmentDatabase database(files);
+    SegmentWriter database(files);
     ASSERT_EQ(generateGraticule(database, "GRID1", workedExample()), kNoFailure);
     std::vector<std::string> expected = {"lock GRID1.NDX", "lock GRID1.LSF"};
     if (!existed) {
@@ -236,7 +236,7 @@ TEST(GraticuleTest, RefusedSynchronisationIsAWriterFailure) {
 
 TEST(GraticuleTest, OpenFailureWritesNothing) {
   MemoryFileSystem files;
-  SegmentDatabase database(files);
+  SegmentWriter database(files);
   EXPECT_EQ(generateGraticule(database, "NODIR/GRID1", workedExample()), failures::kPathNotFound);
   EXPECT_FALSE(files.exists("NODIR/GRID1.NDX"));
   EXPECT_FALSE(files.exists("NODIR/GRID1.LSF"));

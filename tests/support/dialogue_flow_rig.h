@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "database/segment_database.h"
+#include "database/segment_writer.h"
 #include "dialogue/dialogue_flow.h"
 #include "tests/support/dialogue_consoles.h"
 #include "tests/support/example_data_base.h"
@@ -48,7 +48,7 @@ struct DialogueFlowRig {
 
   AnsweringConsole con;
   MemoryFileSystem files;
-  SegmentDatabase database{files};
+  SegmentWriter database{files};
 };
 
 }  // namespace talvik::test_support

@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "database/segment_database.h"
+#include "database/segment_writer.h"
 #include "grid/graticule.h"
 #include "grid/grid_spec.h"
 #include "tests/support/memory_file_system.h"
@@ -30,7 +30,7 @@ inline DatabaseBytes generated(std::initializer_list<GridSpec> specs,
   std::size_t run = 0;
   for (const GridSpec& spec : specs) {
     if (++run == specs.size() && beforeLast) beforeLast(files);
-    SegmentDatabase database(files);
+    SegmentWriter database(files);
     generateGraticule(database, "GRID1", spec);
     database.closeDatabase();
   }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "database/segment_database.h"
+#include "database/segment_writer.h"
 #include "tests/support/generated_bytes.h"
 #include "tests/support/memory_file_system.h"
 
@@ -36,7 +36,7 @@ inline DatabaseBytes databaseOf(const std::vector<PointList>& segments,
                                 const std::string& name = "GRID1",
                                 const std::string& title = "GENERIC") {
   MemoryFileSystem files;
-  SegmentDatabase database(files);
+  SegmentWriter database(files);
   if (database.openDatabase(name).failed()) std::abort();
   double south = 90, north = -90, west = 180, east = -180;
   float record = 6;

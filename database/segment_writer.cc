@@ -1,4 +1,4 @@
-#include "database/segment_database.h"
+#include "database/segment_writer.h"
 
 #include <cerrno>
 #include <cmath>
@@ -12,18 +12,18 @@
 
 namespace talvik {
 
-SegmentDatabase::SegmentDatabase(FileSystem& files) : files_(files) {}
+SegmentWriter::SegmentWriter(FileSystem& files) : files_(files) {}
 
-SegmentDatabase::~SegmentDatabase() { closeDatabase(); }
+SegmentWriter::~SegmentWriter() { closeDatabase(); }
 
-bool SegmentDatabase::isOpen() const { return index_.isOpen() && coordinates_.isOpen(); }
+bool SegmentWriter::isOpen() const { return index_.isOpen() && coordinates_.isOpen(); }
 
 // Opens the file for reading and writing, narrowing the access where it is
 // denied (write-only, then read-only), or creates it exclusively when it does
 // not exist. A name that is taken when the file is to be created was taken
 // meanwhile: by a file another run created (it is opened, and its lock
 // decides) or by a link to nothing, which is not followed (EEXIST).
-SegmentDatabase::Opened SegmentDatabase::openOrCreate(const std::string& path) {
+SegmentWriter::Opened SegmentWriter::openOrCreate(const std::string& path) {
   OpenedWritable opened = files_.open(path, OpenAccess::kReadWrite);
   if (opened.error == ENOENT) {
     opened = files_.createExclusive(path);
@@ -48,7 +48,7 @@ SegmentDatabase::Opened SegmentDatabase::openOrCreate(const std::string& path) {
   return {std::move(opened), access, false};
 }
 
-FailureCode SegmentDatabase::openFile(const std::string& path, std::size_t recordLength,
+FailureCode SegmentWriter::openFile(const std::string& path, std::size_t recordLength,
                                       OpenFile& file) {
   Opened opened = openOrCreate(path);
   if (opened.result.error != 0) return failureFromErrno(opened.refused, opened.result.error);
@@ -73,15 +73,15 @@ FailureCode SegmentDatabase::openFile(const std::string& path, std::size_t recor
   return kNoFailure;
 }
 
-void SegmentDatabase::discardIfCreated(OpenFile& file) {
+void SegmentWriter::discardIfCreated(OpenFile& file) {
   if (file.isOpen() && file.created) file.file->removeIfEmpty();
 }
 
-FailureCode SegmentDatabase::openDatabase(std::string_view name) {
+FailureCode SegmentWriter::openDatabase(std::string_view name) {
   return openFiles(databaseFileName(name, ".NDX"), databaseFileName(name, ".LSF"));
 }
 
-FailureCode SegmentDatabase::openFiles(const std::string& indexPath,
+FailureCode SegmentWriter::openFiles(const std::string& indexPath,
                                        const std::string& coordinatePath) {
   closeDatabase();  // never leaves a file behind, should a data base still be open
   index_.created = coordinates_.created = false;
@@ -110,7 +110,7 @@ FailureCode SegmentDatabase::openFiles(const std::string& indexPath,
   return failed;
 }
 
-FailureCode SegmentDatabase::refusedWrite(OpenFile& file, const WriteResult& written) {
+FailureCode SegmentWriter::refusedWrite(OpenFile& file, const WriteResult& written) {
   const FailureCode failed = written.error != 0
                                  ? failureFromErrno(FileOperation::kWrite, written.error)
                                  : failures::kDiskFull;  // a short write
@@ -119,7 +119,7 @@ FailureCode SegmentDatabase::refusedWrite(OpenFile& file, const WriteResult& wri
   return failed;
 }
 
-FailureCode SegmentDatabase::writeHeaders(float segmentCount, float pointHeaderCount,
+FailureCode SegmentWriter::writeHeaders(float segmentCount, float pointHeaderCount,
                                           float lastPointRecord, std::string_view title,
                                           const CornerTable& corners) {
   if (FailureCode f = writeIndexHeader(segmentCount, pointHeaderCount, lastPointRecord);
@@ -129,7 +129,7 @@ FailureCode SegmentDatabase::writeHeaders(float segmentCount, float pointHeaderC
   return writeTitleAndCorners(title, corners);
 }
 
-FailureCode SegmentDatabase::writeIndexHeader(float segmentCount, float pointHeaderCount,
+FailureCode SegmentWriter::writeIndexHeader(float segmentCount, float pointHeaderCount,
                                               float lastPointRecord) {
   RecordBuffer& header = index_.buffer;
   FailureCode failed = header.placeSingle(IndexHeaderRecord::segmentCount, segmentCount);
@@ -140,7 +140,7 @@ FailureCode SegmentDatabase::writeIndexHeader(float segmentCount, float pointHea
   return failed;
 }
 
-FailureCode SegmentDatabase::writeTitleAndCorners(std::string_view title,
+FailureCode SegmentWriter::writeTitleAndCorners(std::string_view title,
                                                   const CornerTable& corners) {
   coordinates_.buffer.placeText(TitleRecord::title, title);
   if (FailureCode failed = writeRecord(coordinates_, 1.0f); failed.failed()) return failed;
@@ -154,7 +154,7 @@ FailureCode SegmentDatabase::writeTitleAndCorners(std::string_view title,
   return kNoFailure;
 }
 
-FailureCode SegmentDatabase::cutFiles(std::uint64_t indexBytes, std::uint64_t coordinateBytes) {
+FailureCode SegmentWriter::cutFiles(std::uint64_t indexBytes, std::uint64_t coordinateBytes) {
   if (!isOpen()) return failures::kBadFileNameOrNumber;
   for (auto [file, length] : {std::pair{&coordinates_, coordinateBytes}, {&index_, indexBytes}}) {
     if (const int error = file->file->truncate(length); error != 0) {
@@ -164,7 +164,7 @@ FailureCode SegmentDatabase::cutFiles(std::uint64_t indexBytes, std::uint64_t co
   return kNoFailure;
 }
 
-FailureCode SegmentDatabase::removeFiles() {
+FailureCode SegmentWriter::removeFiles() {
   FailureCode failed = isOpen() ? kNoFailure : failures::kBadFileNameOrNumber;
   for (OpenFile* file : {&coordinates_, &index_}) {
     if (!file->isOpen()) continue;
@@ -177,7 +177,7 @@ FailureCode SegmentDatabase::removeFiles() {
   return failed;
 }
 
-FailureCode SegmentDatabase::confirmLocks() {
+FailureCode SegmentWriter::confirmLocks() {
   if (!isOpen()) return failures::kBadFileNameOrNumber;
   for (OpenFile* file : {&index_, &coordinates_}) {
     if (const int error = file->file->lock(); error != 0) {
@@ -187,24 +187,24 @@ FailureCode SegmentDatabase::confirmLocks() {
   return kNoFailure;
 }
 
-void SegmentDatabase::closeRemovingCreated() {
+void SegmentWriter::closeRemovingCreated() {
   discardIfCreated(coordinates_);
   discardIfCreated(index_);
   closeDatabase();
 }
 
-FailureCode SegmentDatabase::syncFile(OpenFile& file) {
+FailureCode SegmentWriter::syncFile(OpenFile& file) {
   if (!file.isOpen()) return failures::kBadFileNameOrNumber;
   const int error = file.file->sync();
   return error == 0 ? kNoFailure : failureFromErrno(FileOperation::kSync, error);
 }
 
-FailureCode SegmentDatabase::syncFiles() {
+FailureCode SegmentWriter::syncFiles() {
   if (const FailureCode failed = syncFile(coordinates_); failed.failed()) return failed;
   return syncFile(index_);
 }
 
-FailureCode SegmentDatabase::syncDirectory() {
+FailureCode SegmentWriter::syncDirectory() {
   if (directorySynced_ || !(index_.created || coordinates_.created)) return kNoFailure;
   if (directory_ == nullptr) return failures::kBadFileNameOrNumber;  // no data base open
   directorySynced_ = true;
@@ -212,14 +212,14 @@ FailureCode SegmentDatabase::syncDirectory() {
   return error == 0 ? kNoFailure : failureFromErrno(FileOperation::kSync, error);
 }
 
-FailureCode SegmentDatabase::closeFile(OpenFile& file) {
+FailureCode SegmentWriter::closeFile(OpenFile& file) {
   if (!file.isOpen()) return kNoFailure;
   const int error = file.file->close();
   file.file.reset();  // released whether or not the close was refused
   return error == 0 ? kNoFailure : failureFromErrno(FileOperation::kClose, error);
 }
 
-FailureCode SegmentDatabase::closeDatabase() {
+FailureCode SegmentWriter::closeDatabase() {
   const FailureCode coordinates = closeFile(coordinates_);
   const FailureCode index = closeFile(index_);
   directory_.reset();

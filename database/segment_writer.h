@@ -20,8 +20,8 @@
 // so a refusal may reach it late; talvik's generator reports each record's
 // fate as it goes. The generator's benchmark (bench/graticule_bench.cc)
 // holds it to the bare loop of these same writes.
-#ifndef TALVIK_DATABASE_SEGMENT_DATABASE_H_
-#define TALVIK_DATABASE_SEGMENT_DATABASE_H_
+#ifndef TALVIK_DATABASE_SEGMENT_WRITER_H_
+#define TALVIK_DATABASE_SEGMENT_WRITER_H_
 
 #include <array>
 #include <cmath>
@@ -40,13 +40,13 @@
 
 namespace talvik {
 
-class SegmentDatabase {
+class SegmentWriter {
  public:
-  explicit SegmentDatabase(FileSystem& files);
-  SegmentDatabase(const SegmentDatabase&) = delete;
-  SegmentDatabase& operator=(const SegmentDatabase&) = delete;
+  explicit SegmentWriter(FileSystem& files);
+  SegmentWriter(const SegmentWriter&) = delete;
+  SegmentWriter& operator=(const SegmentWriter&) = delete;
   // Releases any file still open, ignoring refusals.
-  ~SegmentDatabase();
+  ~SegmentWriter();
 
   // Opens or creates NAME.NDX, then NAME.LSF (letters a-z of the last path
   // component upper-cased), without shortening either, and locks each
@@ -224,4 +224,4 @@ class SegmentDatabase {
 
 }  // namespace talvik
 
-#endif  // TALVIK_DATABASE_SEGMENT_DATABASE_H_
+#endif  // TALVIK_DATABASE_SEGMENT_WRITER_H_

@@ -1,4 +1,4 @@
-#include "database/segment_database.h"
+#include "database/segment_writer.h"
 
 #include <cerrno>
 #include <cmath>
@@ -36,7 +36,7 @@ Bytes concat(std::initializer_list<Bytes> parts) {
   return all;
 }
 
-class SegmentDatabaseTest : public ::testing::Test {
+class SegmentWriterTest : public ::testing::Test {
  protected:
   Bytes indexFile() const { return files.contents(kIndex); }
   Bytes coordinateFile() const { return files.contents(kCoordinates); }
@@ -49,10 +49,10 @@ class SegmentDatabaseTest : public ::testing::Test {
   }
 
   MemoryFileSystem files;
-  SegmentDatabase database{files};
+  SegmentWriter database{files};
 };
 
-TEST_F(SegmentDatabaseTest, CreatesUpperCaseFilesAndWritesProvisionalHeaders) {
+TEST_F(SegmentWriterTest, CreatesUpperCaseFilesAndWritesProvisionalHeaders) {
   ASSERT_EQ(openAndWriteProvisionalHeaders(), kNoFailure);
   EXPECT_TRUE(database.isOpen());
   EXPECT_EQ(indexFile(), kProvisionalHeader);
@@ -71,14 +71,14 @@ TEST_F(SegmentDatabaseTest, CreatesUpperCaseFilesAndWritesProvisionalHeaders) {
   EXPECT_EQ(files.writeCount(kCoordinates), 5u);
 }
 
-TEST_F(SegmentDatabaseTest, ShortTitleIsBlankPadded) {
+TEST_F(SegmentWriterTest, ShortTitleIsBlankPadded) {
   ASSERT_EQ(database.openDatabase("grid1"), kNoFailure);
   ASSERT_EQ(database.writeHeaders(0.0f, 5.0f, 5.0f, "AB", kCorners), kNoFailure);
   const std::string padded = "AB              ";
   EXPECT_EQ(coordinateRecord(1), Bytes(padded.begin(), padded.end()));
 }
 
-TEST_F(SegmentDatabaseTest, WritesSegmentAndFinalHeader) {
+TEST_F(SegmentWriterTest, WritesSegmentAndFinalHeader) {
   ASSERT_EQ(openAndWriteProvisionalHeaders(), kNoFailure);
   ASSERT_EQ(database.writePoint(6.0f, 40.0, -106.0), kNoFailure);
   ASSERT_EQ(database.writePoint(7.0f, 40.5, -106.0), kNoFailure);
@@ -98,7 +98,7 @@ TEST_F(SegmentDatabaseTest, WritesSegmentAndFinalHeader) {
 // what the last index entry put there.
 // The last entry's aux values share the index buffer with the header's
 // reserved bytes; they never reach the header.
-TEST_F(SegmentDatabaseTest, HeaderReservedBytesAreZeroWhateverTheLastEntryHeld) {
+TEST_F(SegmentWriterTest, HeaderReservedBytesAreZeroWhateverTheLastEntryHeld) {
   ASSERT_EQ(openAndWriteProvisionalHeaders(), kNoFailure);
   ASSERT_EQ(database.writeIndexEntry(1.0f, 6.0f, 7.0f, 5.0f, 1.0f, -1.0f), kNoFailure);
   EXPECT_EQ(slice(indexRecord(2), 12, 8), (Bytes{0x00, 0x00, 0x00, 0x81, 0x00, 0x00, 0x80, 0x81}));
@@ -106,7 +106,7 @@ TEST_F(SegmentDatabaseTest, HeaderReservedBytesAreZeroWhateverTheLastEntryHeld) 
   EXPECT_EQ(slice(indexRecord(1), 12, 8), Bytes(8, 0x00));
 }
 
-TEST_F(SegmentDatabaseTest, WritingOverALongerDataBaseKeepsBothTails) {
+TEST_F(SegmentWriterTest, WritingOverALongerDataBaseKeepsBothTails) {
   files.addFile(kIndex, Bytes(100, 0xEE));
   files.addFile(kCoordinates, Bytes(200, 0xDD));
   ASSERT_EQ(openAndWriteProvisionalHeaders(), kNoFailure);
@@ -118,14 +118,14 @@ TEST_F(SegmentDatabaseTest, WritingOverALongerDataBaseKeepsBothTails) {
   EXPECT_EQ(slice(coordinateFile(), 80, 120), Bytes(120, 0xDD));
 }
 
-TEST_F(SegmentDatabaseTest, ExistingCoordinateFileIsReopenedWithoutIndexFile) {
+TEST_F(SegmentWriterTest, ExistingCoordinateFileIsReopenedWithoutIndexFile) {
   files.addFile(kCoordinates, Bytes(100, 0xDD));
   ASSERT_EQ(openAndWriteProvisionalHeaders(), kNoFailure);
   EXPECT_EQ(indexFile(), kProvisionalHeader);
   EXPECT_EQ(slice(coordinateFile(), 80, 20), Bytes(20, 0xDD));
 }
 
-TEST_F(SegmentDatabaseTest, OverflowingValueLeavesItsRecordUnwritten) {
+TEST_F(SegmentWriterTest, OverflowingValueLeavesItsRecordUnwritten) {
   ASSERT_EQ(openAndWriteProvisionalHeaders(), kNoFailure);
   ASSERT_EQ(database.writePoint(6.0f, 40.0, -106.0), kNoFailure);
   EXPECT_EQ(database.writeIndexEntry(1.0f, 6.0f, 6.0f, 2e38f, 0.0f, 0.0f), failures::kOverflow);
@@ -142,7 +142,7 @@ struct RecordNumberCase {
   std::size_t storedAt;  // byte offset of the stored record when expected is ok
 };
 
-TEST_F(SegmentDatabaseTest, RecordNumbersRoundTiesToEvenAndAreChecked) {
+TEST_F(SegmentWriterTest, RecordNumbersRoundTiesToEvenAndAreChecked) {
   const RecordNumberCase cases[] = {
       {1.0f, kNoFailure, 0},
       {1.5f, kNoFailure, 16},  // ties to even: 2
@@ -177,7 +177,7 @@ TEST_F(SegmentDatabaseTest, RecordNumbersRoundTiesToEvenAndAreChecked) {
   }
 }
 
-TEST_F(SegmentDatabaseTest, IndexOffsetBeyond32BitsIsABadRecordNumber) {
+TEST_F(SegmentWriterTest, IndexOffsetBeyond32BitsIsABadRecordNumber) {
   ASSERT_EQ(database.openDatabase("grid1"), kNoFailure);
   // Record 2^28 + 1 rounds to 2^28 in single precision: offset (2^28 - 1) * 20.
   EXPECT_EQ(database.writeIndexEntry(268435456.0f, 6.0f, 7.0f, 5.0f, 0.0f, 0.0f),
@@ -189,14 +189,14 @@ TEST_F(SegmentDatabaseTest, IndexOffsetBeyond32BitsIsABadRecordNumber) {
 
 // An existing data base with a file that opens only for reading is refused
 // at the open, before its other file is written: nothing of it changes.
-TEST_F(SegmentDatabaseTest, ReadOnlyFileRefusesTheDataBaseBeforeAnythingIsWritten) {
+TEST_F(SegmentWriterTest, ReadOnlyFileRefusesTheDataBaseBeforeAnythingIsWritten) {
   for (const std::string& readOnly : {kIndex, kCoordinates}) {
     MemoryFileSystem local;
     local.addFile(kIndex, Bytes(60, 0xEE));
     local.addFile(kCoordinates, Bytes(130, 0xDD));
     local.refuseOpen(readOnly, OpenAccess::kReadWrite, EACCES);
     local.refuseOpen(readOnly, OpenAccess::kWriteOnly, EACCES);
-    SegmentDatabase db(local);
+    SegmentWriter db(local);
     EXPECT_EQ(db.openDatabase("grid1"), failures::kPathFileAccessError) << readOnly;
     EXPECT_EQ(local.lastOpenAccess(readOnly), OpenAccess::kReadOnly) << readOnly;
     EXPECT_FALSE(db.isOpen());
@@ -209,8 +209,8 @@ TEST_F(SegmentDatabaseTest, ReadOnlyFileRefusesTheDataBaseBeforeAnythingIsWritte
 
 // Another run holding either file (it locked it) refuses the data base with
 // 70 and nothing is written; the lock ends with that run's close.
-TEST_F(SegmentDatabaseTest, DataBaseLockedByAnotherRunIsPermissionDenied) {
-  SegmentDatabase other(files);
+TEST_F(SegmentWriterTest, DataBaseLockedByAnotherRunIsPermissionDenied) {
+  SegmentWriter other(files);
   ASSERT_EQ(other.openDatabase("grid1"), kNoFailure);
   ASSERT_EQ(other.writeHeaders(0.0f, 5.0f, 5.0f, kTitle, kCorners), kNoFailure);
   const Bytes index = indexFile();
@@ -231,7 +231,7 @@ TEST_F(SegmentDatabaseTest, DataBaseLockedByAnotherRunIsPermissionDenied) {
   EXPECT_EQ(indexFile(), index);
 }
 
-TEST_F(SegmentDatabaseTest, WriteOnlyFileIsWritten) {
+TEST_F(SegmentWriterTest, WriteOnlyFileIsWritten) {
   files.addFile(kCoordinates);
   files.refuseOpen(kCoordinates, OpenAccess::kReadWrite, EPERM);
   ASSERT_EQ(openAndWriteProvisionalHeaders(), kNoFailure);
@@ -246,7 +246,7 @@ struct OpenRefusalCase {
   FailureCode expected;
 };
 
-TEST_F(SegmentDatabaseTest, OpenRefusalsOfTheIndexFile) {
+TEST_F(SegmentWriterTest, OpenRefusalsOfTheIndexFile) {
   const OpenRefusalCase cases[] = {
       {"sharing conflict", ETXTBSY, 0, failures::kPermissionDenied},
       {"lock conflict", EAGAIN, 0, failures::kPermissionDenied},
@@ -267,21 +267,21 @@ TEST_F(SegmentDatabaseTest, OpenRefusalsOfTheIndexFile) {
       local.refuseAllOpens(kIndex, c.openError);
     }
     if (c.createError != 0) local.refuseCreate(kIndex, c.createError);
-    SegmentDatabase db(local);
+    SegmentWriter db(local);
     EXPECT_EQ(db.openDatabase("grid1"), c.expected) << c.what;
     EXPECT_FALSE(local.exists(kCoordinates)) << c.what;
     EXPECT_EQ(local.openHandleCount(), 0u) << c.what;
   }
 }
 
-TEST_F(SegmentDatabaseTest, WriteProtectedMediumIsNotRetriedWithNarrowerAccess) {
+TEST_F(SegmentWriterTest, WriteProtectedMediumIsNotRetriedWithNarrowerAccess) {
   files.addFile(kIndex);
   files.refuseOpen(kIndex, OpenAccess::kReadWrite, EROFS);
   EXPECT_EQ(database.openDatabase("grid1"), failures::kPermissionDenied);
   EXPECT_EQ(files.lastOpenAccess(kIndex), std::nullopt);
 }
 
-TEST_F(SegmentDatabaseTest, MissingDirectoryIsPathNotFound) {
+TEST_F(SegmentWriterTest, MissingDirectoryIsPathNotFound) {
   EXPECT_EQ(database.openDatabase("nodir/grid1"), failures::kPathNotFound);
   files.addDirectory("data");
   EXPECT_EQ(database.openDatabase("data/grid1"), kNoFailure);
@@ -299,7 +299,7 @@ struct DebrisCase {
 // A failed open removes the empty index file that it created itself (under
 // its lock); it never removes a file that was there before, one that holds
 // data, or one that another run has locked.
-TEST_F(SegmentDatabaseTest, FailedOpenRemovesOnlyTheEmptyFileItCreated) {
+TEST_F(SegmentWriterTest, FailedOpenRemovesOnlyTheEmptyFileItCreated) {
   auto lockedByAnotherRun = [](const std::string& path) {
     return [path](MemoryFileSystem& fs) {
       fs.addFile(path);
@@ -339,7 +339,7 @@ TEST_F(SegmentDatabaseTest, FailedOpenRemovesOnlyTheEmptyFileItCreated) {
     c.setUp(local);
     const bool indexBefore = local.exists(kIndex);
     const std::size_t handlesBefore = local.openHandleCount();
-    SegmentDatabase db(local);
+    SegmentWriter db(local);
     EXPECT_EQ(db.openDatabase("grid1"), c.expected) << c.what;
     EXPECT_EQ(local.exists(kIndex), !c.indexRemoved) << c.what;
     if (c.indexRemoved) {
@@ -354,7 +354,7 @@ TEST_F(SegmentDatabaseTest, FailedOpenRemovesOnlyTheEmptyFileItCreated) {
   MemoryFileSystem local;
   local.addFile(kIndex, Bytes(20, 0xEE));
   local.refuseLock(kCoordinates, EWOULDBLOCK);
-  SegmentDatabase db(local);
+  SegmentWriter db(local);
   EXPECT_EQ(db.openDatabase("grid1"), failures::kPermissionDenied);
   EXPECT_TRUE(local.exists(kCoordinates));
   EXPECT_EQ(local.contents(kIndex), Bytes(20, 0xEE));
@@ -362,7 +362,7 @@ TEST_F(SegmentDatabaseTest, FailedOpenRemovesOnlyTheEmptyFileItCreated) {
 
 // Files that existed are synchronised, their directory is not; a file this
 // open created has its directory synchronised once.
-TEST_F(SegmentDatabaseTest, DirectoryIsSynchronisedOnceWhenAFileWasCreated) {
+TEST_F(SegmentWriterTest, DirectoryIsSynchronisedOnceWhenAFileWasCreated) {
   files.addFile(kIndex);
   files.addFile(kCoordinates);
   ASSERT_EQ(database.openDatabase("grid1"), kNoFailure);
@@ -384,7 +384,7 @@ TEST_F(SegmentDatabaseTest, DirectoryIsSynchronisedOnceWhenAFileWasCreated) {
 // that this open creates, so that the end needs no new descriptor. A run that
 // cannot have it fails at the open, as its sync would, and removes the empty
 // files it created.
-TEST_F(SegmentDatabaseTest, DirectoryIsOpenedWithTheFilesItMustMakeDurable) {
+TEST_F(SegmentWriterTest, DirectoryIsOpenedWithTheFilesItMustMakeDurable) {
   files.addFile(kIndex);
   files.addFile(kCoordinates);
   ASSERT_EQ(database.openDatabase("grid1"), kNoFailure);
@@ -402,7 +402,7 @@ TEST_F(SegmentDatabaseTest, DirectoryIsOpenedWithTheFilesItMustMakeDurable) {
     MemoryFileSystem local;
     local.addFile(kIndex, Bytes(20, 0xEE));  // there before: stays
     local.refuseOpenDirectory(".", error);
-    SegmentDatabase db(local);
+    SegmentWriter db(local);
     EXPECT_EQ(db.openDatabase("grid1"), failures::kPathFileAccessError) << error;
     EXPECT_FALSE(db.isOpen());
     EXPECT_FALSE(local.exists(kCoordinates)) << error;
@@ -411,7 +411,7 @@ TEST_F(SegmentDatabaseTest, DirectoryIsOpenedWithTheFilesItMustMakeDurable) {
 
     MemoryFileSystem empty;
     empty.refuseOpenDirectory(".", error);
-    SegmentDatabase fresh(empty);
+    SegmentWriter fresh(empty);
     EXPECT_EQ(fresh.openDatabase("grid1"), failures::kPathFileAccessError) << error;
     EXPECT_FALSE(empty.exists(kIndex)) << error;
     EXPECT_FALSE(empty.exists(kCoordinates)) << error;
@@ -419,7 +419,7 @@ TEST_F(SegmentDatabaseTest, DirectoryIsOpenedWithTheFilesItMustMakeDurable) {
   }
 }
 
-TEST_F(SegmentDatabaseTest, ShortWriteClosesTheFileAndFailsDiskFull) {
+TEST_F(SegmentWriterTest, ShortWriteClosesTheFileAndFailsDiskFull) {
   files.limitWrites(kCoordinates, 40);
   ASSERT_EQ(database.openDatabase("grid1"), kNoFailure);
   EXPECT_EQ(database.writeHeaders(0.0f, 5.0f, 5.0f, kTitle, kCorners), failures::kDiskFull);
@@ -437,7 +437,7 @@ struct WriteRefusalCase {
   bool closesFile;
 };
 
-TEST_F(SegmentDatabaseTest, RefusedWrites) {
+TEST_F(SegmentWriterTest, RefusedWrites) {
   const WriteRefusalCase cases[] = {
       {ENOSPC, failures::kDiskFull, true},
       {EFBIG, failures::kDiskFull, true},
@@ -448,7 +448,7 @@ TEST_F(SegmentDatabaseTest, RefusedWrites) {
   };
   for (const WriteRefusalCase& c : cases) {
     MemoryFileSystem local;
-    SegmentDatabase db(local);
+    SegmentWriter db(local);
     ASSERT_EQ(db.openDatabase("grid1"), kNoFailure);
     local.refuseWrite(kIndex, c.error);
     EXPECT_EQ(db.writeHeaders(0.0f, 5.0f, 5.0f, kTitle, kCorners), c.expected) << c.error;
@@ -457,7 +457,7 @@ TEST_F(SegmentDatabaseTest, RefusedWrites) {
   }
 }
 
-TEST_F(SegmentDatabaseTest, ClosingWritesNothingAndReleasesBothFiles) {
+TEST_F(SegmentWriterTest, ClosingWritesNothingAndReleasesBothFiles) {
   ASSERT_EQ(openAndWriteProvisionalHeaders(), kNoFailure);
   const Bytes index = indexFile();
   const Bytes coordinates = coordinateFile();
@@ -471,13 +471,13 @@ TEST_F(SegmentDatabaseTest, ClosingWritesNothingAndReleasesBothFiles) {
   EXPECT_EQ(coordinateFile(), coordinates);
 }
 
-TEST_F(SegmentDatabaseTest, CloseWithNothingOpenDoesNothing) {
+TEST_F(SegmentWriterTest, CloseWithNothingOpenDoesNothing) {
   EXPECT_EQ(database.closeDatabase(), kNoFailure);
   EXPECT_EQ(database.closeDatabase(), kNoFailure);
   EXPECT_FALSE(database.isOpen());
 }
 
-TEST_F(SegmentDatabaseTest, ReopeningGivesFreshZeroBuffers) {
+TEST_F(SegmentWriterTest, ReopeningGivesFreshZeroBuffers) {
   ASSERT_EQ(database.openDatabase("grid1"), kNoFailure);
   ASSERT_EQ(database.writeIndexEntry(1.0f, 6.0f, 7.0f, 5.0f, 1.0f, 1.0f), kNoFailure);
   ASSERT_EQ(database.closeDatabase(), kNoFailure);
