@@ -75,21 +75,6 @@ bool SegdbAppend::makeLayer(const char* name, const OGRSpatialReference* crs,
   return true;
 }
 
-OGRLayer* SegdbAppend::createLayer(const char* name, const OGRSpatialReference* crs,
-                                   OGRwkbGeometryType type, CSLConstList options) {
-  if (!layerTypeWritable(name, type)) return nullptr;
-  if (layer_ != nullptr) {
-    CPLError(CE_Failure, CPLE_NotSupported,
-             "SEGDB: %s: one layer is appended at a time; layer %s is not", indexPath_.c_str(),
-             name);
-    return nullptr;
-  }
-  ValueRules rules;
-  if (!valueRulesFromOptions(options, rules)) return nullptr;
-  if (!makeLayer(name, crs, type, std::move(rules))) return nullptr;
-  return layer_.get();
-}
-
 OGRErr SegdbAppend::appendFeature(OGRFeature* feature, const OGRFeatureDefn& fields,
                                   const OGRSpatialReference* crs) {
   if (layer_ == nullptr) {

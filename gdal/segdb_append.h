@@ -55,11 +55,6 @@ class SegdbAppend final : public SegdbTransactions {
   SegdbAppend(const SegdbAppend&) = delete;
   SegdbAppend& operator=(const SegdbAppend&) = delete;
 
-  // The layer that appends features of another layer (ogr2ogr's CreateLayer
-  // for a source layer of another name): nullptr, after a CE_Failure error,
-  // for a layer that layerTypeWritable refuses, or a second one.
-  OGRLayer* createLayer(const char* name, const OGRSpatialReference* crs, OGRwkbGeometryType type,
-                        CSLConstList options);
   // A feature given to the data base's own layer, whose fields it has.
   OGRErr appendFeature(OGRFeature* feature, const OGRFeatureDefn& fields,
                        const OGRSpatialReference* crs);

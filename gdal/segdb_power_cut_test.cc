@@ -76,14 +76,21 @@ PowerCutFileSystem::Files graticule() {
   return files.files();
 }
 
-void addLines(OGRLayer& layer, int count) {
+// `count` lines of 40 points, of the fields `fields`, each given to `add`.
+template <class Add>
+void addLines(const OGRFeatureDefn& fields, int count, Add add) {
   for (int i = 0; i < count; ++i) {
-    OGRFeature feature(layer.GetLayerDefn());
+    OGRFeature feature(const_cast<OGRFeatureDefn*>(&fields));
     auto line = std::make_unique<OGRLineString>();
     for (int p = 0; p < 40; ++p) line->addPoint(-100.0 + i * 0.01 + p * 0.001, 30.0 + i * 0.01);
     feature.SetGeometryDirectly(line.release());
-    ASSERT_EQ(layer.CreateFeature(&feature), OGRERR_NONE);
+    ASSERT_EQ(add(feature), OGRERR_NONE);
   }
+}
+
+void addLines(OGRLayer& layer, int count) {
+  addLines(*layer.GetLayerDefn(), count,
+           [&](OGRFeature& feature) { return layer.CreateFeature(&feature); });
 }
 
 DatabaseHeader headerOf(const PowerCutFileSystem::Files& files) {
@@ -101,18 +108,22 @@ DatabaseHeader headerOf(const PowerCutFileSystem::Files& files) {
 // An append of `groups` commits of 30 lines each (one commit: the close).
 void append(PowerCutFileSystem& files, int groups) {
   SegdbAppend appending(kIndex, kCoordinates, headerOf(files.files()), nullptr, &files);
-  OGRLayer* layer = appending.createLayer("lines", nullptr, wkbLineString, nullptr);
-  ASSERT_NE(layer, nullptr);
+  // Features given to the data base's own layer, as through a dataset.
+  OGRFeatureDefn* fields = new OGRFeatureDefn("lines");
+  fields->Reference();
   for (int g = 0; g < groups; ++g) {
     if (groups > 1) {
       ASSERT_EQ(appending.startTransaction(), OGRERR_NONE);
     }
-    addLines(*layer, 30);
+    addLines(*fields, 30, [&](OGRFeature& feature) {
+      return appending.appendFeature(&feature, *fields, nullptr);
+    });
     if (groups > 1) {
       ASSERT_EQ(appending.commitTransaction(), OGRERR_NONE);
     }
   }
   EXPECT_TRUE(appending.finish());
+  fields->Release();
 }
 
 void create(PowerCutFileSystem& files, int groups) {
