@@ -15,22 +15,12 @@ set -euo pipefail
 
 runs=${RUNS:-9}
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-build/release}" && pwd)
-for needed in "$build/talvik-db" "$build/bench/graticule_bench"; do
-  [ -x "$needed" ] || { echo "check_vs_cat: $needed not built" >&2; exit 2; }
-done
-if [ -n "${2:-}" ]; then
-  work=$2
-  mkdir -p "$work"
-else
-  work=$(mktemp -d "${TMPDIR:-/tmp}/check_vs_cat.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-fi
-cd "$work"
-if [ ! -e LARGE.NDX ] || [ ! -e LARGE.LSF ]; then
-  "$build/bench/graticule_bench" --generate large . --unsynced >/dev/null
-fi
-[ -e SMALL.NDX ] || "$build/bench/graticule_bench" --generate small . --unsynced >/dev/null
+bench_name=check_vs_cat
+# shellcheck source=bench/segdb_bench_setup.sh
+source "$here/segdb_bench_setup.sh"
+bench_setup "${1:-build/release}" "${2:-}" talvik-db
+bench_large_grid
+bench_small_grid
 
 # The check ends with status 1 on this grid (it warns of points outside the
 # ranges); only a status above 1 is a failure.

@@ -19,30 +19,21 @@ set -euo pipefail
 
 runs=${RUNS:-5}
 here=$(cd "$(dirname "$0")" && pwd)
-refuse() { echo "export_vs_build: $*" >&2; exit 2; }
+bench_name=export_vs_build
+# shellcheck source=bench/segdb_bench_setup.sh
+source "$here/segdb_bench_setup.sh"
 program() {
   local dir=$1
   for candidate in "$dir/talvik-db" "$dir/inspect/talvik-db"; do
     [ -x "$candidate" ] && { (cd "$(dirname "$candidate")" && echo "$PWD/talvik-db"); return; }
   done
-  refuse "no talvik-db in $dir"
+  bench_refuse "no talvik-db in $dir"
 }
-[ $# -ge 2 ] || refuse "usage: export_vs_build.sh BUILD_DIR OTHER_BUILD_DIR [WORK_DIR]"
+[ $# -ge 2 ] || bench_refuse "usage: export_vs_build.sh BUILD_DIR OTHER_BUILD_DIR [WORK_DIR]"
 new=$(program "$1")
 old=$(program "$2")
-generator=$(cd "$1" && pwd)/bench/graticule_bench
-[ -x "$generator" ] || refuse "$generator not built"
-if [ -n "${3:-}" ]; then
-  work=$3
-  mkdir -p "$work"
-else
-  work=$(mktemp -d "${TMPDIR:-/tmp}/export_vs_build.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-fi
-cd "$work"
-if [ ! -e LARGE.NDX ] || [ ! -e LARGE.LSF ]; then
-  "$generator" --generate large . --unsynced >/dev/null
-fi
+bench_setup "$1" "${3:-}"
+bench_large_grid
 
 echo "this build: $new"
 echo "the other:  $old"

@@ -1,15 +1,17 @@
 # shellcheck shell=bash
-# The setting up the SEGDB benchmarks share (sourced, not run): the checks of
-# the tools and the build, the work folder, and the largest grid with its
-# GeoPackage copy, each made once and reused from a given work folder.
+# The setting up the benchmarks of the driver and of talvik-db share (sourced,
+# not run): the checks of the tools and the build, the work folder, and the
+# largest grid with its GeoPackage copy, each made once and reused from a
+# given work folder.
 #
 #   bench_name=NAME; source bench/segdb_bench_setup.sh
 #   bench_need_tools TOOL...           # each on PATH, and /usr/bin/time
 #   bench_setup BUILD_DIR WORK_DIR [BUILT...]
 #
 # bench_setup sets build (absolute), generator (bench/graticule_bench) and
-# plugins (gdalplugins, also GDAL_DRIVER_PATH), checks that they and every
-# BUILT path under the build folder exist, then enters WORK_DIR (created when
+# plugins (gdalplugins, also GDAL_DRIVER_PATH), checks that the generator and
+# every BUILT path under the build folder exist (the driver's benchmarks name
+# gdalplugins/ogr_SEGDB.so among them), then enters WORK_DIR (created when
 # missing; an empty one means a fresh folder under TMPDIR, removed at the
 # end). Every refusal is "NAME: why" on standard error, exit status 2.
 
@@ -35,7 +37,7 @@ bench_setup() {
   build=$(cd "$dir" && pwd)
   generator=$build/bench/graticule_bench
   plugins=$build/gdalplugins
-  for needed in "$generator" "$plugins/ogr_SEGDB.so" "${@/#/$build/}"; do
+  for needed in "$generator" "${@/#/$build/}"; do
     [ -e "$needed" ] || bench_refuse "$needed not built"
   done
   if [ -n "$folder" ]; then

@@ -23,7 +23,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=bench/segdb_bench_setup.sh
 source "$here/segdb_bench_setup.sh"
 bench_need_tools ogr2ogr python3
-bench_setup "${1:-build/release}" "${2:-}" bench/segdb_read_loop
+bench_setup "${1:-build/release}" "${2:-}" gdalplugins/ogr_SEGDB.so bench/segdb_read_loop
 
 bench_large_grid
 bench_small_grid

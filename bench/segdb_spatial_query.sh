@@ -51,7 +51,7 @@ for candidate in python3 /usr/bin/python3; do
   fi
 done
 [ -n "$python" ] || bench_refuse "Python with osgeo (python3-gdal) is needed"
-bench_setup "${1:-build/release}" "${2:-}" bench/segdb_index_bench
+bench_setup "${1:-build/release}" "${2:-}" gdalplugins/ogr_SEGDB.so bench/segdb_index_bench
 index_bench=$build/bench/segdb_index_bench
 
 bench_large_grid

@@ -24,7 +24,7 @@ bench_name=segdb_vs_gpkg
 # shellcheck source=bench/segdb_bench_setup.sh
 source "$(dirname "$0")/segdb_bench_setup.sh"
 bench_need_tools ogr2ogr python3
-bench_setup "${1:-build/release}" "${2:-}"
+bench_setup "${1:-build/release}" "${2:-}" gdalplugins/ogr_SEGDB.so
 
 bench_large_grid
 bench_small_grid

@@ -12,6 +12,15 @@
 namespace talvik {
 namespace {
 
+// Everything left in the pipe's read end `fd`, which is then closed.
+std::string readAllAndClose(int fd) {
+  char got[100];
+  std::string read;
+  for (ssize_t n; (n = ::read(fd, got, sizeof got)) > 0;) read.append(got, n);
+  ::close(fd);
+  return read;
+}
+
 TEST(FdOutputTest, EverythingArrivesInOrderThroughTheBuffer) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
@@ -25,11 +34,7 @@ TEST(FdOutputTest, EverythingArrivesInOrderThroughTheBuffer) {
     EXPECT_EQ(out.flush(), 0);
   }
   ::close(ends[1]);
-  char got[100];
-  std::string read;
-  for (ssize_t n; (n = ::read(ends[0], got, sizeof got)) > 0;) read.append(got, n);
-  ::close(ends[0]);
-  EXPECT_EQ(read, expected);
+  EXPECT_EQ(readAllAndClose(ends[0]), expected);
 }
 
 // Text formatted into the output's room arrives in order with what is
@@ -53,11 +58,7 @@ TEST(FdOutputTest, RoomFormattedIntoArrivesInOrderWithWrites) {
     EXPECT_EQ(out.flush(), 0);
   }
   ::close(ends[1]);
-  char got[100];
-  std::string read;
-  for (ssize_t n; (n = ::read(ends[0], got, sizeof got)) > 0;) read.append(got, n);
-  ::close(ends[0]);
-  EXPECT_EQ(read, expected);
+  EXPECT_EQ(readAllAndClose(ends[0]), expected);
 }
 
 TEST(FdOutputTest, AFullDiskAndAClosedPipeAreKeptAsTheirErrno) {
