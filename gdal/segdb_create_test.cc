@@ -30,17 +30,11 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using test_support::CollectedErrors;
 using test_support::Dataset;
+using test_support::fileBytes;
 using Points = std::vector<std::pair<double, double>>;  // x (longitude), y (latitude)
 
 constexpr const char* kDirectory = "/vsimem/segdb_create_test";
 const std::string kIndexPath = std::string(kDirectory) + "/COAST.NDX";
-
-std::vector<std::uint8_t> fileBytes(const std::string& path) {
-  vsi_l_offset length = 0;
-  GByte* data = VSIGetMemFileBuffer(path.c_str(), &length, FALSE);
-  if (data == nullptr) return {};
-  return {data, data + length};
-}
 
 // One segment as read back by the driver.
 struct ReadSegment {

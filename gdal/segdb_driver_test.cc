@@ -33,6 +33,7 @@ using ::testing::SizeIs;
 using test_support::CollectedErrors;
 using test_support::DatabaseBytes;
 using test_support::generated;
+using test_support::fileBytes;
 using test_support::putFile;
 using test_support::putSingle;
 using test_support::Dataset;
@@ -62,13 +63,6 @@ class SegdbDriverTest : public ::testing::Test {
     return all;
   }
 };
-
-std::vector<std::uint8_t> fileBytes(const std::string& path) {
-  vsi_l_offset length = 0;
-  GByte* data = VSIGetMemFileBuffer(path.c_str(), &length, FALSE);
-  if (data == nullptr) return {};
-  return {data, data + length};
-}
 
 // The points of a feature as (latitude, longitude) pairs.
 std::vector<test_support::DecodedPoint> pointsOf(const OGRFeature& feature) {

@@ -29,18 +29,12 @@ using test_support::CollectedErrors;
 using test_support::Dataset;
 using test_support::DatabaseBytes;
 using test_support::generated;
+using test_support::fileBytes;
 using test_support::putFile;
 
 constexpr const char* kDirectory = "/vsimem/segdb_replace_test";
 const std::string kIndexPath = std::string(kDirectory) + "/GRID1.NDX";
 const std::string kCoordinatePath = std::string(kDirectory) + "/GRID1.LSF";
-
-std::vector<std::uint8_t> fileBytes(const std::string& path) {
-  vsi_l_offset length = 0;
-  GByte* data = VSIGetMemFileBuffer(path.c_str(), &length, FALSE);
-  if (data == nullptr) return {};
-  return {data, data + length};
-}
 
 bool exists(const std::string& path) {
   VSIStatBufL status{};

@@ -32,6 +32,14 @@ inline void putFile(const std::string& path, const std::vector<std::uint8_t>& by
   VSIFCloseL(file);
 }
 
+// The bytes of the in-memory file `path` (/vsimem/); none when it is not one.
+inline std::vector<std::uint8_t> fileBytes(const std::string& path) {
+  vsi_l_offset length = 0;
+  GByte* data = VSIGetMemFileBuffer(path.c_str(), &length, FALSE);
+  if (data == nullptr) return {};
+  return {data, data + length};
+}
+
 struct GdalMessage {
   CPLErr type;
   std::string text;
