@@ -33,7 +33,7 @@
 
 #include "bench/measured_sync_file_system.h"
 #include "bench/replay_writes.h"
-#include "database/segment_writer.h"
+#include "database/segments/segment_writer.h"
 #include "grid/graticule.h"
 
 namespace talvik::bench {

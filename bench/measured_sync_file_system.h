@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "database/posix_file_system.h"
+#include "database/files/posix_file_system.h"
 
 namespace talvik::bench {
 

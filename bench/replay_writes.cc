@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "database/segment_writer.h"
+#include "database/segments/segment_writer.h"
 #include "grid/graticule.h"
 
 namespace talvik::bench {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "database/file_system.h"
+#include "database/files/file_system.h"
 #include "grid/grid_spec.h"
 
 namespace talvik::bench {

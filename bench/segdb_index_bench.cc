@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "database/posix_file_system.h"
-#include "database/segment_reader.h"
+#include "database/files/posix_file_system.h"
+#include "database/segments/segment_reader.h"
 #include "gdal/segdb_spatial_index.h"
 
 namespace talvik {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "database/records.h"
+#include "database/format/records.h"
 #include "dialogue/extent_entry.h"
 #include "dialogue/index_file_probe.h"
 #include "dialogue/refusal_message.h"

@@ -9,8 +9,8 @@
 #include "base/failure_code.h"
 #include "console/console.h"
 #include "console/fatal_report.h"
-#include "database/file_system.h"
-#include "database/segment_writer.h"
+#include "database/files/file_system.h"
+#include "database/segments/segment_writer.h"
 
 namespace talvik {
 

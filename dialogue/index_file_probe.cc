@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "database/file_errors.h"
-#include "database/file_name.h"
+#include "database/files/file_errors.h"
+#include "database/format/file_name.h"
 
 namespace talvik {
 

@@ -7,7 +7,7 @@
 
 #include "base/code_page_437.h"
 #include "base/failure_code.h"
-#include "database/file_system.h"
+#include "database/files/file_system.h"
 
 namespace talvik {
 

@@ -9,7 +9,7 @@
 
 #include "base/ascii_case.h"
 #include "console/console.h"
-#include "database/file_name.h"
+#include "database/format/file_name.h"
 #include "fuzz/fuzz_check.h"
 
 namespace talvik {

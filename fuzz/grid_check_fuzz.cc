@@ -11,8 +11,8 @@
 #include <limits>
 #include <utility>
 
-#include "database/records.h"
-#include "database/segment_writer.h"
+#include "database/format/records.h"
+#include "database/segments/segment_writer.h"
 #include "fuzz/fuzz_check.h"
 #include "grid/graticule.h"
 #include "grid/grid_check.h"

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "database/error_check.h"
-#include "database/segment_check.h"
-#include "database/segment_reader.h"
+#include "database/check/error_check.h"
+#include "database/check/segment_check.h"
+#include "database/segments/segment_reader.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/two_files_input.h"
 #include "inspect/csv_export.h"

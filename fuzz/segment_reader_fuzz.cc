@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "database/mbf.h"
-#include "database/segment_check.h"
-#include "database/segment_reader.h"
+#include "database/format/mbf.h"
+#include "database/check/segment_check.h"
+#include "database/segments/segment_reader.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/two_files_input.h"
 #include "tests/support/memory_readable_files.h"

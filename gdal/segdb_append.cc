@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "database/records.h"
-#include "database/segment_writing.h"
+#include "database/format/records.h"
+#include "database/segments/segment_writing.h"
 #include "gdal/exception_barrier.h"
 #include "gdal/segdb_failure_text.h"
 

@@ -34,9 +34,9 @@
 #include <optional>
 #include <string>
 
-#include "database/buffered_file_system.h"
-#include "database/segment_reader.h"
-#include "database/segment_writer.h"
+#include "database/files/buffered_file_system.h"
+#include "database/segments/segment_reader.h"
+#include "database/segments/segment_writer.h"
 #include "gdal/segdb_writer_layer.h"
 #include "gdal/vsi_file_system.h"
 

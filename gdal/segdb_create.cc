@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <utility>
 
-#include "database/file_name.h"
-#include "database/records.h"
-#include "database/segment_writing.h"
+#include "database/format/file_name.h"
+#include "database/format/records.h"
+#include "database/segments/segment_writing.h"
 #include "gdal/exception_barrier.h"
 #include "gdal/segdb_failure_text.h"
 #include "gdal/segdb_names.h"

@@ -28,9 +28,9 @@
 #include <optional>
 #include <string>
 
-#include "database/buffered_file_system.h"
-#include "database/file_system.h"
-#include "database/segment_writer.h"
+#include "database/files/buffered_file_system.h"
+#include "database/files/file_system.h"
+#include "database/segments/segment_writer.h"
 #include "gdal/segdb_gdal_api.h"
 #include "gdal/segdb_writer_layer.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "database/mbf.h"
+#include "database/format/mbf.h"
 #include "gdal/segdb_create.h"
 #include "gdal/segdb_driver.h"
 #include "gdal/segdb_writer_layer.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/code_page_437.h"
-#include "database/header_check.h"
-#include "database/header_class.h"
+#include "database/check/header_check.h"
+#include "database/format/header_class.h"
 #include "gdal/exception_barrier.h"
 #include "gdal/segdb_create.h"
 #include "gdal/segdb_delete.h"

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "database/segment_reader.h"
+#include "database/segments/segment_reader.h"
 #include "gdal/segdb_append.h"
 #include "gdal/segdb_gdal_api.h"
 #include "gdal/segdb_layer.h"

@@ -8,9 +8,9 @@
 #include <span>
 #include <utility>
 
-#include "database/file_errors.h"
-#include "database/file_name.h"
-#include "database/records.h"
+#include "database/files/file_errors.h"
+#include "database/format/file_name.h"
+#include "database/format/records.h"
 #include "gdal/exception_barrier.h"
 #include "gdal/segdb_names.h"
 #include "gdal/vsi_file_system.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "database/mbf.h"
+#include "database/format/mbf.h"
 #include "gdal/segdb_driver.h"
 #include "tests/support/decoded_database.h"
 #include "tests/support/segdb_test_support.h"

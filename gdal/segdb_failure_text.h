@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/failure_code.h"
-#include "database/file_errors.h"
-#include "database/file_system.h"
+#include "database/files/file_errors.h"
+#include "database/files/file_system.h"
 
 namespace talvik {
 

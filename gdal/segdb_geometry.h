@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "database/segment_writer.h"  // GeoPoint
+#include "database/segments/segment_writer.h"  // GeoPoint
 
 namespace talvik {
 

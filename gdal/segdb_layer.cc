@@ -7,10 +7,10 @@
 #include <new>
 #include <span>
 
-#include "database/geo_box.h"
+#include "database/format/geo_box.h"
 #include "gdal/segdb_append.h"
-#include "database/header_class.h"
-#include "database/line_form.h"
+#include "database/format/header_class.h"
+#include "database/segments/line_form.h"
 #include "gdal/exception_barrier.h"
 #include "gdal/segdb_segment_filter.h"
 #include "gdal/vsi_file_system.h"

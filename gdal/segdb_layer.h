@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "database/segment_fields.h"
-#include "database/segment_reader.h"
+#include "database/format/segment_fields.h"
+#include "database/segments/segment_reader.h"
 #include "gdal/segdb_gdal_api.h"
 #include "gdal/segdb_spatial_index.h"
 

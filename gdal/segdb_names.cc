@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "database/mbf.h"
-#include "database/records.h"
+#include "database/format/mbf.h"
+#include "database/format/records.h"
 
 namespace talvik {
 

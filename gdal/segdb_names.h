@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "database/file_name.h"
+#include "database/format/file_name.h"
 
 namespace talvik {
 

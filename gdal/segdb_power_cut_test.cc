@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "database/header_class.h"
-#include "database/segment_reader.h"
-#include "database/segment_writer.h"
+#include "database/format/header_class.h"
+#include "database/segments/segment_reader.h"
+#include "database/segments/segment_writer.h"
 #include "gdal/segdb_append.h"
 #include "gdal/segdb_create.h"
 #include "gdal/segdb_driver.h"

@@ -3,7 +3,7 @@
 #include <cpl_string.h>
 
 #include "base/code_page_437.h"
-#include "database/records.h"
+#include "database/format/records.h"
 
 namespace talvik {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <utility>
 
-#include "database/mbf.h"
-#include "database/records.h"
+#include "database/format/mbf.h"
+#include "database/format/records.h"
 #include "gdal/exception_barrier.h"
 #include "gdal/segdb_failure_text.h"
 

@@ -19,8 +19,8 @@
 #include <optional>
 #include <string>
 
-#include "database/geo_box.h"
-#include "database/segment_writing.h"
+#include "database/format/geo_box.h"
+#include "database/segments/segment_writing.h"
 #include "gdal/segdb_gdal_api.h"
 #include "gdal/segdb_geometry.h"
 

@@ -26,8 +26,8 @@
 #include <span>
 #include <string>
 
-#include "database/file_system.h"
-#include "database/posix_file_system.h"
+#include "database/files/file_system.h"
+#include "database/files/posix_file_system.h"
 
 namespace talvik {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "database/segment_writer.h"
+#include "database/segments/segment_writer.h"
 #include "grid/graticule.h"
 #include "tests/support/generated_bytes.h"
 #include "tests/support/segdb_test_support.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "database/segment_writing.h"
+#include "database/segments/segment_writing.h"
 #include "grid/stepping_rule.h"
 
 namespace talvik {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/failure_code.h"
-#include "database/segment_writer.h"
+#include "database/segments/segment_writer.h"
 #include "grid/grid_check.h"  // GridRefusal, checkGridSpec
 #include "grid/grid_spec.h"
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "database/segment_reader.h"
+#include "database/segments/segment_reader.h"
 #include "tests/support/decoded_database.h"
 #include "tests/support/generated_bytes.h"
 #include "tests/support/memory_file_system.h"

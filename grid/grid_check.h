@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "database/records.h"
+#include "database/format/records.h"
 #include "grid/grid_spec.h"
 
 namespace talvik {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "database/shortest_number.h"
+#include "database/format/shortest_number.h"
 
 namespace talvik {
 

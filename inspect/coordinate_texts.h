@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "database/shortest_number.h"
+#include "database/format/shortest_number.h"
 
 namespace talvik {
 

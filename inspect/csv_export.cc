@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "database/shortest_number.h"
+#include "database/format/shortest_number.h"
 
 namespace talvik {
 

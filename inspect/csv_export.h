@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "database/shortest_number.h"
+#include "database/format/shortest_number.h"
 #include "inspect/coordinate_texts.h"
 #include "inspect/export_writer.h"
 

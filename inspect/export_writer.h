@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "database/segment_reader.h"
+#include "database/segments/segment_reader.h"
 #include "inspect/output_sink.h"
 
 namespace talvik {

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "base/code_page_437.h"
-#include "database/geo_box.h"
-#include "database/segment_fields.h"
-#include "database/shortest_number.h"
+#include "database/format/geo_box.h"
+#include "database/format/segment_fields.h"
+#include "database/format/shortest_number.h"
 #include "inspect/text_escape.h"
 
 namespace talvik {

@@ -14,8 +14,8 @@
 
 #include <string>
 
-#include "database/line_form.h"
-#include "database/segment_fields.h"
+#include "database/segments/line_form.h"
+#include "database/format/segment_fields.h"
 #include "inspect/coordinate_texts.h"
 #include "inspect/export_writer.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "base/code_page_437.h"
-#include "database/geo_box.h"
-#include "database/header_check.h"
-#include "database/header_class.h"
-#include "database/records.h"
-#include "database/shortest_number.h"
+#include "database/format/geo_box.h"
+#include "database/check/header_check.h"
+#include "database/format/header_class.h"
+#include "database/format/records.h"
+#include "database/format/shortest_number.h"
 #include "inspect/angle_text.h"
 #include "inspect/text_escape.h"
 

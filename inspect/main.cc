@@ -13,7 +13,7 @@
 #include <new>
 #include <string>
 
-#include "database/posix_file_system.h"
+#include "database/files/posix_file_system.h"
 #include "inspect/command_line.h"
 #include "inspect/fd_output.h"
 #include "inspect/run_command.h"

@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "database/error_check.h"
-#include "database/segment_check.h"
-#include "database/segment_reader.h"
+#include "database/check/error_check.h"
+#include "database/check/segment_check.h"
+#include "database/segments/segment_reader.h"
 #include "inspect/info_report.h"
 #include "inspect/progress_line.h"
 #include "inspect/svg_picture.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "database/readable_file.h"
+#include "database/files/readable_file.h"
 #include "inspect/output_sink.h"
 #include "inspect/subcommands.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/code_page_437.h"
-#include "database/geo_box.h"
-#include "database/shortest_number.h"
+#include "database/format/geo_box.h"
+#include "database/format/shortest_number.h"
 #include "inspect/angle_text.h"
 #include "inspect/text_escape.h"
 

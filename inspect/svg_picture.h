@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "database/geo_box.h"
+#include "database/format/geo_box.h"
 #include "inspect/export_writer.h"
 
 namespace talvik {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "database/segment_writer.h"
+#include "database/segments/segment_writer.h"
 #include "dialogue/dialogue_flow.h"
 #include "tests/support/dialogue_consoles.h"
 #include "tests/support/example_data_base.h"

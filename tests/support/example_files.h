@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "database/mbf.h"
+#include "database/format/mbf.h"
 #include "tests/support/example_data_base.h"
 
 namespace talvik::test_support {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <utility>
 
-#include "database/records.h"
-#include "database/segment_reader.h"
+#include "database/format/records.h"
+#include "database/segments/segment_reader.h"
 #include "tests/support/example_files.h"
 #include "tests/support/memory_readable_files.h"
 

@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "database/segment_writer.h"
+#include "database/segments/segment_writer.h"
 #include "grid/graticule.h"
 #include "grid/grid_spec.h"
 #include "tests/support/memory_file_system.h"

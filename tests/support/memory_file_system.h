@@ -33,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-#include "database/file_system.h"
+#include "database/files/file_system.h"
 
 namespace talvik {
 

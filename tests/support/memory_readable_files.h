@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "database/readable_file.h"
+#include "database/files/readable_file.h"
 
 namespace talvik::test_support {
 

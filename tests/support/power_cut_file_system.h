@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "database/file_system.h"
+#include "database/files/file_system.h"
 
 namespace talvik::test_support {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "database/segment_writer.h"
+#include "database/segments/segment_writer.h"
 #include "tests/support/generated_bytes.h"
 #include "tests/support/memory_file_system.h"
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "database/segment_reader.h"
+#include "database/segments/segment_reader.h"
 
 namespace talvik {
 

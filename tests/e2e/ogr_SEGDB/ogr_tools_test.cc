@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "database/mbf.h"
+#include "database/format/mbf.h"
 #include "tests/e2e/ogr_SEGDB/segdb_tool_run.h"
 #include "tests/support/decoded_database.h"
 #include "tests/support/generated_database.h"
