@@ -75,8 +75,11 @@ class MapServerClientTest(unittest.TestCase):
         config = os.path.join(folder, "mapserver.conf")
         with open(config, "w", encoding="ascii") as text:
             text.write(f'CONFIG\n  MAPS\n    GRID "{cls.mapfile}"\n  END\nEND\n')
-        # What a web server gives the program: no GDAL_DRIVER_PATH.
-        cls.environment = {"PATH": "/usr/bin:/bin", "MAPSERVER_CONFIG_FILE": config}
+        # What a web server gives the program: no GDAL_DRIVER_PATH (but a
+        # sanitizer build's runtime, which its plugin needs).
+        cls.environment = {"PATH": "/usr/bin:/bin", "MAPSERVER_CONFIG_FILE": config,
+                           **{name: os.environ[name] for name in ("LD_PRELOAD", "ASAN_OPTIONS")
+                              if name in os.environ}}
 
     @classmethod
     def tearDownClass(cls):

@@ -5,16 +5,21 @@ with the README's lines (pyogrio needs no list of drivers): to_file in mode
 "w" replaces an existing data base, in mode "a" appends to it (a frame with
 the data base's columns in its order: pyogrio appends by position); what is not
 kept is a warning (a Python RuntimeWarning, as pyogrio gives GDAL's
-warnings), and a table without geometry is refused with the reason;
-use_arrow=True reads through GDAL's Arrow stream, and writes through it
-where GDAL has one for writing (3.8). Skipped (status 77) where pyogrio or
-GeoPandas is missing.
+warnings), and a table without geometry is refused with the reason.
+Skipped (status 77) where pyogrio or GeoPandas is missing.
 
     pyogrio_client_test.py TALVIK PLUGIN_DIR
+
+With the name PyogrioArrowTest, the one case of use_arrow=True instead: it
+reads through GDAL's Arrow stream, and writes through it where GDAL has one
+for writing (3.8); skipped (status 77) where pyarrow is missing too.
+
+    pyogrio_client_test.py TALVIK PLUGIN_DIR PyogrioArrowTest
 """
 import os
 import re
 import shutil
+import sys
 import tempfile
 import unittest
 import warnings
@@ -29,10 +34,15 @@ try:
 except ImportError as error:
     client.skip(f"pyogrio or GeoPandas is missing ({error}); Debian's python3-pyogrio (from "
                 "Debian 13 on) and python3-geopandas provide them")
-try:
-    import pyarrow
-except ImportError:
-    pyarrow = None
+# The Arrow case, which needs pyarrow besides, runs alone when named
+# (PyogrioArrowTest), and is skipped without pyarrow.
+ARROW = "PyogrioArrowTest" in sys.argv[3:]
+if ARROW:
+    try:
+        import pyarrow  # noqa: F401
+    except ImportError as error:
+        client.skip(f"pyarrow is missing ({error}); Debian's python3-pyarrow provides it, where "
+                    "the release has it")
 
 UNSTORED = ("SEGDB: layer {0}: fields not stored (a segment data base keeps a code and two "
             "aux values for each segment): name")
@@ -65,7 +75,8 @@ def copy_grid(template, folder):
     return os.path.join(folder, "GRID1.NDX")
 
 
-class PyogrioClientTest(unittest.TestCase):
+class GridTest(unittest.TestCase):
+    """A copy of GRID1 for each case (self.index)."""
     @classmethod
     def setUpClass(cls):
         cls.template = tempfile.TemporaryDirectory()
@@ -80,6 +91,9 @@ class PyogrioClientTest(unittest.TestCase):
         self.folder = tempfile.TemporaryDirectory()
         self.addCleanup(self.folder.cleanup)
         self.index = copy_grid(self.template.name, self.folder.name)
+
+
+class PyogrioClientTest(GridTest):
 
     def test_readme_lines_read_copy_and_append(self):
         snippet = readme_snippet()
@@ -138,7 +152,7 @@ class PyogrioClientTest(unittest.TestCase):
                       str(refused.exception))
         self.assertEqual(sorted(os.listdir(self.folder.name)), ["GRID1.LSF", "GRID1.NDX"])
 
-    @unittest.skipIf(pyarrow is None, "pyarrow is missing (Debian's python3-pyarrow)")
+class PyogrioArrowTest(GridTest):
     def test_use_arrow_reads_and_writes_the_same_frames(self):
         grid = geopandas.read_file(self.index, engine="pyogrio")
         arrow = geopandas.read_file(self.index, engine="pyogrio", use_arrow=True)
@@ -150,6 +164,11 @@ class PyogrioClientTest(unittest.TestCase):
         grid.to_file(copy, driver="SEGDB", engine="pyogrio", use_arrow=True)
         written = geopandas.read_file(copy, engine="pyogrio")
         self.assertEqual(written.values.tolist(), grid.values.tolist())
+
+
+def load_tests(loader, tests, pattern):
+    """Without names on the command line: every case but the Arrow one."""
+    return loader.loadTestsFromTestCase(PyogrioClientTest)
 
 
 if __name__ == "__main__":
