@@ -74,6 +74,10 @@ TEST(InfoReportTest, HeaderStatesStaleTailsAndWhatIsNoGraticule) {
         "header:     incomplete: GRID1.NDX: 7 records are too few for the header's 12 segments: "
         "see talvik-db check\n"},
        {"header:     complete"}},
+      {"index of its header alone", [](Bytes& index, Bytes&) { index.resize(20); },
+       {"header:     incomplete: GRID1.NDX: 1 record is too few for the header's 12 segments: "
+        "see talvik-db check\n"},
+       {"header:     complete"}},
       {"coordinates of 50 records", [](Bytes&, Bytes& coordinates) { coordinates.resize(800); },
        {"header:     incomplete: GRID1.LSF: 50 records are too few for the header's last point "
         "record 83: see talvik-db check\n"},
@@ -85,7 +89,8 @@ TEST(InfoReportTest, HeaderStatesStaleTailsAndWhatIsNoGraticule) {
          putSingle(index, 0, 0);
          putSingle(index, 8, 5);
        },
-       {"segments:   0\n", "header:     complete, with no segments: an empty grid, or a run "
+       {"files:      GRID1.NDX 20 bytes, 1 record; GRID1.LSF 80 bytes, 5 records\n",
+        "segments:   0\n", "header:     complete, with no segments: an empty grid, or a run "
         "that stopped before its first segment (the files cannot tell them apart)\n",
         "stale tail: none\n"},
        {"provisional"}},
