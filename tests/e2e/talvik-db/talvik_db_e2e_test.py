@@ -750,11 +750,8 @@ class TalvikDbTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    # A test skipped here ends with status 77, which ctest counts as
-    # skipped: one that could not run never passes.
-    outcome = unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2, exit=False).result
-    if not outcome.wasSuccessful():
-        sys.exit(1)
-    for _, reason in outcome.skipped:
-        print(f"SKIPPED: {reason}")
-    sys.exit(77 if outcome.skipped and outcome.testsRun == len(outcome.skipped) else 0)
+    sys.dont_write_bytecode = True  # nothing is left in the source tree
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..",
+                                    "support"))
+    import unittest_run
+    unittest_run.main(sys.argv[3:])
