@@ -140,8 +140,8 @@ std::string countLines(const HeaderClass& state, const DatabaseFiles& files) {
   text += "\n";
   text += last == kHeaderRecords
               ? std::string("points:     none\n")
-              : "points:     " + std::to_string(last - kHeaderRecords) + " in coordinate records " +
-                    std::to_string(kFirstPointRecord) + " to " + std::to_string(last) + "\n";
+              : "points:     " + std::to_string(last - kHeaderRecords) + " in " +
+                    recordRun("coordinate", kFirstPointRecord, last) + "\n";
   return text;
 }
 

@@ -94,6 +94,17 @@ TEST(InfoReportTest, HeaderStatesStaleTailsAndWhatIsNoGraticule) {
         "that stopped before its first segment (the files cannot tell them apart)\n",
         "stale tail: none\n"},
        {"provisional"}},
+      {"one segment of one point",
+       [](Bytes& index, Bytes& coordinates) {
+         index.resize(40);
+         coordinates.resize(96);
+         putSingle(index, 0, 1);
+         putSingle(index, 8, 6);
+         putSingle(index, 24, 6);
+       },
+       {"files:      GRID1.NDX 40 bytes, 2 records; GRID1.LSF 96 bytes, 6 records\n",
+        "segments:   1\n", "points:     1 in coordinate record 6\n", "header:     complete\n"},
+       {}},
       {"segment count 2^24 + 2", [](Bytes& index, Bytes&) { putSingle(index, 0, 16'777'218.0F); },
        {"segments:   16777218 in the header\n", "header:     damaged"}, {"complete"}},
       {"0 segments before the points of 12", [](Bytes& index, Bytes&) { putSingle(index, 0, 0); },

@@ -153,11 +153,10 @@ TEST_F(TerminalRunTest, RetryMessageFillsColumns1To79AndTheNamePromptStartsInCol
   EXPECT_FALSE(created("GRID1.NDX"));
 }
 
-// The start-up pause, 36 ticks of the 18.2 Hz timer, timed from the
-// program's start, which the shell notes just before it runs the program,
-// and from its end, noted just after: the pause begins after the start, so
-// a pause that runs out ends no sooner than this after it, however busy the
-// machine.
+// The start-up pause: 36 ticks of the 18.2 Hz timer. It is timed from the
+// program's start, which the shell notes just before it runs the program:
+// the pause begins after that, so a pause that runs out ends no sooner than
+// this after the start, however busy the machine.
 constexpr std::chrono::nanoseconds kPause{1'977'314'441};
 
 // The program on the terminal, the times of its start and of its end (ns of
