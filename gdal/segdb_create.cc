@@ -216,7 +216,7 @@ void SegdbCreatedDataset::cutBack(const SegmentCounts& keep, bool restoreHeader)
   FailureCode f =
       database_.isOpen() ? kNoFailure : database_.openFiles(indexPath_, coordinatePath_);
   if (f.ok() && restoreHeader) {
-    f = writeFinalHeader(database_, committedLayer_.counts, title_,
+    f = commitSegments(database_, committedLayer_.counts, title_,
                          cornersOf(committedLayer_.box));
   }
   if (f.ok()) {
@@ -244,7 +244,7 @@ bool SegdbCreatedDataset::commitWritten() {
     return false;
   }
   if (FailureCode f =
-          writeFinalHeader(database_, layer_->counts(), title_, cornersOf(layer_->box()));
+          commitSegments(database_, layer_->counts(), title_, cornersOf(layer_->box()));
       f.failed()) {
     failed_ = true;
     layer_->stopWriting();
@@ -299,7 +299,7 @@ bool SegdbCreatedDataset::finish() {
     // No layer: an empty data base, titled after its name.
     if (title_.empty()) title_ = encodeTitle(CPLGetBasename(indexPath_.c_str())).bytes;
     failed = writeProvisionalHeader(database_, title_, CornerTable{});
-    if (failed.ok()) failed = writeFinalHeader(database_, SegmentCounts{}, title_, CornerTable{});
+    if (failed.ok()) failed = commitSegments(database_, SegmentCounts{}, title_, CornerTable{});
     if (failed.failed()) {
       CPLError(CE_Failure, CPLE_FileIO, "%s: making the empty data base failed: %s",
                indexPath_.c_str(), failureTextWithNumber(failed).c_str());

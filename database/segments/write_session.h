@@ -13,8 +13,9 @@
 // appended since.
 //
 // States and what the files hold in each:
-//   idle       nothing open; no file touched. Left by create, replace,
-//              append.
+//   idle       nothing open; no file touched. The state a session starts
+//              and ends in (abandon, erase, close); left by create,
+//              replace, append.
 //   writing    both files open and locked (WritableFile::lock) until the
 //              session ends; segments go into them through a buffered file
 //              layer (BufferedFileSystem), behind the last committed
@@ -25,10 +26,11 @@
 //              (broken), abandon, erase, close.
 //   broken     a failure of the files (a refused write, a full medium, a
 //              refused sync) or of the commit: the session has gone back to
-//              the last commit on its own (as rollback does), and every
-//              later add and commit fails with the first failure's status.
-//              Left by abandon, erase, close.
-//   ended      the files closed and the lock let go. Final.
+//              the last commit on its own (as rollback does, the header
+//              records of that commit put back), and every later add and
+//              commit fails with the first failure's status. Left by
+//              abandon, erase, close.
+// Ending a session closes the files and lets the lock go.
 //
 // A commit (commitSegments, segment_writing.h, shared with talvik's run):
 // every record on the medium; then the title record and the corners, widened
@@ -164,7 +166,7 @@ class WriteSession {
   // removed: both files cut to nothing and removed while still locked (a
   // file whose name now names another file is left alone). A replacement
   // that never committed leaves the old data base byte for byte. The files
-  // are closed; ended. Nothing to do when idle or ended.
+  // are closed; idle. Nothing to do when idle.
   Status abandon();
 
   // Removes the data base (both files, under the lock) and ends the
@@ -192,38 +194,57 @@ class WriteSession {
   const DatabaseNames& names() const { return names_; }
 
  private:
-  enum class State { kIdle, kWriting, kBroken, kEnded };
+  enum class State { kIdle, kWriting, kBroken };
   enum class Kind { kCreation, kAppend, kReplacement };
+  // Where undoing everything since the last commit goes back to.
+  struct Restart {
+    SegmentCounts counts;
+    std::optional<GeoBox> box;
+  };
 
-  Status begin(Kind kind, const std::string& indexPath, const DatabaseHeader* expected,
+  Status begin(Kind kind, const std::string& indexPath, const DatabaseHeader& expected,
                std::string_view title);
-  Status failed(Status status);  // goes back to the last commit; broken
+  // A segment refused by the writer: a value it cannot store (6) undoes
+  // that segment alone; any other failure breaks the session.
+  Status refusedSegment(FailureCode code);
+  // Goes back to the last commit after `status` (broken), and returns it.
+  Status failed(Status status);
+  // Both files back to what they held when the segments were `counts`.
   Status backTo(const SegmentCounts& counts);
+  // The header records of the last commit put back, and on the medium.
+  Status restoreHeader();
   Status commitReplacement();
+  // Copies `length` bytes of one file from `from` down to `to`.
+  Status moveDown(SegmentWriter::Which which, std::uint64_t from, std::uint64_t to,
+                  std::uint64_t length);
   Status fromWriter(FailureCode code) const;
-  std::uint64_t indexBytes(const SegmentCounts& counts) const;
-  std::uint64_t coordinateBytes(const SegmentCounts& counts) const;
+  // Each file's end when the segments are `counts`.
+  std::uint64_t indexEnd(const SegmentCounts& counts) const;
+  std::uint64_t coordinateEnd(const SegmentCounts& counts) const;
+  void reset();
 
   FileSystem& files_;
   BufferedFileSystem buffered_;
   SegmentWriter writer_;
-  SegmentAppender appender_;
   DatabaseNames names_;
   State state_ = State::kIdle;
   Kind kind_ = Kind::kCreation;
   Status brokenBy_;
-  std::string title_;
+  std::string title_;  // 16 bytes
   SegmentCounts counts_;
   std::optional<GeoBox> box_;
+  Restart restart_;
+  bool moving_ = false;  // a replacement's commit is moving its records
+  // What the header records on the medium hold.
   SegmentCounts committed_;
-  std::optional<GeoBox> committedBox_;
   std::string committedTitle_;
   CornerTable committedCorners_{};
   std::uint64_t commits_ = 0;
-  // Where the appended records begin in each file (a replacement's behind
-  // the old data base), and the files' lengths at the start with the
-  // stale tail's bytes (from the last committed record to the end).
-  SegmentCounts base_;
+  // A replacement's records lie this far behind their places until its
+  // commit moves them (0 otherwise).
+  std::uint64_t segmentShift_ = 0, pointShift_ = 0;
+  // The files' lengths at the start, and their stale tails: the bytes from
+  // the end of the records of restart_.counts to the end of each file.
   std::uint64_t indexLength_ = 0, coordinateLength_ = 0;
   std::vector<std::uint8_t> indexTail_, coordinateTail_;
 };
