@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "database/files/database_names.h"
 #include "database/format/file_name.h"
 #include "database/format/records.h"
 #include "database/segments/segment_writing.h"
@@ -110,7 +111,7 @@ bool SegdbCreatedDataset::makeFiles(const char* indexPath, CSLConstList options,
     return false;
   }
   indexPath_ = indexPath;
-  coordinatePath_ = coordinateFileCandidates(indexPath_)[0];
+  coordinatePath_ = ownCoordinateName(indexPath_);
   if (const char* title = CSLFetchNameValue(options, "TITLE"); title != nullptr) {
     const TitleEncoding encoded = encodeTitle(title);
     if (!encoded.ok()) {

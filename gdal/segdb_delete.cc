@@ -8,6 +8,7 @@
 #include <span>
 #include <utility>
 
+#include "database/files/database_names.h"
 #include "database/files/file_errors.h"
 #include "database/format/file_name.h"
 #include "database/format/records.h"
@@ -117,19 +118,22 @@ CPLErr deleteSegdb(const char* indexPath) {
                what.c_str());
       return CE_Failure;
     }
+    // Its own coordinate file only: never another data base's.
+    VsiFileSystem files;
+    const DatabaseNames names = databaseNamesOf(files, index);
     std::vector<std::string> paths{index};
-    for (const std::string& candidate : coordinateFileCandidates(index)) {
-      if (existsAsFile(candidate)) paths.push_back(candidate);
-    }
+    if (existsAsFile(names.coordinates)) paths.push_back(names.coordinates);
     return removeUnlessLocked(paths, what) ? CE_None : CE_Failure;
   });
 }
 
 bool removeOrphanCoordinates(const std::string& indexPath) {
   if (!hasIndexExtension(indexPath) || existsAsFile(indexPath)) return true;
-  // The coordinate file the creation makes.
-  const std::string orphan = coordinateFileCandidates(indexPath)[0];
-  if (!existsAsFile(orphan)) return true;
+  // The coordinate file the creation makes, unless another data base reads
+  // it (the creation refuses that one).
+  const std::string orphan = ownCoordinateName(indexPath);
+  VsiFileSystem files;
+  if (!existsAsFile(orphan) || !otherOwnerOf(files, indexPath, orphan).empty()) return true;
   CPLError(CE_Warning, CPLE_AppDefined,
            "SEGDB: %s has no index file %s beside it: it is replaced by the new data base",
            orphan.c_str(), indexPath.c_str());

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include <cerrno>
+
+#include "database/files/database_names.h"
 #include "database/format/mbf.h"
 #include "database/format/records.h"
+#include "gdal/vsi_file_system.h"
 
 namespace talvik {
 
@@ -18,22 +22,12 @@ bool startsWithIndexHeader(std::span<const std::uint8_t> bytes) {
 }
 
 std::string findCoordinateFile(GDALOpenInfo* openInfo) {
-  const std::string indexPath = openInfo->pszFilename;
-  char** siblings = openInfo->GetSiblingFiles();
-  for (const std::string& candidate : coordinateFileCandidates(indexPath)) {
-    if (siblings != nullptr) {
-      if (CSLFindStringCaseSensitive(siblings, CPLGetFilename(candidate.c_str())) >= 0) {
-        return candidate;
-      }
-      continue;
-    }
-    VSIStatBufL stat{};
-    if (VSIStatExL(candidate.c_str(), &stat, VSI_STAT_EXISTS_FLAG | VSI_STAT_NATURE_FLAG) == 0 &&
-        !VSI_ISDIR(stat.st_mode)) {
-      return candidate;
-    }
-  }
-  return {};
+  VsiFileSystem files;
+  const DatabaseNames names = databaseNamesOf(files, openInfo->pszFilename);
+  const OpenedReadable found = files.openForReading(names.coordinates);
+  return found.error == 0 || (found.error != ENOENT && found.error != EISDIR)
+             ? names.coordinates
+             : std::string();
 }
 
 }  // namespace talvik

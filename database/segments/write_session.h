@@ -120,13 +120,18 @@ class WriteSession {
   Status append(const std::string& indexPath, const DatabaseHeader& expected);
 
   // idle -> writing: a new data base in place of the existing `indexPath`
-  // (its two files, as DatabaseNames pairs them), with `title`. As append,
-  // but the header may be any; nothing the old data base's readers see
-  // changes before the commit. Until the first commit the new segments are
-  // kept behind the old data base's records; that commit writes the
-  // provisional header, moves them into place, and commits them (the files
-  // then cut to the new data base's lengths). A rollback or abandon before
-  // it leaves the old data base byte for byte.
+  // (its two files, as databaseNamesOf pairs them), with `title`. Opened
+  // and checked as append is (`expected` is the old data base's header);
+  // nothing the old data base's readers see changes before the first
+  // commit. Until then the new segments are kept behind the old data base's
+  // records (over its stale tail); that commit puts them on the medium,
+  // writes the provisional header (no segment) and puts it on the medium,
+  // moves the new records into place, and commits them as any commit does;
+  // the files are then cut to the new data base's lengths, byte for byte
+  // what a creation of the same segments makes. A power cut or a failure
+  // while the records move leaves the provisional state, never a mix of
+  // old and new. A rollback or abandon before that commit leaves the old
+  // data base byte for byte. After it, the session goes on as an append.
   Status replace(const std::string& indexPath, const DatabaseHeader& expected,
                  std::string_view title);
 
@@ -155,8 +160,10 @@ class WriteSession {
   Status rollback(const Savepoint& point);
 
   // writing: the commit of every segment added since the last one (of none:
-  // a creation's first commit makes an empty data base; otherwise nothing
-  // is written). On a failure the files go back to the last commit (its
+  // a creation's or a replacement's first commit makes an empty data base;
+  // otherwise nothing is written). Before the commit the locks are taken
+  // again (SegmentWriter::confirmLocks): files removed or replaced by
+  // another program meanwhile fail it with 70. On a failure the files go back to the last commit (its
   // title, corners and header included) and the session is broken. broken:
   // fails with the first failure's status.
   Status commit();
