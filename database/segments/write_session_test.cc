@@ -345,13 +345,19 @@ TEST(WriteSessionTest, AFullMediumLeavesTheLastCommitExactly) {
       files.addFile(kIndex, made.index);
       files.addFile(kCoordinates, made.coordinates);
     }
+    Timeline timeline;
+    timeline.mayBeAbsent = creation;
+    std::vector<Segment> segments;
+    timeline.marks.push_back({0, stateOf(creation ? segments : std::vector{segmentNo(1)}, "OLD")});
     WriteSession session(files);
     ASSERT_TRUE(creation ? session.create(kIndex, "OLD").ok()
                          : session.append(kIndex, made.header).ok());
+    segments.push_back(segmentNo(1));
     if (creation) {
       const Segment s = segmentNo(1);
       ASSERT_TRUE(session.add(s.points, s.code, s.aux1, s.aux2).ok());
       ASSERT_TRUE(session.commit().ok());
+      timeline.marks.push_back({files.steps().size(), stateOf(segments, "OLD")});
     }
     PowerCutFileSystem::Files committed = files.files();
     files.fillAt(made.index.size() + made.coordinates.size() + 3000);
@@ -359,9 +365,13 @@ TEST(WriteSessionTest, AFullMediumLeavesTheLastCommitExactly) {
     for (int n = 2; n < 200 && failed.ok(); ++n) {
       const Segment s = segmentNo(n, 9);
       failed = session.add(s.points, s.code, s.aux1, s.aux2);
+      if (failed.ok()) segments.push_back(s);
       if (failed.ok() && n % 7 == 0) {
         failed = session.commit();
-        if (failed.ok()) committed = files.files();
+        if (failed.ok()) {
+          committed = files.files();
+          timeline.marks.push_back({files.steps().size(), stateOf(segments, "OLD")});
+        }
       }
     }
     if (failed.ok()) failed = session.commit();
@@ -373,6 +383,7 @@ TEST(WriteSessionTest, AFullMediumLeavesTheLastCommitExactly) {
     EXPECT_EQ(session.commit().code(), failures::kDiskFull);
     ASSERT_TRUE(session.close().ok());
     EXPECT_EQ(files.files(), committed);
+    judgeEveryCut(files, timeline);
   }
 }
 
@@ -386,6 +397,22 @@ TEST(WriteSessionTest, AFullMediumAtTheFirstCommitLeavesNoFiles) {
   EXPECT_EQ(session.commit().code(), failures::kDiskFull);
   ASSERT_TRUE(session.abandon().ok());
   EXPECT_TRUE(files.files().empty());
+}
+
+TEST(WriteSessionPowerCutTest, AnAbandonedCreationIsNoDataBaseAfterEveryCut) {
+  PowerCutFileSystem files;
+  Timeline timeline;
+  timeline.mayBeAbsent = true;
+  timeline.marks.push_back({0, stateOf({}, "T")});
+  WriteSession session(files);
+  ASSERT_TRUE(session.create(kIndex, "T").ok());
+  for (int n = 1; n < 4; ++n) {
+    const Segment s = segmentNo(n, 5);
+    ASSERT_TRUE(session.add(s.points, s.code, s.aux1, s.aux2).ok());
+  }
+  ASSERT_TRUE(session.abandon().ok());
+  EXPECT_TRUE(files.files().empty());
+  judgeEveryCut(files, timeline);
 }
 
 TEST(WriteSessionTest, AnAbandonedCreationLeavesNoFilesAndAKilledOneIsTakenOver) {
