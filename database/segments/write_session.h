@@ -85,28 +85,30 @@ class WriteSession {
 
   // Whether a data base may be created with the index file `indexPath`,
   // tested without making, opening for writing or locking anything (for a
-  // driver's Create, before any layer is accepted). Fails with:
+  // driver's Create, before any layer is accepted). The coordinate file is
+  // the index file's own spelling (ownCoordinateName). Fails with:
   //   64 for a name without the extension .ndx (any case);
   //   58 "File already exists" for a data base there already: an index file
-  //     that holds a segment, or a coordinate file of its name
-  //     (DatabaseNames) that holds more than its five header records, or
-  //     a coordinate file that another index file's data base reads
-  //     (coast.LSF beside coast.ndx, when coast.NDX is asked for);
+  //     whose header counts a segment, or that is no index file at all (less
+  //     than one record is none; a first record whose point header count is
+  //     not 5 is something else); and for a coordinate file that another
+  //     index file's data base reads (coast.LSF beside coast.ndx, when
+  //     coast.NDX is asked for), naming that coordinate file;
   //   70 when a writer holds either file locked;
-  //   the errno table's failure of a refused test (76 for a missing
-  //     directory).
-  // What a killed creation leaves (files without a segment: an index file
-  // of less than one record, or one whose header counts no segment) is no
-  // data base: create takes it over.
+  //   the errno table's failure of a refused look at the index file.
+  // What a killed creation leaves (an index file of less than one record,
+  // or one whose header counts no segment, and any coordinate file of its
+  // own beside it or alone) holds no segment a reader could find: create
+  // takes it over, as it takes over an empty data base (no segment).
   static Status checkCreation(FileSystem& files, const std::string& indexPath);
 
   // idle -> writing: a new data base. checkCreation, then both files made
-  // (index first) or taken over, each locked as soon as it is open, the
-  // check made again under the lock, then the provisional header (no
-  // segment, this title, corners zero) written and on the medium. The
-  // coordinate file is the index file's own name (DatabaseNames). Makes no
-  // file when it fails, and removes what it made. `title` is the title
-  // record's 16 bytes (cut or blank-padded).
+  // (index first, never through a link) or taken over, each locked as soon
+  // as it is open, the index file checked again under the lock, both cut
+  // to nothing, then the provisional header (no segment, this title,
+  // corners zero) written and on the medium. A failure leaves no file that
+  // it made or took over. `title` gives the title record's 16 bytes (cut or
+  // blank-padded).
   Status create(const std::string& indexPath, std::string_view title);
 
   // idle -> writing: segments added to the existing data base `indexPath`.
@@ -142,9 +144,12 @@ class WriteSession {
 
   // writing: one segment (its points, then its entry) behind the last one;
   // the box widens to its points. Nothing of it is part of the data base
-  // before the next commit. A failure of the files makes the session
-  // broken (the files back at the last commit). REQUIRES: 2 or more points
-  // is the caller's rule; the session stores what it is given.
+  // before the next commit. A value the format cannot store (6: a
+  // number of 2^127 or more in magnitude) fails this segment alone, which is undone; a
+  // segment beyond the record limit (fits) fails with 6 before anything is
+  // written. Any other failure (of the files) makes the session broken, the
+  // files back at the last commit. broken: the first failure's status.
+  // REQUIRES: `points` is not empty.
   Status add(std::span<const GeoPoint> points, float code, float aux1, float aux2);
 
   // writing: the segments and box as they stand, for rollback.
