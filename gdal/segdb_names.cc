@@ -1,7 +1,6 @@
 #include "gdal/segdb_names.h"
 
 #include <algorithm>
-
 #include <cerrno>
 
 #include "database/files/database_names.h"
