@@ -482,6 +482,24 @@ TEST(WriteSessionTest, AnAppendRefusesADataBaseChangedSinceItWasRead) {
   EXPECT_EQ(changed.code(), failures::kPathFileAccessError);
   EXPECT_EQ(changed.file(), kIndex);
   EXPECT_FALSE(files.isOpen(kIndex));
+  // Another writer holds it: refused with the lock's failure, its file and
+  // errno.
+  {
+    MemoryFileSystem held;
+    held.addFile(kIndex, made.index);
+    held.addFile(kCoordinates, made.coordinates);
+    ASSERT_EQ(held.holdLock(kCoordinates), 0);
+    WriteSession second(held);
+    const Status locked = second.append(kIndex, made.header);
+    EXPECT_EQ(locked.code(), failures::kPermissionDenied);
+    EXPECT_EQ(locked.file(), kCoordinates);
+    EXPECT_NE(locked.error(), 0);
+    EXPECT_FALSE(held.isOpen(kIndex));
+    const Status missing = second.create("nodir/NEW.NDX", "T");
+    EXPECT_EQ(missing.code(), failures::kPathNotFound);
+    EXPECT_EQ(missing.file(), "nodir/NEW.NDX");
+    EXPECT_EQ(missing.error(), ENOTDIR);
+  }
   // A value the format cannot store fails its segment alone.
   ASSERT_TRUE(session.append(kIndex, made.header).ok());
   const Segment s = segmentNo(2);
