@@ -118,22 +118,24 @@ CPLErr deleteSegdb(const char* indexPath) {
                what.c_str());
       return CE_Failure;
     }
-    // Its own coordinate file only: never another data base's.
-    VsiFileSystem files;
-    const DatabaseNames names = databaseNamesOf(files, index);
+    // Its own coordinate file, never another data base's.
     std::vector<std::string> paths{index};
-    if (existsAsFile(names.coordinates)) paths.push_back(names.coordinates);
+    VsiFileSystem files;
+    const std::string coordinates = databaseNamesOf(files, index).coordinates;
+    if (existsAsFile(coordinates)) paths.push_back(coordinates);
     return removeUnlessLocked(paths, what) ? CE_None : CE_Failure;
   });
 }
 
 bool removeOrphanCoordinates(const std::string& indexPath) {
   if (!hasIndexExtension(indexPath) || existsAsFile(indexPath)) return true;
-  // The coordinate file the creation makes, unless another data base reads
-  // it (the creation refuses that one).
+  // The coordinate file the creation makes.
   const std::string orphan = ownCoordinateName(indexPath);
+  if (!existsAsFile(orphan)) return true;
+  // Another data base's coordinate file is no orphan (coast.LSF beside
+  // coast.ndx, when coast.NDX is created).
   VsiFileSystem files;
-  if (!existsAsFile(orphan) || !otherOwnerOf(files, indexPath, orphan).empty()) return true;
+  if (!otherOwnerOf(files, indexPath, orphan).empty()) return true;
   CPLError(CE_Warning, CPLE_AppDefined,
            "SEGDB: %s has no index file %s beside it: it is replaced by the new data base",
            orphan.c_str(), indexPath.c_str());

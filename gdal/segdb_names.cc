@@ -1,11 +1,10 @@
 #include "gdal/segdb_names.h"
 
 #include <algorithm>
-#include <cerrno>
 
-#include "database/files/database_names.h"
 #include "database/format/mbf.h"
 #include "database/format/records.h"
+#include "database/files/database_names.h"
 #include "gdal/vsi_file_system.h"
 
 namespace talvik {
@@ -21,12 +20,17 @@ bool startsWithIndexHeader(std::span<const std::uint8_t> bytes) {
 }
 
 std::string findCoordinateFile(GDALOpenInfo* openInfo) {
+  // Which file is the coordinate file is decided in one place
+  // (database_names.h), for the driver as for every other reader and writer.
   VsiFileSystem files;
   const DatabaseNames names = databaseNamesOf(files, openInfo->pszFilename);
-  const OpenedReadable found = files.openForReading(names.coordinates);
-  return found.error == 0 || (found.error != ENOENT && found.error != EISDIR)
-             ? names.coordinates
-             : std::string();
+  VSIStatBufL stat{};
+  if (VSIStatExL(names.coordinates.c_str(), &stat, VSI_STAT_EXISTS_FLAG | VSI_STAT_NATURE_FLAG) ==
+          0 &&
+      !VSI_ISDIR(stat.st_mode)) {
+    return names.coordinates;
+  }
+  return {};
 }
 
 }  // namespace talvik

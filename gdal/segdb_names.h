@@ -13,8 +13,8 @@
 
 namespace talvik {
 
-// Which files form a data base is decided in database_names.h, for the
-// driver and talvik-db's reader alike.
+// hasIndexExtension and coordinateFileCandidates, the driver's rules for the
+// file names of a data base, are shared with talvik-db's reader.
 
 // The first bytes of a file hold an index header record: at least one
 // whole record, whose pointHeaderCount is 5.
