@@ -116,9 +116,11 @@ class WriteSession {
   // under the lock the header is read and must equal `expected` (the one
   // the caller read when it opened the data base), else it fails with 75
   // and no errno: the data base changed meanwhile, and nothing is written.
-  // The files' lengths are noted, and the stale tail behind the records the
-  // header counts is kept (in memory), so that a rollback puts it back.
-  // Writes nothing.
+  // The files' lengths are noted; the bytes of the stale tail behind the
+  // records the header counts are read and kept (in memory) just before the
+  // segments first write over them, and let go once a commit covers them,
+  // so that a rollback can put them back: the session holds at most what
+  // the segments since the last commit wrote over. Writes nothing.
   Status append(const std::string& indexPath, const DatabaseHeader& expected);
 
   // idle -> writing: a new data base in place of the existing `indexPath`
@@ -255,10 +257,24 @@ class WriteSession {
   // A replacement's records lie this far behind their places until its
   // commit moves them (0 otherwise).
   std::uint64_t segmentShift_ = 0, pointShift_ = 0;
-  // The files' lengths at the start, and their stale tails: the bytes from
-  // the end of the records of restart_.counts to the end of each file.
-  std::uint64_t indexLength_ = 0, coordinateLength_ = 0;
-  std::vector<std::uint8_t> indexTail_, coordinateTail_;
+  // A file's stale tail: from the end of the records it began with to its
+  // length then, and the part of it that segments since the last commit
+  // wrote over, kept to be put back.
+  struct StaleTail {
+    SegmentWriter::Which which;
+    std::uint64_t length = 0;  // the file's length at the start
+    std::uint64_t keptFrom = 0;
+    std::vector<std::uint8_t> kept;  // the bytes from keptFrom on
+    std::uint64_t keptEnd() const { return keptFrom + kept.size(); }
+  };
+  // Keeps `tail`'s bytes up to `end` (a little beyond, in blocks) before a
+  // write reaches them.
+  Status keep(StaleTail& tail, std::uint64_t end);
+  // Lets the bytes below `end` go (a commit covers them).
+  static void letGo(StaleTail& tail, std::uint64_t end);
+
+  StaleTail indexTail_{SegmentWriter::Which::kIndex, 0, 0, {}};
+  StaleTail coordinateTail_{SegmentWriter::Which::kCoordinates, 0, 0, {}};
 };
 
 }  // namespace talvik

@@ -296,6 +296,48 @@ TEST(WriteSessionPowerCutTest, AnAppendOverAStaleTailIsTheOldOrTheNewDataBaseAft
   judgeEveryCut(files, timeline);
 }
 
+// A stale tail of megabytes: what segments since the last commit wrote over
+// is kept in blocks as they reach it, and put back by a rollback.
+TEST(WriteSessionTest, ARollbackPutsBackAStaleTailOfMegabytes) {
+  const std::vector<Segment> old = {segmentNo(1), segmentNo(2)};
+  const Made made = madeWith(old, "OLD");
+  Bytes index = made.index, coordinates = made.coordinates;
+  for (std::size_t i = 0; i < 200'000; ++i) index.push_back(static_cast<std::uint8_t>(i * 7));
+  for (std::size_t i = 0; i < 3'500'000; ++i) {
+    coordinates.push_back(static_cast<std::uint8_t>(i * 13 + 1));
+  }
+  MemoryFileSystem files;
+  files.addFile(kIndex, index);
+  files.addFile(kCoordinates, coordinates);
+  WriteSession session(files);
+  ASSERT_TRUE(session.append(kIndex, made.header).ok());
+  std::vector<Segment> committed = old;
+  int n = 3;
+  const auto addSome = [&](int count, std::vector<Segment>* into) {
+    for (int i = 0; i < count; ++i, ++n) {
+      const Segment s = segmentNo(n, 80);
+      ASSERT_TRUE(session.add(s.points, s.code, s.aux1, s.aux2).ok());
+      if (into != nullptr) into->push_back(s);
+    }
+  };
+  addSome(900, &committed);  // over the first megabyte and into the second
+  ASSERT_TRUE(session.commit().ok());
+  const WriteSession::Savepoint point = session.savepoint();
+  addSome(1000, nullptr);
+  ASSERT_TRUE(session.rollback(point).ok());
+  addSome(300, nullptr);
+  ASSERT_TRUE(session.close().ok());  // no commit: undone
+  const Made expected = madeWith(committed, "OLD");
+  Bytes wantIndex = expected.index, wantCoordinates = expected.coordinates;
+  wantIndex.insert(wantIndex.end(), index.begin() + static_cast<std::ptrdiff_t>(wantIndex.size()),
+                   index.end());
+  wantCoordinates.insert(
+      wantCoordinates.end(),
+      coordinates.begin() + static_cast<std::ptrdiff_t>(wantCoordinates.size()), coordinates.end());
+  EXPECT_TRUE(files.contents(kIndex) == wantIndex);
+  EXPECT_TRUE(files.contents(kCoordinates) == wantCoordinates);
+}
+
 TEST(WriteSessionPowerCutTest, AReplacementIsTheOldDataBaseUntilItsCommit) {
   const std::vector<Segment> old = {segmentNo(1, 5), segmentNo(2, 5), segmentNo(3, 5)};
   const Made made = madeWith(old, "OLD");
