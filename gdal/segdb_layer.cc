@@ -1,14 +1,17 @@
 #include "gdal/segdb_layer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
 
 #include "database/format/geo_box.h"
 #include "gdal/segdb_append.h"
+#include "gdal/segdb_arrow_stream.h"
 #include "database/format/header_class.h"
 #include "database/segments/line_form.h"
 #include "gdal/exception_barrier.h"
@@ -542,7 +545,42 @@ int SegdbLayer::TestCapability(const char* capability) SEGDB_CONST_3_12 {
     return m_poFilterGeom == nullptr && m_poAttrQuery == nullptr;
   }
   if (EQUAL(capability, OLCFastGetExtent)) return pointCheck_ && pointCheck_->withinCorners;
+  if (EQUAL(capability, OLCFastGetArrowStream)) {
+    return m_poAttrQuery == nullptr || namedSegment_.has_value();
+  }
   return FALSE;
+}
+
+int SegdbLayer::GetNextArrowArray(struct ArrowArrayStream* stream, struct ArrowArray* out) {
+  const std::optional<ArrowBatchShape> shape = nativeBatchShape(
+      m_aosArrowArrayStreamOptions.List(), geometryIgnored_, fieldIgnored_);
+  if (!shape || (m_poAttrQuery != nullptr && !namedSegment_)) {
+    return OGRLayer::GetNextArrowArray(stream, out);
+  }
+  return guarded("SEGDB: reading an Arrow batch", int{ENOMEM}, [&] {
+    std::memset(out, 0, sizeof(*out));
+    if (!planned_) planPass();
+    if (streamFailed_) return 0;
+    ArrowSpatialFilter filter{m_sFilterEnvelope, m_bFilterIsEnvelope != FALSE,
+                              [&](const GByte* wkb, std::size_t bytes) {
+                                OGRGeometry* line = nullptr;
+                                OGRGeometryFactory::createFromWkb(wkb, nullptr, &line, bytes);
+                                const std::unique_ptr<OGRGeometry> held(line);
+                                return line != nullptr && FilterGeometry(line) != FALSE;
+                              }};
+    const ArrowReports reports{
+        [&](const ReadStatus& status) { warnUnreadable(status); },
+        [](const std::string& reason) {
+          CPLError(CE_Warning, CPLE_AppDefined, "%s; the feature has no geometry", reason.c_str());
+        }};
+    const int result =
+        nextArrowBatch(*reader_, {ranges_, rangeAt_, next_}, *shape,
+                       m_poFilterGeom != nullptr ? &filter : nullptr, reports, arrowThreads(), out);
+    if (result == EIO) streamFailed_ = true;
+    // At the pass's end, what GetNextFeature says there.
+    if (result == 0 && out->release == nullptr) nextFeature();
+    return result;
+  });
 }
 
 }  // namespace talvik
