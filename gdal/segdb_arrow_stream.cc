@@ -29,6 +29,8 @@ constexpr std::uint32_t kWkbLineString = 2;
 // A sibling reader's blocks.
 constexpr std::size_t kChunkBlockBytes = 64 * 1024;
 constexpr unsigned kMaxThreads = 8;
+// WKB bytes reserved for each segment of a chunk ahead (seven points).
+constexpr std::size_t kReservedPerSegment = kWkbHeader + 7 * kWkbPoint;
 
 // Little-endian bytes of a number, whatever the machine's order.
 template <typename T>
@@ -74,6 +76,11 @@ void decodeChunk(SegmentReader& reader, const Chunk& chunk, bool needPoints,
                  const ArrowSpatialFilter* filter, std::size_t wkbBytes, ChunkRows& rows) {
   SegmentEntry entry;
   std::span<const GeoPoint> block;
+  // Room for what most chunks hold: a few points a segment.
+  const std::size_t segments = static_cast<std::size_t>(chunk.last - chunk.first + 1);
+  rows.entries.reserve(segments);
+  rows.wkbEnds.reserve(segments);
+  if (needPoints) rows.wkb.reserve(std::min(wkbBytes, segments * kReservedPerSegment));
   for (std::uint64_t k = chunk.first; k <= chunk.last; ++k) {
     if (rows.wkb.size() >= wkbBytes && !rows.entries.empty()) {
       rows.resumeAt = k;
