@@ -45,13 +45,40 @@ void putLittle(GByte* to, T value) {
   }
 }
 
+// Bytes that grow without being zeroed first: each is written before it is
+// read.
+class RawBytes {
+ public:
+  std::size_t size() const { return size_; }
+  GByte* data() { return data_.get(); }
+  const GByte* data() const { return data_.get(); }
+  void reserve(std::size_t bytes) {
+    if (bytes > capacity_) reallocate(bytes);
+  }
+  void resize(std::size_t bytes) {
+    if (bytes > capacity_) reallocate(std::max(bytes, 2 * capacity_));
+    size_ = bytes;
+  }
+
+ private:
+  void reallocate(std::size_t bytes) {
+    auto grown = std::make_unique_for_overwrite<GByte[]>(bytes);
+    if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = bytes;
+  }
+  std::unique_ptr<GByte[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 // The rows of one chunk of segments, decoded on any thread.
 struct ChunkRows {
   std::vector<SegmentEntry> entries;
   std::vector<std::size_t> wkbEnds;  // one past each row's WKB in `wkb`
   std::vector<bool> hasLine;
   std::vector<bool> doubtful;  // GDAL's test of the whole line decides
-  std::vector<GByte> wkb;
+  RawBytes wkb;
   // What to report, in segment order: an unreadable segment's status, or a
   // segment without points (its entry).
   struct Report {
