@@ -407,6 +407,18 @@ std::optional<ArrowBatchShape> nativeBatchShape(CSLConstList options, bool geome
   return shape;
 }
 
+bool arrowColumnsHold(const ArrowBatchShape& shape, const CPLStringList& fields) {
+  for (int i = 0; i < fields.size(); ++i) {
+    const char* name = fields[i];
+    bool found = false;
+    for (int f = 0; f < kSegmentFieldCount; ++f) {
+      if (EQUAL(name, kSegmentFields[f].name)) found = shape.fields[f];
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
 ArrowThreads arrowThreads() {
   ArrowThreads threads;
   const unsigned cores = std::max(1U, std::thread::hardware_concurrency());

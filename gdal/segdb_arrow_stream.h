@@ -21,6 +21,7 @@
 #define TALVIK_GDAL_SEGDB_ARROW_STREAM_H_
 
 #include <cpl_port.h>
+#include <cpl_string.h>
 #include <ogr_core.h>
 #include <ogr_recordbatch.h>
 
@@ -53,6 +54,12 @@ struct ArrowBatchShape {
 // is 1).
 std::optional<ArrowBatchShape> nativeBatchShape(CSLConstList options, bool geometryIgnored,
                                                 const bool fieldIgnored[kSegmentFieldCount]);
+
+// Whether a batch of `shape` has a column for each of `fields` (names of
+// the layer's fields) that GDAL's evaluation of a filter on the batch can
+// read: never for the FID, since GDAL finds no FID column in a layer that
+// names none.
+bool arrowColumnsHold(const ArrowBatchShape& shape, const CPLStringList& fields);
 
 // The most WKB bytes of one batch.
 inline constexpr std::size_t kBatchWkbBytes = std::size_t{256} << 20;

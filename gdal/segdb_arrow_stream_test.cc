@@ -11,6 +11,7 @@
 #include <ogr_recordbatch.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "database/segments/segment_reader.h"
 #include "gdal/segdb_arrow_stream.h"
 #include "gdal/segdb_driver.h"
+#include "gdal/segdb_gdal_api.h"
 #include "tests/support/example_files.h"
 #include "tests/support/generic_database.h"
 #include "tests/support/memory_readable_files.h"
@@ -221,7 +223,14 @@ TEST_F(SegdbArrowStreamTest, RowsAreThoseOfGetNextFeature) {
       {"one segment", {}, nullptr, nullptr, "FID = 5"},
       {"one segment, box", {}, nullptr, "POLYGON((-106 40,-105.5 40,-105.5 40.5,-106 40))",
        "segment = 3"},
-      {"generic", {"MAX_FEATURES_IN_BATCH=9"}, nullptr, nullptr, "code > 0 AND segment < 2000"},
+      {"attribute filter", {"MAX_FEATURES_IN_BATCH=9"}, nullptr, nullptr,
+       "code > 0 AND segment < 2000"},
+      {"attribute filter, box", {}, nullptr,
+       "POLYGON((-105.6 40.2,-103 40.2,-103 42,-105.6 42,-105.6 40.2))", "aux1 = 0 AND code > 1"},
+      {"attribute filter on the fid", {}, nullptr, nullptr, "FID > 3 AND FID < 7"},
+      {"attribute filter, its field ignored", {}, "code", nullptr, "code > 0 AND segment < 9"},
+      {"attribute filter, no fid", {"INCLUDE_FID=NO"}, "OGR_GEOMETRY", nullptr,
+       "segment > 5 AND code = 5"},
   };
   for (const auto& [label, bytes] : bases) {
     SCOPED_TRACE(label);
@@ -236,8 +245,9 @@ TEST_F(SegdbArrowStreamTest, RowsAreThoseOfGetNextFeature) {
       layer.SetSpatialFilter(spatial.get());
       ASSERT_EQ(layer.SetAttributeFilter(c.where), OGRERR_NONE);
       EXPECT_EQ(layer.TestCapability(OLCFastGetArrowStream) != 0,
-                c.where == nullptr || std::strstr(c.where, "AND") == nullptr);
-      const bool fid = c.options.empty() || c.options[0] != "INCLUDE_FID=NO";
+                c.where == nullptr || std::strstr(c.where, "AND") == nullptr || SEGDB_GDAL_3_8);
+      const bool fid = std::find(c.options.begin(), c.options.end(), "INCLUDE_FID=NO") ==
+                       c.options.end();
       const Pass features = byFeatures(layer, fid);
       const Pass arrow = byArrow(layer, c.options);
       EXPECT_FALSE(arrow.failed);

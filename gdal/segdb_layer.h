@@ -89,8 +89,8 @@ class SegdbLayer final : public OGRLayer {
   // OLCSequentialWrite and OLCCreateField in update mode;
   // OLCFastFeatureCount without filters where the files hold what the header
   // counts, and for a filter that names one segment; OLCFastSetNextByIndex
-  // without filters; OLCFastGetArrowStream without an attribute filter or
-  // with one that names one segment; OLCFastGetExtent once the points have been checked and
+  // without filters; OLCFastGetArrowStream without an attribute filter, with
+  // one that names one segment, and from GDAL 3.8 on with any; OLCFastGetExtent once the points have been checked and
   // all lie within the corners (the extent is then the corners').
   int TestCapability(const char* capability) SEGDB_CONST_3_12 override;
   // In update mode: a field of the features to come (QGIS's "append, add
@@ -123,8 +123,10 @@ class SegdbLayer final : public OGRLayer {
  protected:
   OGRErr ICreateFeature(OGRFeature* feature) override;
   // The Arrow stream straight from the records (segdb_arrow_stream.h), on
-  // the pass GetNextFeature takes; GDAL's generic stream for an attribute
-  // filter that names no one segment and for options it does not serve.
+  // the pass GetNextFeature takes; an attribute filter that names no one
+  // segment evaluated by GDAL on each batch (from 3.8 on, where the batch
+  // holds the columns it reads). GDAL's generic stream for other attribute
+  // filters and for options the native one does not serve.
   int GetNextArrowArray(struct ArrowArrayStream* stream, struct ArrowArray* out) override;
 
  private:
