@@ -89,7 +89,45 @@ struct ChunkRows {
   ReadStatus refused;            // a refused read ended the chunk
   std::uint64_t resumeAt = 0;    // not 0: the chunk stopped before this segment (full)
   bool noReader = false;         // no reader for the chunk's thread: nothing decoded
+
+  // Empty again, its room kept.
+  void clear() {
+    entries.clear();
+    wkbEnds.clear();
+    hasLine.clear();
+    doubtful.clear();
+    wkb.resize(0);
+    reports.clear();
+    refused = ReadStatus();
+    resumeAt = 0;
+    noReader = false;
+  }
 };
+
+// Chunks kept from batch to batch on the thread that reads the stream, so
+// that their room is made once a pass: room made afresh for every batch
+// is pages the system maps anew, each costing a fault when first written.
+// Let go at the pass's end.
+class SpareChunks {
+ public:
+  std::unique_ptr<ChunkRows> get() {
+    if (spare_.empty()) return std::make_unique<ChunkRows>();
+    std::unique_ptr<ChunkRows> chunk = std::move(spare_.back());
+    spare_.pop_back();
+    chunk->clear();
+    return chunk;
+  }
+  void giveBack(std::unique_ptr<ChunkRows> chunk) {
+    if (chunk && spare_.size() < kKept) spare_.push_back(std::move(chunk));
+  }
+  void letGo() { std::vector<std::unique_ptr<ChunkRows>>().swap(spare_); }
+
+ private:
+  static constexpr std::size_t kKept = 16;
+  std::vector<std::unique_ptr<ChunkRows>> spare_;
+};
+
+thread_local SpareChunks spareChunks;
 
 struct Chunk {
   std::size_t range;
@@ -101,7 +139,6 @@ struct Chunk {
 // takes the WKB past `wkbBytes`.
 void decodeChunk(SegmentReader& reader, const Chunk& chunk, bool needPoints,
                  const ArrowSpatialFilter* filter, std::size_t wkbBytes, ChunkRows& rows) {
-  SegmentEntry entry;
   std::span<const GeoPoint> block;
   // Room for what most chunks hold: a few points a segment.
   const std::size_t segments = static_cast<std::size_t>(chunk.last - chunk.first + 1);
@@ -113,8 +150,11 @@ void decodeChunk(SegmentReader& reader, const Chunk& chunk, bool needPoints,
       rows.resumeAt = k;
       return;
     }
+    // Decoded into its row's place, which a segment left out gives back.
+    SegmentEntry& entry = rows.entries.emplace_back();
     ReadStatus status = reader.readEntry(k, entry);
     if (!status.ok()) {
+      rows.entries.pop_back();
       if (status.kind == ReadStatus::Kind::kSystem) {
         rows.refused = std::move(status);
         return;
@@ -129,7 +169,10 @@ void decodeChunk(SegmentReader& reader, const Chunk& chunk, bool needPoints,
       const LineForm form = lineFormOf(entry);
       if (form == LineForm::kNoGeometry) {
         rows.reports.push_back({ReadStatus(), entry});
-        if (filter != nullptr) continue;  // no line meets the filter
+        if (filter != nullptr) {  // no line meets the filter
+          rows.entries.pop_back();
+          continue;
+        }
       } else {
         // The points as they are read: room for those given, never for
         // what the entry claims.
@@ -164,6 +207,7 @@ void decodeChunk(SegmentReader& reader, const Chunk& chunk, bool needPoints,
         }
         if (!status.ok()) {
           rows.wkb.resize(start);
+          rows.entries.pop_back();
           if (status.kind == ReadStatus::Kind::kSystem) {
             rows.refused = std::move(status);
             return;
@@ -179,13 +223,13 @@ void decodeChunk(SegmentReader& reader, const Chunk& chunk, bool needPoints,
         if (filter != nullptr) {
           if (!box.Intersects(filter->box)) {
             rows.wkb.resize(start);
+            rows.entries.pop_back();
             continue;
           }
           doubtful = !(filter->isBox && filter->box.Contains(box));
         }
       }
     }
-    rows.entries.push_back(entry);
     rows.wkbEnds.push_back(rows.wkb.size());
     rows.hasLine.push_back(line);
     rows.doubtful.push_back(doubtful);
@@ -503,6 +547,8 @@ int nextArrowBatch(SegmentReader& reader, ArrowPass pass, const ArrowBatchShape&
         if (shape.geometry) wkbBytes += bytes;
         taken.push_back(std::move(t));
         held.push_back(std::move(chunkRows));
+      } else {
+        spareChunks.giveBack(std::move(chunkRows));
       }
       return goOn;
     };
@@ -510,10 +556,13 @@ int nextArrowBatch(SegmentReader& reader, ArrowPass pass, const ArrowBatchShape&
     if (!inOrder && threads.threads > 1 && chunks.size() > 1 && reader.hasSiblings()) {
       std::vector<std::unique_ptr<SegmentReader>> readers(
           std::min<std::size_t>(threads.threads, chunks.size()));
+      // Each chunk's rows made ready here, each taken by one worker.
+      std::vector<std::unique_ptr<ChunkRows>> ready(chunks.size());
+      for (auto& chunkRows : ready) chunkRows = spareChunks.get();
       done = runInOrder<std::unique_ptr<ChunkRows>>(
           chunks.size(), static_cast<unsigned>(readers.size()),
           [&](unsigned worker, std::uint64_t j) {
-            auto chunkRows = std::make_unique<ChunkRows>();
+            std::unique_ptr<ChunkRows> chunkRows = std::move(ready[j]);
             if (!readers[worker]) readers[worker] = reader.sibling(kChunkBlockBytes);
             if (!readers[worker]) {
               chunkRows->noReader = true;
@@ -523,28 +572,35 @@ int nextArrowBatch(SegmentReader& reader, ArrowPass pass, const ArrowBatchShape&
             return chunkRows;
           },
           take);
+      for (auto& chunkRows : ready) spareChunks.giveBack(std::move(chunkRows));
     }
     if (!done) {
       for (std::uint64_t j = 0; j < chunks.size(); ++j) {
-        auto chunkRows = std::make_unique<ChunkRows>();
+        std::unique_ptr<ChunkRows> chunkRows = spareChunks.get();
         decodeChunk(reader, chunks[j], needPoints, filter, perChunk, *chunkRows);
         if (!take(j, std::move(chunkRows))) break;
       }
     }
   }
   if (!refused.ok()) {
+    spareChunks.letGo();
     CPLError(CE_Failure, CPLE_FileIO, "%s", refused.message().c_str());
     return EIO;
   }
-  if (rows == 0) return 0;
+  if (rows == 0) {
+    spareChunks.letGo();
+    return 0;
+  }
+  int result = 0;
   try {
     fillBatch(taken, rows, wkbBytes, shape, out);
   } catch (const std::bad_alloc&) {
     CPLError(CE_Failure, CPLE_OutOfMemory, "%s: no memory for a batch of %lld rows",
              reader.files().indexName.c_str(), static_cast<long long>(rows));
-    return ENOMEM;
+    result = ENOMEM;
   }
-  return 0;
+  for (auto& chunkRows : held) spareChunks.giveBack(std::move(chunkRows));
+  return result;
 }
 
 }  // namespace talvik
