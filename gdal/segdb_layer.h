@@ -89,9 +89,10 @@ class SegdbLayer final : public OGRLayer {
   // OLCSequentialWrite and OLCCreateField in update mode;
   // OLCFastFeatureCount without filters where the files hold what the header
   // counts, and for a filter that names one segment; OLCFastSetNextByIndex
-  // without filters; OLCFastGetArrowStream without an attribute filter, with
-  // one that names one segment, and from GDAL 3.8 on with any; OLCFastGetExtent once the points have been checked and
-  // all lie within the corners (the extent is then the corners').
+  // without filters; OLCFastGetExtent once the points have been checked and
+  // all lie within the corners (the extent is then the corners');
+  // OLCFastGetArrowStream without an attribute filter, with one that names
+  // one segment, and from GDAL 3.8 on with any.
   int TestCapability(const char* capability) SEGDB_CONST_3_12 override;
   // In update mode: a field of the features to come (QGIS's "append, add
   // fields", ogr2ogr -addfields) joins the layer's definition, so that
@@ -126,7 +127,8 @@ class SegdbLayer final : public OGRLayer {
   // the pass GetNextFeature takes; an attribute filter that names no one
   // segment evaluated by GDAL on each batch (from 3.8 on, where the batch
   // holds the columns it reads). GDAL's generic stream for other attribute
-  // filters and for options the native one does not serve.
+  // filters and for options the native one does not serve
+  // (segdb_layer_arrow.cc).
   int GetNextArrowArray(struct ArrowArrayStream* stream, struct ArrowArray* out) override;
 
  private:
