@@ -11,7 +11,8 @@
 # Goals: the driver's Arrow read at most 1.0 times GeoPackage's and at most
 # 0.35 times FlatGeobuf's; pyogrio's read no slower than GeoPackage's; peak
 # memory that does not grow with the data base (the driver on the largest
-# grid against a 100-record grid, within 10%).
+# grid against a 100-record grid, within 10%; and against BATCH.NDX, every
+# 46th segment of the grid copied by the driver: one whole batch).
 #
 #   bench/segdb_arrow_bench.sh [BUILD_DIR [WORK_DIR]]
 #
@@ -49,8 +50,12 @@ for how in numpy raw; do
     flatgeobuf="$read $how LARGE.fgb" \
     --ratio "segdb/geopackage<=1.0" --ratio "segdb/flatgeobuf<=0.35"
 done
-echo "peak memory of the driver's raw Arrow read on a 100-record grid:"
-python3 "$here/timed_runs.py" --reported 1 small="$read raw SMALL.NDX" | tail -n 1
+# Every 46th segment: a batch and a little more, of meridian and parallel
+# pieces alike.
+[ -e BATCH.NDX ] || ogr2ogr -q -f SEGDB -where "segment % 46 = 1" BATCH.NDX LARGE.NDX 2>/dev/null
+echo "peak memory of the driver's raw Arrow read on a 100-record grid and on one batch:"
+python3 "$here/timed_runs.py" --reported 3 small="$read raw SMALL.NDX" batch="$read raw BATCH.NDX" |
+  tail -n 2
 
 if ! "$python" -c "import pyogrio" 2>/dev/null; then
   echo "pyogrio is not installed for $python: its read and the ogr2ogr copies are left out"
