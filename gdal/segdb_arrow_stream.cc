@@ -354,75 +354,120 @@ struct Taken {
   const ChunkRows* rows;
   std::vector<std::size_t> kept;  // empty: every row
   bool all = true;
+  std::size_t bytes = 0;  // of the lines of the rows kept
+  std::size_t count() const { return all ? rows->entries.size() : kept.size(); }
 };
 
-void fillBatch(const std::vector<Taken>& taken, std::int64_t rows, std::size_t wkbBytes,
-               const ArrowBatchShape& shape, ArrowArray* out) {
-  auto batch = std::make_unique<BatchData>();
-  const auto eachRow = [&](auto&& visit) {
-    std::int64_t at = 0;
-    for (const Taken& t : taken) {
-      const std::size_t count = t.all ? t.rows->entries.size() : t.kept.size();
-      for (std::size_t i = 0; i < count; ++i) visit(at++, *t.rows, t.all ? i : t.kept[i]);
+// Where the rows go in a batch's buffers (null: a column not there).
+struct BatchBuffers {
+  std::int64_t* fids = nullptr;
+  void* fields[kSegmentFieldCount] = {};
+  std::int32_t* offsets = nullptr;
+  GByte* wkb = nullptr;
+};
+
+// A value left null: its column (a field, or kSegmentFieldCount for the
+// geometry) and row.
+struct NullCell {
+  int column;
+  std::int64_t row;
+};
+
+// Writes the rows of `t` into `to`, the first at `row`, its line's first
+// byte at `byte`; the values left null into `nulls`.
+void fillRows(const Taken& t, std::int64_t row, std::size_t byte, const BatchBuffers& to,
+              std::vector<NullCell>& nulls) {
+  const ChunkRows& c = *t.rows;
+  // A whole chunk's lines in one copy; rows one by one where some were
+  // left out.
+  if (to.wkb != nullptr && t.all) std::memcpy(to.wkb + byte, c.wkb.data(), c.wkb.size());
+  const std::size_t count = t.all ? c.entries.size() : t.kept.size();
+  for (std::size_t r = 0; r < count; ++r) {
+    const std::size_t i = t.all ? r : t.kept[r];
+    const SegmentEntry& entry = c.entries[i];
+    const std::int64_t at = row + static_cast<std::int64_t>(r);
+    if (to.fids != nullptr) to.fids[at] = static_cast<std::int64_t>(entry.segment);
+    for (int f = 0; f < kSegmentFieldCount; ++f) {
+      if (to.fields[f] == nullptr) continue;
+      const double value = segmentFieldValue(entry, static_cast<SegmentFieldIndex>(f));
+      if (!kSegmentFields[f].whole) {
+        static_cast<double*>(to.fields[f])[at] = value;
+      } else if (value >= INT_MIN && value <= INT_MAX) {
+        static_cast<std::int32_t*>(to.fields[f])[at] = static_cast<std::int32_t>(value);
+      } else {
+        static_cast<std::int32_t*>(to.fields[f])[at] = 0;
+        nulls.push_back({f, at});
+      }
     }
-  };
+    if (to.wkb != nullptr) {
+      const std::size_t from = i == 0 ? 0 : c.wkbEnds[i - 1];
+      const std::size_t length = c.wkbEnds[i] - from;
+      if (!t.all) std::memcpy(to.wkb + byte, c.wkb.data() + from, length);
+      byte += length;
+      to.offsets[at + 1] = static_cast<std::int32_t>(byte);
+      if (!c.hasLine[i]) nulls.push_back({kSegmentFieldCount, at});
+    }
+  }
+}
+
+// The batch of the rows taken, each chunk's rows written by a thread of
+// their own where `threads` allow.
+void fillBatch(const std::vector<Taken>& taken, std::int64_t rows, std::size_t wkbBytes,
+               const ArrowBatchShape& shape, unsigned threads, ArrowArray* out) {
+  auto batch = std::make_unique<BatchData>();
+  const std::size_t count = static_cast<std::size_t>(rows);
+  std::optional<ColumnBuilder> columns[kSegmentFieldCount + 2];  // FID, fields, geometry
+  BatchBuffers to;
   if (shape.fid) {
-    ColumnBuilder column(rows, {static_cast<std::size_t>(rows) * 8});
-    auto* fids = column.buffer<std::int64_t>(1);
-    eachRow([&](std::int64_t at, const ChunkRows& c, std::size_t i) {
-      fids[at] = static_cast<std::int64_t>(c.entries[i].segment);
-    });
-    batch->columns.push_back(column.finish());
+    to.fids = columns[0].emplace(rows, std::initializer_list<std::size_t>{count * 8})
+                  .buffer<std::int64_t>(1);
   }
   for (int f = 0; f < kSegmentFieldCount; ++f) {
     if (!shape.fields[f]) continue;
-    const auto field = static_cast<SegmentFieldIndex>(f);
-    if (kSegmentFields[f].whole) {
-      ColumnBuilder column(rows, {static_cast<std::size_t>(rows) * 4});
-      auto* values = column.buffer<std::int32_t>(1);
-      eachRow([&](std::int64_t at, const ChunkRows& c, std::size_t i) {
-        const double value = segmentFieldValue(c.entries[i], field);
-        if (value >= INT_MIN && value <= INT_MAX) {
-          values[at] = static_cast<std::int32_t>(value);
-        } else {
-          values[at] = 0;
-          column.setNull(at);
-        }
-      });
-      batch->columns.push_back(column.finish());
-    } else {
-      ColumnBuilder column(rows, {static_cast<std::size_t>(rows) * 8});
-      auto* values = column.buffer<double>(1);
-      eachRow([&](std::int64_t at, const ChunkRows& c, std::size_t i) {
-        values[at] = segmentFieldValue(c.entries[i], field);
-      });
-      batch->columns.push_back(column.finish());
-    }
+    const std::size_t width = kSegmentFields[f].whole ? 4 : 8;
+    to.fields[f] =
+        columns[1 + f].emplace(rows, std::initializer_list<std::size_t>{count * width}).buffer<void>(1);
   }
+  ColumnBuilder* geometry = nullptr;
   if (shape.geometry) {
-    ColumnBuilder column(rows, {static_cast<std::size_t>(rows + 1) * 4, wkbBytes});
-    auto* offsets = column.buffer<std::int32_t>(1);
-    auto* bytes = column.buffer<GByte>(2);
-    std::size_t end = 0;
-    offsets[0] = 0;
-    std::int64_t at = 0;
-    for (const Taken& t : taken) {
-      const ChunkRows& c = *t.rows;
-      // A whole chunk's lines in one copy; rows one by one where some were
-      // left out.
-      if (t.all) std::memcpy(bytes + end, c.wkb.data(), c.wkb.size());
-      const std::size_t count = t.all ? c.entries.size() : t.kept.size();
-      for (std::size_t r = 0; r < count; ++r, ++at) {
-        const std::size_t i = t.all ? r : t.kept[r];
-        const std::size_t from = i == 0 ? 0 : c.wkbEnds[i - 1];
-        const std::size_t length = c.wkbEnds[i] - from;
-        if (!t.all) std::memcpy(bytes + end, c.wkb.data() + from, length);
-        end += length;
-        offsets[at + 1] = static_cast<std::int32_t>(end);
-        if (!c.hasLine[i]) column.setNull(at);
-      }
+    geometry = &columns[1 + kSegmentFieldCount].emplace(
+        rows, std::initializer_list<std::size_t>{(count + 1) * 4, wkbBytes});
+    to.offsets = geometry->buffer<std::int32_t>(1);
+    to.wkb = geometry->buffer<GByte>(2);
+    to.offsets[0] = 0;
+  }
+  std::vector<std::int64_t> rowAt(taken.size());
+  std::vector<std::size_t> byteAt(taken.size());
+  for (std::size_t j = 1; j < taken.size(); ++j) {
+    rowAt[j] = rowAt[j - 1] + static_cast<std::int64_t>(taken[j - 1].count());
+    byteAt[j] = byteAt[j - 1] + taken[j - 1].bytes;
+  }
+  const auto setNulls = [&](const std::vector<NullCell>& nulls) {
+    for (const NullCell& cell : nulls) {
+      (cell.column == kSegmentFieldCount ? *geometry : *columns[1 + cell.column]).setNull(cell.row);
     }
-    batch->columns.push_back(column.finish());
+  };
+  bool filled = false;
+  if (threads > 1 && taken.size() > 1) {
+    filled = runInOrder<std::vector<NullCell>>(
+        taken.size(), static_cast<unsigned>(std::min<std::size_t>(threads, taken.size())),
+        [&](unsigned, std::uint64_t j) {
+          std::vector<NullCell> nulls;
+          fillRows(taken[j], rowAt[j], byteAt[j], to, nulls);
+          return nulls;
+        },
+        [&](std::uint64_t, std::vector<NullCell> nulls) {
+          setNulls(nulls);
+          return true;
+        });
+  }
+  if (!filled) {
+    std::vector<NullCell> nulls;
+    for (std::size_t j = 0; j < taken.size(); ++j) fillRows(taken[j], rowAt[j], byteAt[j], to, nulls);
+    setNulls(nulls);
+  }
+  for (std::optional<ColumnBuilder>& column : columns) {
+    if (column) batch->columns.push_back(column->finish());
   }
   for (ArrowArray& column : batch->columns) batch->children.push_back(&column);
   std::memset(out, 0, sizeof(*out));
@@ -541,7 +586,8 @@ int nextArrowBatch(SegmentReader& reader, ArrowPass pass, const ArrowBatchShape&
           bytes += length;
         }
       }
-      const std::size_t count = t.all ? chunkRows->entries.size() : t.kept.size();
+      t.bytes = bytes;
+      const std::size_t count = t.count();
       if (count > 0) {
         rows += static_cast<std::int64_t>(count);
         if (shape.geometry) wkbBytes += bytes;
@@ -593,7 +639,7 @@ int nextArrowBatch(SegmentReader& reader, ArrowPass pass, const ArrowBatchShape&
   }
   int result = 0;
   try {
-    fillBatch(taken, rows, wkbBytes, shape, out);
+    fillBatch(taken, rows, wkbBytes, shape, threads.threads, out);
   } catch (const std::bad_alloc&) {
     CPLError(CE_Failure, CPLE_OutOfMemory, "%s: no memory for a batch of %lld rows",
              reader.files().indexName.c_str(), static_cast<long long>(rows));

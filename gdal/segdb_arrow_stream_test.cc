@@ -315,6 +315,7 @@ TEST_F(SegdbArrowStreamTest, UnreadableSegmentsAreLeftOutAsGetNextFeatureLeavesT
 // bound.
 TEST(ArrowBatchTest, ChunksOnSeveralThreadsGiveTheRowsOfOne) {
   DatabaseBytes bytes = largerGrid();
+  putSingle(bytes.index, 1 * 20 + 4, 5.0F);       // segment 1 without points
   putSingle(bytes.index, 100 * 20, 0.5F);         // segment 99 unreadable
   putSingle(bytes.index, 5000 * 20 + 4, 1.0e6F);  // segment 4999 beyond the file
   const auto read = [&](unsigned threads, std::size_t maxRows, const ArrowSpatialFilter* filter) {
@@ -334,6 +335,7 @@ TEST(ArrowBatchTest, ChunksOnSeveralThreadsGiveTheRowsOfOne) {
                                [&](const std::string& reason) { said.push_back(reason); }};
     std::vector<std::int64_t> fids;
     std::vector<std::int32_t> ends;
+    std::vector<std::int64_t> nulls;
     for (;;) {
       ArrowArray batch;
       EXPECT_EQ(nextArrowBatch(*reader, {ranges, rangeAt, next}, shape, filter, reports,
@@ -346,10 +348,11 @@ TEST(ArrowBatchTest, ChunksOnSeveralThreadsGiveTheRowsOfOne) {
       for (std::int64_t i = 0; i < batch.length; ++i) {
         fids.push_back(f[i]);
         ends.push_back(o[i + 1] - o[i]);
+        if (!valid(*batch.children[7], i)) nulls.push_back(f[i]);
       }
       batch.release(&batch);
     }
-    return std::make_tuple(fids, ends, said);
+    return std::make_tuple(fids, ends, said, nulls);
   };
   ArrowSpatialFilter box{};
   box.box.MinX = -104.5;
@@ -365,7 +368,9 @@ TEST(ArrowBatchTest, ChunksOnSeveralThreadsGiveTheRowsOfOne) {
       const auto one = read(1, maxRows, filter);
       EXPECT_EQ(read(4, maxRows, filter), one);
       EXPECT_FALSE(std::get<0>(one).empty());
-      EXPECT_EQ(std::get<2>(one).size(), 2U);
+      EXPECT_EQ(std::get<2>(one).size(), 3U);
+      EXPECT_EQ(std::get<3>(one), filter == nullptr ? std::vector<std::int64_t>{1}
+                                                    : std::vector<std::int64_t>{});
     }
   }
 }
