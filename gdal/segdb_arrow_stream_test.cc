@@ -27,6 +27,7 @@
 #include "tests/support/generic_database.h"
 #include "tests/support/memory_readable_files.h"
 #include "tests/support/segdb_test_support.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_grids.h"
 
 namespace talvik {
@@ -307,6 +308,37 @@ TEST_F(SegdbArrowStreamTest, UnreadableSegmentsAreLeftOutAsGetNextFeatureLeavesT
       EXPECT_FALSE(arrow.messages.empty());
     }
   }
+}
+
+// On local files, which several threads can read at once, the batches are
+// decoded on several threads: the rows and warnings are still those of
+// GetNextFeature.
+TEST_F(SegdbArrowStreamTest, LocalFilesReadOnSeveralThreadsGiveTheRowsOfGetNextFeature) {
+  DatabaseBytes bytes = largerGrid();
+  putSingle(bytes.index, 1 * 20 + 4, 5.0F);    // segment 1 without points
+  putSingle(bytes.index, 300 * 20, 0.5F);      // segment 299 unreadable
+  const test_support::TempDir folder;
+  folder.write("GRID1.NDX", std::string(bytes.index.begin(), bytes.index.end()));
+  folder.write("GRID1.LSF", std::string(bytes.coordinates.begin(), bytes.coordinates.end()));
+  const char* const drivers[] = {"SEGDB", nullptr};
+  const Dataset dataset(
+      GDALDataset::Open(folder.file("GRID1.NDX").c_str(), GDAL_OF_VECTOR, drivers));
+  ASSERT_NE(dataset, nullptr);
+  OGRLayer& layer = *dataset->GetLayer(0);
+  CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", "4");
+  const std::unique_ptr<OGRGeometry> box =
+      polygon("POLYGON((-105.6 40.2,-103 40.2,-103 42,-105.6 42,-105.6 40.2))");
+  for (const OGRGeometry* filter : std::vector<const OGRGeometry*>{nullptr, box.get()}) {
+    layer.SetSpatialFilter(const_cast<OGRGeometry*>(filter));
+    for (const char* batch : {"MAX_FEATURES_IN_BATCH=65536", "MAX_FEATURES_IN_BATCH=5000"}) {
+      SCOPED_TRACE(batch);
+      const Pass features = byFeatures(layer, true);
+      const Pass arrow = byArrow(layer, {batch});
+      EXPECT_EQ(arrow.rows, features.rows);
+      EXPECT_EQ(arrow.messages, features.messages);
+    }
+  }
+  CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", nullptr);
 }
 
 // Over files that several threads can read at once, the batch is decoded
