@@ -15,6 +15,7 @@
 #include "database/format/segment_fields.h"
 #include "database/segments/segment_reader.h"
 #include "gdal/segdb_gdal_api.h"
+#include "gdal/segdb_line_points.h"
 #include "gdal/segdb_spatial_index.h"
 
 namespace talvik {
@@ -172,8 +173,7 @@ class SegdbLayer final : public OGRLayer {
   // box.
   bool boxWithinFilter_ = false;
   // The points of the line being read, handed to it whole.
-  std::vector<OGRRawPoint> scratch_;
-  static constexpr std::size_t kScratchKept = 1 << 16;  // points
+  LinePoints points_;
 
   // The pass: segment next_ of ranges_[rangeAt_] comes next.
   std::vector<SegmentRange> ranges_;

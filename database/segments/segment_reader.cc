@@ -22,18 +22,8 @@ float singleAt(const std::uint8_t* record, RecordField field) {
   return fromMbfSingle(bytes);
 }
 
-double doubleAt(const std::uint8_t* record, RecordField field) {
-  MbfDouble bytes;
-  std::memcpy(bytes.data(), record + field.offset, bytes.size());
-  return fromMbfDouble(bytes);
-}
-
 GeoPoint cornerAt(const std::uint8_t* record) {
-  return {doubleAt(record, CornerRecord::latitude), doubleAt(record, CornerRecord::longitude)};
-}
-
-GeoPoint pointAt(const std::uint8_t* record) {
-  return {doubleAt(record, PointRecord::latitude), doubleAt(record, PointRecord::longitude)};
+  return {mbfDoubleAt(record, CornerRecord::latitude), mbfDoubleAt(record, CornerRecord::longitude)};
 }
 
 // The two files of the data base `name`, opened. A name given with its
@@ -350,8 +340,8 @@ ReadStatus SegmentReader::readEntry(std::uint64_t k, SegmentEntry& entry) {
   return {};
 }
 
-ReadStatus SegmentReader::readPoints(std::span<const GeoPoint>& block) {
-  block = {};
+ReadStatus SegmentReader::readPointRecords(PointRecords& records) {
+  records = {};
   if (pointsLeft_ == 0) return {};
   const std::uint64_t r = nextPoint_;
   const RecordRead point = coordinateBlocks_.read(r);
@@ -363,10 +353,22 @@ ReadStatus SegmentReader::readPoints(std::span<const GeoPoint>& block) {
   // points, without a call each.
   const auto n = static_cast<std::size_t>(
       std::min({pointsLeft_, coordinateBlocks_.heldFrom(r), std::uint64_t{kPointsPerBlock}}));
-  block_.resize(n);
-  for (std::size_t i = 0; i < n; ++i) block_[i] = pointAt(point.bytes + i * kCoordinateRecordLength);
   nextPoint_ += n;
   pointsLeft_ -= n;
+  records = {point.bytes, n};
+  return {};
+}
+
+ReadStatus SegmentReader::readPoints(std::span<const GeoPoint>& block) {
+  block = {};
+  PointRecords records;
+  ReadStatus status = readPointRecords(records);
+  if (!status.ok() || records.empty()) return status;
+  block_.resize(records.count);
+  GeoPoint* const to = block_.data();
+  decodeLongitudeLatitude(records, [to](std::size_t i, double longitude, double latitude) {
+    to[i] = {latitude, longitude};
+  });
   block = block_;
   return {};
 }

@@ -32,6 +32,7 @@
 #include "database/format/geo_point.h"
 #include "database/files/readable_file.h"
 #include "database/files/record_blocks.h"
+#include "database/segments/point_records.h"
 
 namespace talvik {
 
@@ -178,6 +179,11 @@ class SegmentReader {
   // was shortened while it was read) ends the segment: the points given
   // before it are not the whole segment.
   ReadStatus readPoints(std::span<const GeoPoint>& block);
+  // As readPoints, the coordinate records themselves, undecoded (at most
+  // kPointsPerBlock, valid until the next call on this reader), for a
+  // caller that decodes them straight to where it wants the points
+  // (point_records.h). The two may take turns on one segment.
+  ReadStatus readPointRecords(PointRecords& records);
 
   // Whether the files can be read by several threads at once: sibling()
   // then gives a reader.
