@@ -191,7 +191,7 @@ OGRFeature* SegdbLayer::nextFeature() {
       continue;
     }
     OGRFeature* feature = nullptr;
-    ReadStatus status = reader_->readEntry(next_++, entry);
+    ReadStatus status = entries_.read(*reader_, next_++, range.last, entry);
     if (status.ok()) status = readFeature(entry, true, feature);
     if (status.ok()) {
       if (feature == nullptr) continue;  // outside the spatial filter's box
@@ -285,18 +285,14 @@ ReadStatus SegdbLayer::readLine(const SegmentEntry& entry, OGREnvelope* box,
              noLineReason(reader_->files(), entry).c_str());
     return {};
   }
-  const ReadStatus status = points_.read(*reader_, entry);
-  if (!status.ok()) return status;
-  if (box != nullptr) points_.mergeInto(*box);
   auto made = std::make_unique<OGRLineString>();
-  const auto count = static_cast<int>(points_.size());
-  made->setPoints(count, points_.data());
-  if (made->getNumPoints() != count) {
-    return ReadStatus::noMemory(reader_->files().coordinateName,
-                                static_cast<std::uint64_t>(entry.firstPointRecord),
-                                entry.segment);
+  const ReadStatus status = points_.read(*reader_, entry, *made);
+  if (!status.ok()) return status;
+  if (box != nullptr) {
+    OGREnvelope lineBox;
+    made->getEnvelope(&lineBox);
+    box->Merge(lineBox);
   }
-  points_.trim();
   line = std::move(made);
   return {};
 }
@@ -488,6 +484,7 @@ bool SegdbLayer::reopenReader() {
     return false;
   }
   reader_ = std::move(reader);
+  entries_.clear();
   countsHeld_ = filesHoldTheCounts(*reader_);
   index_.reset();
   pointCheck_.reset();
