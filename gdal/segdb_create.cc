@@ -167,13 +167,21 @@ SegdbCreatedDataset::~SegdbCreatedDataset() {
 }
 
 #if SEGDB_GDAL_3_7
+#if SEGDB_GDAL_3_13
+CPLErr SegdbCreatedDataset::Close(GDALProgressFunc progress, void* progressData) {
+#else
 CPLErr SegdbCreatedDataset::Close() {
+#endif
   CPLErr result = CE_None;
   if (nOpenFlags != OPEN_FLAGS_CLOSED) {
     if (!guarded("SEGDB: closing the data base", false, [&] { return finish(); })) {
       result = CE_Failure;
     }
+#if SEGDB_GDAL_3_13
+    if (GDALDataset::Close(progress, progressData) != CE_None) result = CE_Failure;
+#else
     if (GDALDataset::Close() != CE_None) result = CE_Failure;
+#endif
   }
   return result;
 }
@@ -359,7 +367,7 @@ OGRErr SegdbCreatedDataset::rollbackTransaction() {
   });
 }
 
-#if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 12, 0)
+#if SEGDB_GDAL_3_12
 const OGRLayer* SegdbCreatedDataset::GetLayer(int index) const {
 #else
 OGRLayer* SegdbCreatedDataset::GetLayer(int index) {
@@ -390,7 +398,8 @@ OGRLayer* SegdbCreatedDataset::ICreateLayer(const char* name,
   return made;
 }
 #else
-OGRLayer* SegdbCreatedDataset::ICreateLayer(const char* name, OGRSpatialReference* crs,
+OGRLayer* SegdbCreatedDataset::ICreateLayer(const char* name,
+                                            SEGDB_CONST_3_8 OGRSpatialReference* crs,
                                             OGRwkbGeometryType type, char** options) {
   OGRLayer* made = createLayer(name, crs, type, options);
   refusedLayer_ = refusedLayer_ || made == nullptr;

@@ -57,7 +57,7 @@ class SegdbCreatedDataset final : public GDALDataset, public SegdbTransactions {
   ~SegdbCreatedDataset() override;
 
   int GetLayerCount() SEGDB_CONST_3_12 override { return layer_ ? 1 : 0; }
-#if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 12, 0)
+#if SEGDB_GDAL_3_12
   using GDALDataset::GetLayer;
   const OGRLayer* GetLayer(int index) const override;
 #else
@@ -79,7 +79,11 @@ class SegdbCreatedDataset final : public GDALDataset, public SegdbTransactions {
 #if SEGDB_GDAL_3_7
   CPLErr FlushCache(bool atClosing = false) override;
   // The close (finish): CE_Failure when the data base could not be made.
+#if SEGDB_GDAL_3_13
+  CPLErr Close(GDALProgressFunc progress = nullptr, void* progressData = nullptr) override;
+#else
   CPLErr Close() override;
+#endif
 #else
   void FlushCache(bool atClosing = false) override;
 #endif
@@ -93,8 +97,8 @@ class SegdbCreatedDataset final : public GDALDataset, public SegdbTransactions {
   OGRLayer* ICreateLayer(const char* name, const OGRGeomFieldDefn* geometryField,
                          CSLConstList options) override;
 #else
-  OGRLayer* ICreateLayer(const char* name, OGRSpatialReference* crs, OGRwkbGeometryType type,
-                         char** options) override;
+  OGRLayer* ICreateLayer(const char* name, SEGDB_CONST_3_8 OGRSpatialReference* crs,
+                         OGRwkbGeometryType type, char** options) override;
 #endif
 
  private:

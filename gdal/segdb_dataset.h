@@ -41,7 +41,7 @@ class SegdbDataset final : public GDALDataset {
 
   // 1 (0 once closed); after DeleteLayer, the new data base's count.
   int GetLayerCount() SEGDB_CONST_3_12 override;
-#if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 12, 0)
+#if SEGDB_GDAL_3_12
   using GDALDataset::GetLayer;
   const OGRLayer* GetLayer(int index) const override;
 #else
@@ -66,7 +66,11 @@ class SegdbDataset final : public GDALDataset {
   OGRErr RollbackTransaction() override;
 #if SEGDB_GDAL_3_7
   // Ends the append (SegdbAppend::finish): CE_Failure when it failed.
+#if SEGDB_GDAL_3_13
+  CPLErr Close(GDALProgressFunc progress = nullptr, void* progressData = nullptr) override;
+#else
   CPLErr Close() override;
+#endif
 #endif
   ~SegdbDataset() override;
   // In update mode, makes what was appended final and has the layer read
@@ -87,8 +91,8 @@ class SegdbDataset final : public GDALDataset {
   OGRLayer* ICreateLayer(const char* name, const OGRGeomFieldDefn* geometryField,
                          CSLConstList options) override;
 #else
-  OGRLayer* ICreateLayer(const char* name, OGRSpatialReference* crs, OGRwkbGeometryType type,
-                         char** options) override;
+  OGRLayer* ICreateLayer(const char* name, SEGDB_CONST_3_8 OGRSpatialReference* crs,
+                         OGRwkbGeometryType type, char** options) override;
 #endif
 
  private:
