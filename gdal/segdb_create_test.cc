@@ -526,7 +526,7 @@ TEST_F(SegdbCreateTest, AFailureBeforeTheFirstCommitLeavesNoFiles) {
   const std::vector<FailureCase> cases = {
       {"a full medium mid-way",
        [](MemoryFileSystem& files) { files.limitWrites("COAST.LSF", 16000 * 30); }, 65,
-       "writing a segment failed: Disk full (failure 61); nothing more is written"},
+       "writing a segment failed: Disk full (failure 61)"},
       {"the final header refused",
        [](MemoryFileSystem& files) { files.limitWrites("COAST.NDX", 20 * 100); }, 100,
        "the commit failed: Disk full (failure 61)"},
@@ -752,7 +752,7 @@ TEST_F(SegdbCreateTest, TheRecordLimitStopsTheWriting) {
   EXPECT_FALSE(session.write(std::span(three).first(2), 0, 0, 0));
   EXPECT_EQ(session.counts().segmentCount, 1000.0F);
   EXPECT_THAT(errors.texts(CE_Failure),
-              ElementsAre(HasSubstr("would pass 16777216 coordinate records"),
+              ElementsAre(HasSubstr("would take the data base past 16777216 coordinate records"),
                           HasSubstr("no more segments are written after the failure")));
   EXPECT_FALSE(files.exists("FULL.NDX"));
 }

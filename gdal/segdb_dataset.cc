@@ -12,7 +12,6 @@
 #include "database/format/file_name.h"
 #include "database/format/header_class.h"
 #include "gdal/exception_barrier.h"
-#include "gdal/segdb_delete.h"
 #include "gdal/segdb_metadata.h"
 #include "gdal/segdb_names.h"
 #include "gdal/segdb_title.h"
@@ -194,7 +193,7 @@ GDALDataset* SegdbDataset::open(GDALOpenInfo* openInfo) {
     // A writer's lock says why the header is not final.
     if (lockedByAnother(files, indexPath) || lockedByAnother(files, coordinatePath)) {
       CPLError(CE_Failure, CPLE_AppDefined,
-               "%s: not opened for update: another program (talvik, or GIS software through "
+               "%s: not opened for update: another program (talvik, or a GIS program through "
                "this driver) is writing the data base; nothing was changed",
                indexPath.c_str());
     } else {
@@ -353,8 +352,7 @@ bool SegdbDataset::finish() {
       break;
     case LayerState::kDeleted:
       // No new layer: the data base goes, as the delete of GDAL's drivers does.
-      deletedLayer_.reset();
-      ok = removeUnlessLocked({indexPath_, coordinatePath_}, "SEGDB: " + indexPath_);
+      ok = deletedLayer_->session()->erase();
       break;
   }
   layer_.reset();

@@ -302,8 +302,12 @@ TEST_F(SegdbReplaceTest, AReplacementWaitsForNoWriter) {
     ASSERT_EQ(dataset->DeleteLayer(0), OGRERR_NONE);
     OGRLayer* layer = dataset->CreateLayer("coast", nullptr, wkbLineString);
     ASSERT_NE(layer, nullptr);
-    addLine(*layer);
     const HeldLock lock(kIndexPath);
+    OGRFeature feature(layer->GetLayerDefn());
+    feature.SetGeometryDirectly(new OGRLineString());
+    feature.GetGeometryRef()->toLineString()->addPoint(10.0, 50.0);
+    feature.GetGeometryRef()->toLineString()->addPoint(10.5, 50.5);
+    EXPECT_EQ(layer->CreateFeature(&feature), OGRERR_FAILURE);
     dataset->FlushCache(false);
   }
   expectUntouched();

@@ -1,33 +1,32 @@
-// The driver's writing of one segment data base: where segments go, when
-// they become part of the data base, and what is left when they do not.
+// The driver's side of writing one segment data base: when the write
+// session (database/segments/write_session.h) starts, when what was written
+// is committed, what a transaction is, and the driver's words for its
+// failures.
 //
 // Three starts:
-//   - a creation: nothing exists yet. begin() makes both files, locks them
-//     and writes the provisional header (segment_writing.h); the segments
-//     follow it, and each commit makes what was written so far the data
-//     base. A creation that never commits removes its files at the close.
+//   - a creation: begin() makes both files, locks them and writes the
+//     provisional header; a creation that never commits removes its files
+//     at the close.
 //   - an append to a complete data base: nothing is written or locked until
 //     the first segment, which takes the lock and checks that the header is
-//     still the one read at the open; the segments follow the last records
-//     the header counts, and a commit's one header write makes them part of
-//     the data base. Until then every reader finds the old data base.
+//     still the one read at the open; until a commit every reader finds the
+//     old data base.
 //   - a replacement of a data base whose layer was deleted: the old data
-//     base stays whole on disk until the replacement's first commit, so its
-//     segments are held until then; that commit takes the lock, writes the
-//     provisional header over the old one, the held segments, and the new
-//     header, and cuts the files to the new data base. A replacement that
-//     never commits leaves the old data base as it was.
+//     base stays whole on disk until the replacement's first commit (the
+//     write session keeps the new segments behind the old records, and
+//     moves them into place at that commit); a replacement that never
+//     commits leaves the old data base as it was.
 //
 // Work written outside a transaction is committed work: the close, a
 // FlushCache and a commit of a transaction commit it. A transaction is a
-// savepoint: its rollback goes back to where it started, the files cut
-// back to the lengths they had then (never below their lengths when the
-// lock was taken), and undoes nothing written before it.
+// savepoint: its rollback goes back to where it started, byte for byte, and
+// undoes nothing written before it. A FlushCache or a close with nothing
+// written since the last commit commits nothing (a rolled-back creation
+// leaves no files).
 //
-// A failure of the files or of the record limit stops the writing: the data
-// base is put back as the last commit left it, and nothing more is written.
-// Every failure is reported once, as a CE_Failure error in the driver's
-// words (writeFailureText).
+// A failure of the files stops the writing: the data base is as the last
+// commit left it, and nothing more is written. Every failure is reported
+// once, as a CE_Failure error in the driver's words (writeFailureText).
 #ifndef TALVIK_GDAL_SEGDB_WRITE_SESSION_H_
 #define TALVIK_GDAL_SEGDB_WRITE_SESSION_H_
 
@@ -39,19 +38,18 @@
 #include <vector>
 
 #include "base/failure_code.h"
-#include "database/files/buffered_file_system.h"
+#include "base/status.h"
 #include "database/files/file_errors.h"
 #include "database/files/file_system.h"
 #include "database/format/database_header.h"
-#include "database/format/geo_box.h"
-#include "database/segments/segment_writer.h"
-#include "database/segments/segment_writing.h"
+#include "database/segments/write_session.h"
 
 namespace talvik {
 
-// "MESSAGE (failure N)": a failure's message and its number; a failure of
-// the lock (70) says that another program is writing the data base.
-std::string writeFailureText(FailureCode failed);
+// "MESSAGE (failure N)": a failure's message and its number, then the file
+// and the system's words when the status names them; a failure of the lock
+// (70) says that another program is writing the data base.
+std::string writeFailureText(const Status& failed);
 // "MESSAGE (failure N): SYSTEM TEXT": a refusal of the platform (`error`, an
 // errno value) of `operation`, by the failure the errno table gives it and by
 // the system's own words.
@@ -80,10 +78,10 @@ class SegdbWriteSession {
   // One segment behind the last. False after a CE_Failure error: the
   // writing has stopped, and the data base is as the last commit left it.
   bool write(std::span<const GeoPoint> points, float code, float aux1, float aux2);
-  // What the data base holds with what was written so far, and its box.
+  // What the data base holds with what was written so far.
   const SegmentCounts& counts() const { return counts_; }
   // False once a failure stopped the writing.
-  bool writable() const { return !stopped_; }
+  bool writable() const { return !stopped_ && !session_.broken(); }
 
   bool inTransaction() const { return savepoint_.has_value(); }
   // False after a CE_Failure error (one is open already, none is open, a
@@ -102,10 +100,10 @@ class SegdbWriteSession {
   bool release(bool keep);
   // Drops what was not committed and lets the files go, as release(false);
   // the session is closed (a replacement given up).
-  void abandon() {
-    release(false);
-    closed_ = true;
-  }
+  void abandon();
+  // Removes the data base (both files, under the lock): a delete whose
+  // layer no new one replaced. False after a CE_Failure error.
+  bool erase();
   // The close: a transaction still open is rolled back quietly (the debug
   // output says so), the work outside one committed; a creation that has
   // committed nothing removes its files. False after a failure.
@@ -120,57 +118,33 @@ class SegdbWriteSession {
   bool takeNewCommit() { return std::exchange(newCommit_, false); }
 
  private:
-  struct Point {
-    SegmentCounts counts;
-    std::optional<GeoBox> box;
-  };
-  // The segments of a replacement, held until its first commit.
-  struct HeldSegment {
-    std::uint32_t points;
-    float code, aux1, aux2;
-  };
-
-  bool holding() const { return start_ == Start::kReplacement && !committedAny_; }
+  // Starts the write session of an append or a replacement; false after a
+  // CE_Failure error.
+  bool startSession();
   bool pending() const;
-  // Opens and locks the files of an append; checks the header.
-  bool lockForAppend();
   bool commit();
-  bool commitHeld();
-  // Back to `to`: the files cut back behind it (or the held segments).
-  void goBackTo(const Point& to);
-  // After a failure: the last commit back on the medium, the writing stopped.
-  void stop(const std::string& what, FailureCode failed);
-  void cutBack(const SegmentCounts& keep);
-  bool removeFiles(const char* why);
-  bool readHeaderOnDisk(DatabaseHeader& header, std::uint64_t* indexBytes,
-                        std::uint64_t* coordinateBytes);
+  // Reports a failure of the session (`what` failed) as a CE_Failure error.
+  bool fail(const char* what, const Status& status);
+  // The header on the medium after a commit, for the next append.
+  void readCommittedHeader();
 
   Start start_;
   std::string indexPath_;
   std::string coordinatePath_;
   std::string title_;
   FileSystem& files_;
-  BufferedFileSystem buffered_{files_};
-  SegmentWriter database_{buffered_};
-  SegmentAppender appender_{database_};
-  std::optional<DatabaseHeader> header_;  // of an append: as last committed
-  std::optional<GeoBox> openBox_;         // of an append: its corners at the open
-  SegmentCounts counts_;
-  std::optional<GeoBox> box_;  // of the points written
-  Point committed_;
-  std::optional<Point> savepoint_;
+  WriteSession session_;
+  std::optional<DatabaseHeader> header_;  // as last committed (an append's: as read at the open)
+  SegmentCounts counts_;                  // what the next commit makes the data base's
+  SegmentCounts committed_;
+  // The transaction's start: the session's savepoint, or none while the
+  // session had not started (nothing written since the last commit).
+  std::optional<std::optional<WriteSession::Savepoint>> savepoint_;
   bool transactionStarted_ = false;  // ever
   bool committedAny_ = false;
   bool newCommit_ = false;
-  bool filesOpen_ = false;  // locked
-  bool stopped_ = false;
+  bool stopped_ = false;  // the record limit, or a failure of the session
   bool closed_ = false;
-  // No cut goes below the files' lengths when the lock was taken, or at the
-  // last commit.
-  std::uint64_t indexBytes_ = 0;
-  std::uint64_t coordinateBytes_ = 0;
-  std::vector<GeoPoint> heldPoints_;
-  std::vector<HeldSegment> heldSegments_;
 };
 
 }  // namespace talvik
