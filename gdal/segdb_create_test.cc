@@ -196,7 +196,7 @@ TEST_F(SegdbCreateTest, PointLayersLayersWithoutGeometryAndASecondLayerAreRefuse
   EXPECT_EQ(CPLGetLastErrorNo(), CPLE_NotSupported);
   EXPECT_TRUE(dataset->TestCapability(ODsCCreateLayer));
   ASSERT_NE(layer(*dataset, wkbMultiPolygon), nullptr);
-  EXPECT_FALSE(dataset->TestCapability(ODsCCreateLayer));
+  EXPECT_TRUE(dataset->TestCapability(ODsCCreateLayer));  // for the driver's own refusal
   EXPECT_EQ(layer(*dataset, wkbLineString, {}, nullptr, "rivers"), nullptr);
   EXPECT_THAT(errors.texts(CE_Failure),
               ElementsAre(HasSubstr("layer coast: a segment data base holds lines and rings, "
@@ -381,14 +381,16 @@ TEST_F(SegdbCreateTest, CreateRefusesBadNamesTitlesAndExistingDataBases) {
   EXPECT_EQ(create({"TITLE=5 €"}), nullptr);
   // An index file that is no data base's is not deleted before the create
   // (GDAL's QuietDelete leaves what no driver recognises), and stays.
-  test_support::putFile(kIndexPath, {1, 2, 3});
+  std::vector<std::uint8_t> foreign(24);
+  for (std::size_t i = 0; i < foreign.size(); ++i) foreign[i] = static_cast<std::uint8_t>(i + 1);
+  test_support::putFile(kIndexPath, foreign);
   EXPECT_EQ(create(), nullptr);
   EXPECT_THAT(errors.texts(CE_Failure),
               ::testing::IsSupersetOf(
                   {HasSubstr("COAST.SHP: a segment data base is named by its index file"),
                    HasSubstr("TITLE=5 €: '€' has no code page 437 glyph"),
                    HasSubstr("COAST.NDX exists already")}));
-  EXPECT_EQ(fileBytes(kIndexPath), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(fileBytes(kIndexPath), foreign);
 }
 
 // A refused test of the name is reported as what it is, not as a data base

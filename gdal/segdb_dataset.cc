@@ -93,17 +93,6 @@ void describe(GDALMajorObject& object, const std::string& title, bool complete) 
 
 
 
-// Whether `path` names a file already: 0 when it does not, EEXIST when it
-// does, or the errno of a refused test (a name too long, a folder closed).
-// An empty file counts as none: it is what a crashed creation leaves, and
-// is taken over when nobody holds it locked.
-int existence(FileSystem& files, const std::string& path) {
-  const OpenedReadable opened = files.openForReading(path);
-  if (opened.error == ENOENT || opened.error == ENOTDIR) return 0;
-  if (opened.error == 0 && opened.file->size() == 0) return 0;
-  return opened.error == 0 || opened.error == EISDIR ? EEXIST : opened.error;
-}
-
 // A warning for a name that the data base's MS-DOS-era readers cannot open:
 // one in lower case, or one that talvik's own name rules refuse (a base
 // name of more than 8 characters, a character such readers refuse).
@@ -139,6 +128,17 @@ constexpr const char* kLayerCreationOptions =
     "  <Option name='AUX2' type='float' description='One second aux value for every segment'/>"
     "</LayerCreationOptionList>";
 
+
+// Whether files under `path` can be written at any position: GDAL's answer,
+// and never for its streams and archives, whose handlers take any open for
+// writing but write only in order (or only what they are handed at the close).
+bool writableAtRandomPositions(const char* path) {
+  for (const char* stream : {"/vsistdout/", "/vsistdout_redirect/", "/vsizip/", "/vsitar/",
+                             "/vsigzip/", "/vsi7z/", "/vsicurl/"}) {
+    if (STARTS_WITH_CI(path, stream)) return false;
+  }
+  return VSISupportsRandomWrite(path, FALSE);
+}
 
 // Whether another open holds the writer's lock on `path`.
 bool lockedByAnother(FileSystem& files, const std::string& path) {
@@ -264,14 +264,6 @@ bool SegdbDataset::checkCreation(const char* indexPath, CSLConstList options) {
   }
   indexPath_ = indexPath;
   coordinatePath_ = coordinateFileCandidates(indexPath_)[0];
-  if (!VSISupportsRandomWrite(indexPath, FALSE)) {
-    CPLError(CE_Failure, CPLE_NotSupported,
-             "SEGDB: %s cannot be created there: a segment data base is written at random "
-             "positions (its header last), which this target does not allow; write it to a "
-             "file system and copy it afterwards",
-             indexPath);
-    return false;
-  }
   if (const char* title = CSLFetchNameValue(options, "TITLE"); title != nullptr) {
     const TitleEncoding encoded = encodeTitle(title);
     if (!encoded.ok()) {
@@ -281,20 +273,29 @@ bool SegdbDataset::checkCreation(const char* indexPath, CSLConstList options) {
     warnOfCutTitle("TITLE", title, encoded);
     title_ = encoded.bytes;
   }
-  for (const std::string& path : {indexPath_, coordinatePath_}) {
-    const int error = existence(files_, path);
-    if (error == EEXIST) {
+  if (const Status refused = WriteSession::checkCreation(files_, indexPath_); refused.failed()) {
+    const std::string& file = refused.file().empty() ? indexPath_ : refused.file();
+    if (refused.code() == failures::kFileAlreadyExists) {
       CPLError(CE_Failure, CPLE_AppDefined,
                "SEGDB: %s exists already; remove the data base first, or add to it with "
                "-update -append",
-               path.c_str());
-      return false;
+               file.c_str());
+    } else if (refused.code() == failures::kPermissionDenied) {
+      CPLError(CE_Failure, CPLE_AppDefined, "SEGDB: %s: not created: %s; nothing was changed",
+               indexPath_.c_str(), writeFailureText(refused).c_str());
+    } else {
+      CPLError(CE_Failure, CPLE_OpenFailed, "SEGDB: %s cannot be created: %s", file.c_str(),
+               writeFailureText(refused, false).c_str());
     }
-    if (error != 0) {
-      CPLError(CE_Failure, CPLE_OpenFailed, "SEGDB: %s cannot be created: %s", path.c_str(),
-               refusalText(FileOperation::kCreate, error).c_str());
-      return false;
-    }
+    return false;
+  }
+  if (!writableAtRandomPositions(indexPath)) {
+    CPLError(CE_Failure, CPLE_NotSupported,
+             "SEGDB: %s cannot be created there: a segment data base is written at random "
+             "positions (its header last), which this target does not allow; write it to a "
+             "file system and copy it afterwards",
+             indexPath);
+    return false;
   }
   warnOfForeignName(indexPath_);
   SetDescription(indexPath);
@@ -386,7 +387,11 @@ int SegdbDataset::TestCapability(const char* capability) SEGDB_CONST_3_12 {
   if (EQUAL(capability, ODsCDeleteLayer)) {
     return mode_ == Mode::kUpdate && state_ == LayerState::kPresent;
   }
-  if (EQUAL(capability, ODsCCreateLayer)) return state_ != LayerState::kPresent;
+  // A creation answers CreateLayer always, so that a second layer is
+  // refused in the driver's words (which say how to name one).
+  if (EQUAL(capability, ODsCCreateLayer)) {
+    return mode_ == Mode::kCreate || state_ != LayerState::kPresent;
+  }
   return FALSE;
 }
 
@@ -512,6 +517,7 @@ OGRErr SegdbDataset::StartTransaction(int force) {
     }
     inTransaction_ = true;
     deletedInTransaction_ = false;
+    commitFailed_ = false;
     return OGRErr{OGRERR_NONE};
   });
 }
@@ -531,6 +537,7 @@ OGRErr SegdbDataset::commitTransaction() {
   deletedInTransaction_ = false;
   if (state_ != LayerState::kPresent) return OGRERR_NONE;
   const OGRErr committed = layer_->CommitTransaction();
+  commitFailed_ = committed != OGRERR_NONE;
   dropReplacedLayer();
   return committed;
 }
@@ -542,6 +549,7 @@ OGRErr SegdbDataset::RollbackTransaction() {
 }
 
 OGRErr SegdbDataset::rollbackTransaction() {
+  if (!inTransaction_ && std::exchange(commitFailed_, false)) return OGRERR_NONE;
   if (!inTransaction_) {
     CPLError(CE_Failure, CPLE_AppDefined, "%s: no transaction is open", indexPath_.c_str());
     return OGRERR_FAILURE;

@@ -155,6 +155,9 @@ class SegdbDataset final : public GDALDataset {
   std::unique_ptr<SegdbLayer> deletedLayer_;
   bool inTransaction_ = false;
   bool deletedInTransaction_ = false;
+  // The last CommitTransaction failed (the transaction is over): the
+  // RollbackTransaction a client sends after it has nothing to do.
+  bool commitFailed_ = false;
   bool finished_ = false;
 };
 

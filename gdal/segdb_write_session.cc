@@ -25,14 +25,14 @@ std::string codeText(FailureCode failed) {
 
 }  // namespace
 
-std::string writeFailureText(const Status& failed) {
+std::string writeFailureText(const Status& failed, bool withFile) {
   if (failed.code() == failures::kPermissionDenied &&
       (failed.error() == EWOULDBLOCK || failed.error() == 0)) {
     return "another program (talvik, or a GIS program through this driver) is writing the data "
            "base";
   }
   std::string text = codeText(failed.code());
-  if (!failed.file().empty()) text += CPLSPrintf(", %s", failed.file().c_str());
+  if (withFile && !failed.file().empty()) text += CPLSPrintf(", %s", failed.file().c_str());
   if (failed.error() != 0) text += CPLSPrintf(": %s", VSIStrerror(failed.error()));
   return text;
 }

@@ -49,7 +49,7 @@ namespace talvik {
 // "MESSAGE (failure N)": a failure's message and its number, then the file
 // and the system's words when the status names them; a failure of the lock
 // (70) says that another program is writing the data base.
-std::string writeFailureText(const Status& failed);
+std::string writeFailureText(const Status& failed, bool withFile = true);
 // "MESSAGE (failure N): SYSTEM TEXT": a refusal of the platform (`error`, an
 // errno value) of `operation`, by the failure the errno table gives it and by
 // the system's own words.
