@@ -180,6 +180,28 @@ TEST_F(SegdbReplaceTest, ACoordinateFileWithoutItsIndexFileIsReplaced) {
   EXPECT_THAT(errors.texts(CE_Failure), IsEmpty());
 }
 
+// Deleting or creating one data base never touches another's files: two
+// data bases in one folder, their names differing in letter case only.
+TEST_F(SegdbReplaceTest, DeleteAndCreateTouchOnlyTheirOwnFiles) {
+  const std::string lowerIndex = std::string(kDirectory) + "/GRID1.ndx";
+  const std::string lowerCoordinates = std::string(kDirectory) + "/GRID1.lsf";
+  putFile(lowerIndex, old_.index);
+  putFile(lowerCoordinates, old_.coordinates);
+  CollectedErrors errors;
+  EXPECT_EQ(driver().Delete(kIndexPath.c_str()), CE_None);
+  EXPECT_FALSE(exists(kIndexPath));
+  EXPECT_FALSE(exists(kCoordinatePath));
+  EXPECT_EQ(fileBytes(lowerCoordinates), old_.coordinates);
+  // GRID1.ndx now reads GRID1.LSF (no GRID1.lsf): a creation of GRID1.NDX
+  // must not take that file for an orphan and write over it.
+  VSIUnlink(lowerCoordinates.c_str());
+  putFile(kCoordinatePath, old_.coordinates);
+  EXPECT_FALSE(replaceByCreate());
+  EXPECT_EQ(fileBytes(kCoordinatePath), old_.coordinates);
+  EXPECT_FALSE(exists(kIndexPath));
+  EXPECT_THAT(errors.texts(CE_Failure), ::testing::Contains(HasSubstr("exists already")));
+}
+
 // DeleteLayer of an update dataset (ogr2ogr -overwrite, R sf's replaces,
 // QGIS's "overwrite layer") leaves no layer until CreateLayer, and the files
 // as they are until the new layer's first commit; a rollback of the
