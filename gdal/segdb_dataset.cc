@@ -314,13 +314,21 @@ SegdbDataset::~SegdbDataset() {
 }
 
 #if SEGDB_GDAL_3_7
+#if SEGDB_GDAL_3_13
+CPLErr SegdbDataset::Close(GDALProgressFunc progress, void* progressData) {
+#else
 CPLErr SegdbDataset::Close() {
+#endif
   CPLErr result = CE_None;
   if (nOpenFlags != OPEN_FLAGS_CLOSED) {
     if (!guarded("SEGDB: closing the data base", false, [&] { return finish(); })) {
       result = CE_Failure;
     }
+#if SEGDB_GDAL_3_13
+    if (GDALDataset::Close(progress, progressData) != CE_None) result = CE_Failure;
+#else
     if (GDALDataset::Close() != CE_None) result = CE_Failure;
+#endif
   }
   return result;
 }
@@ -366,7 +374,7 @@ int SegdbDataset::GetLayerCount() SEGDB_CONST_3_12 {
   return state_ == LayerState::kPresent && !finished_ ? 1 : 0;
 }
 
-#if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 12, 0)
+#if SEGDB_GDAL_3_12
 const OGRLayer* SegdbDataset::GetLayer(int index) const {
 #else
 OGRLayer* SegdbDataset::GetLayer(int index) {
@@ -438,7 +446,7 @@ OGRLayer* SegdbDataset::ICreateLayer(const char* name, const OGRGeomFieldDefn* g
                  [&] { return createLayer(name, crs, type, options); });
 }
 #else
-OGRLayer* SegdbDataset::ICreateLayer(const char* name, OGRSpatialReference* crs,
+OGRLayer* SegdbDataset::ICreateLayer(const char* name, SEGDB_CONST_3_8 OGRSpatialReference* crs,
                                      OGRwkbGeometryType type, char** options) {
   return guarded("SEGDB: CreateLayer", static_cast<OGRLayer*>(nullptr),
                  [&] { return createLayer(name, crs, type, options); });

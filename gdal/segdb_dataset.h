@@ -70,7 +70,7 @@ class SegdbDataset final : public GDALDataset {
 
   // 1 while there is a layer, else 0.
   int GetLayerCount() SEGDB_CONST_3_12 override;
-#if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 12, 0)
+#if SEGDB_GDAL_3_12
   using GDALDataset::GetLayer;
   const OGRLayer* GetLayer(int index) const override;
 #else
@@ -93,7 +93,11 @@ class SegdbDataset final : public GDALDataset {
   OGRErr RollbackTransaction() override;
 #if SEGDB_GDAL_3_7
   // The close: CE_Failure when what was written could not be made final.
+#if SEGDB_GDAL_3_13
+  CPLErr Close(GDALProgressFunc progress = nullptr, void* progressData = nullptr) override;
+#else
   CPLErr Close() override;
+#endif
   // Outside a transaction, the commit of the work written outside one.
   CPLErr FlushCache(bool atClosing = false) override;
 #else
@@ -113,8 +117,8 @@ class SegdbDataset final : public GDALDataset {
   OGRLayer* ICreateLayer(const char* name, const OGRGeomFieldDefn* geometryField,
                          CSLConstList options) override;
 #else
-  OGRLayer* ICreateLayer(const char* name, OGRSpatialReference* crs, OGRwkbGeometryType type,
-                         char** options) override;
+  OGRLayer* ICreateLayer(const char* name, SEGDB_CONST_3_8 OGRSpatialReference* crs,
+                         OGRwkbGeometryType type, char** options) override;
 #endif
 
  private:

@@ -5,6 +5,7 @@
 #include "gdal/exception_barrier.h"
 #include "gdal/segdb_dataset.h"
 #include "gdal/segdb_delete.h"
+#include "gdal/segdb_gdal_api.h"
 #include "gdal/segdb_metadata.h"
 #include "gdal/segdb_names.h"
 
@@ -25,7 +26,7 @@ int identifySegdbGuarded(GDALOpenInfo* openInfo) {
 }
 
 GDALDataset* createSegdb(const char* name, int xSize, int ySize, int bands, GDALDataType,
-                         char** options) {
+                         SEGDB_CREATE_OPTIONS options) {
   if (xSize != 0 || ySize != 0 || bands != 0) {
     CPLError(CE_Failure, CPLE_NotSupported, "SEGDB: a segment data base holds vectors only");
     return nullptr;

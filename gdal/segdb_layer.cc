@@ -89,7 +89,7 @@ void SegdbLayer::ResetReading() {
   streamFailed_ = false;
 }
 
-#if SEGDB_GDAL_3_10
+#if SEGDB_GDAL_3_11
 OGRErr SegdbLayer::ISetSpatialFilter(int geometryField, const OGRGeometry* filter) {
   const OGRErr set = guarded("SEGDB: the spatial filter", OGRErr{OGRERR_FAILURE},
                              [&] { return OGRLayer::ISetSpatialFilter(geometryField, filter); });
@@ -434,7 +434,7 @@ OGRErr SegdbLayer::extentOf(OGREnvelope* extent, bool force) {
   });
 }
 
-#if SEGDB_GDAL_3_10
+#if SEGDB_GDAL_3_11
 OGRErr SegdbLayer::IGetExtent(int geometryField, OGREnvelope* extent, bool force) {
   if (geometryField != 0) return OGRERR_FAILURE;
   return extentOf(extent, force);

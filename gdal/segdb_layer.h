@@ -60,7 +60,7 @@ class SegdbLayer final : public OGRLayer {
   // points, the one GetExtent with `force` makes); every pass under a
   // spatial filter reads only the segments of the runs whose box meets the
   // filter's.
-#if SEGDB_GDAL_3_10
+#if SEGDB_GDAL_3_11
   OGRErr ISetSpatialFilter(int geometryField, const OGRGeometry* filter) override;
 #else
   void SetSpatialFilter(OGRGeometry* filter) override;
@@ -85,7 +85,7 @@ class SegdbLayer final : public OGRLayer {
   // the points. Without `force` the corners are trusted when they form a
   // rectangle; with it the points are checked once (one pass, which builds
   // the spatial index on the way).
-#if SEGDB_GDAL_3_10
+#if SEGDB_GDAL_3_11
   OGRErr IGetExtent(int geometryField, OGREnvelope* extent, bool force) override;
 #else
   OGRErr GetExtent(OGREnvelope* extent, int force) override;
