@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "database/format/count_text.h"
 #include "database/format/file_name.h"
 #include "database/format/header_class.h"
 #include "database/format/mbf.h"
@@ -178,11 +179,11 @@ std::string ReadStatus::detail() const {
     case Fault::kSystem:
       return std::strerror(p.error);
     case Fault::kIndexShort:
-      return "the file is " + std::to_string(p.number) +
-             " bytes long, shorter than its header record";
+      return "the file is " + countText(p.number, "byte") +
+             " long, shorter than its header record";
     case Fault::kCoordinatesShort:
-      return "the file is " + std::to_string(p.number) +
-             " bytes long, shorter than its five header records";
+      return "the file is " + countText(p.number, "byte") +
+             " long, shorter than its five header records";
     case Fault::kShortened:
       return "the file ends before this record: it was shortened while it was read";
     case Fault::kEntry:
