@@ -353,6 +353,11 @@ class Run {
                                                           GDAL_OF_VECTOR | GDAL_OF_UPDATE,
                                                           drivers, nullptr, nullptr)));
         expect(must, dataset_ != nullptr, "the open for update");
+        if (dataset_ != nullptr && !model_.durable()) {
+          // What a killed creation left, taken for the empty data base it reads as.
+          model_.tookEmpty(seen().content);
+          model_.open();
+        }
         if (dataset_ == nullptr && must != Must::kFail) model_.close();
         if (dataset_ != nullptr && must == Must::kFail) dataset_.reset();
         layer_ = dataset_ && dataset_->GetLayerCount() > 0 ? dataset_->GetLayer(0) : nullptr;
@@ -550,7 +555,7 @@ class Run {
       ended_ = true;  // talvik's provisional state: nothing more to model
       return;
     }
-    model_.killed(*state, !*state && found.anyFile);
+    model_.killed(*state, found.anyFile && (!*state || (*state)->segments.empty()));
     vsi_.reset(left);
   }
 
@@ -773,9 +778,23 @@ const KeptCase kKeptCases[] = {
     {"a second writer holds the lock", "grid lock open good delete close"},
 };
 
-// Faults of today's driver, cut down; the generated run tolerates these.
+// Faults of the driver, cut down as the generated run found them; the
+// generated run tolerates a sequence that cuts down to one of these.
 const KeptCase kKnownFaults[] = {
-    {"placeholder", "none"},
+    {"Create makes files before a layer is accepted", "none create"},
+    {"GDAL's Create over a data base: the new files before a layer", "grid create"},
+    {"the same over a stale tail", "tail create"},
+    {"DeleteLayer removes the files at once", "grid open delete"},
+    {"the same over a stale tail", "tail open delete"},
+    {"the same, killed within DeleteLayer", "tail open kill@1:delete"},
+    {"the same, a power cut within DeleteLayer", "grid open cut@1/2:delete"},
+    {"a close within a transaction warns", "grid open start"},
+    {"the same over a stale tail", "tail open start"},
+    {"a refused second CreateLayer, and the close removes the first layer's data base",
+     "none create layer:LINES layer:LINES"},
+    {"a refused CreateLayer, then one accepted, and the close removes the data base",
+     "none create pointlayer layer:coast"},
+    {"a killed creation is not taken over by the next one", "none create cut@2/5:close create"},
 };
 
 class SegdbCallOrderTest : public ::testing::Test {

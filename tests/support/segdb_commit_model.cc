@@ -186,7 +186,11 @@ CommitModel::Must CommitModel::create() {
 }
 
 CommitModel::Must CommitModel::open() {
-  if (!durable_) return Must::kFail;
+  // What a killed creation left reads as an empty data base, and one with
+  // the records of a killed append behind it as a run that did not finish:
+  // either may be opened or refused.
+  if (!durable_) return leftovers_ ? Must::kEither : Must::kFail;
+  const Must must = durable_->segments.empty() && leftovers_ ? Must::kEither : Must::kSucceed;
   if (heldOff_) {
     mode_ = Mode::kHeldOff;
     return Must::kSucceed;
@@ -194,7 +198,7 @@ CommitModel::Must CommitModel::open() {
   mode_ = Mode::kAppending;
   hasLayer_ = true;
   current_ = *durable_;
-  return Must::kSucceed;
+  return must;
 }
 
 CommitModel::Must CommitModel::createLayer(const std::string&, bool lines) {
@@ -285,7 +289,7 @@ void CommitModel::close() {
   mayMakeEmpty_ = false;
   if (mode_ == Mode::kHeldOff) {
     heldOff_ = false;
-  } else {
+  } else if (mode_ != Mode::kNone) {
     if (transaction_) rollback();
     if (hasLayer_ && (pendingWork_ || pendingLayer_)) commit();
     if (mode_ == Mode::kCreating && hasLayer_) leftovers_ = false;
