@@ -3,9 +3,9 @@
 #include <span>
 
 #include "gdal/exception_barrier.h"
-#include "gdal/segdb_create.h"
 #include "gdal/segdb_dataset.h"
 #include "gdal/segdb_delete.h"
+#include "gdal/segdb_gdal_api.h"
 #include "gdal/segdb_metadata.h"
 #include "gdal/segdb_names.h"
 
@@ -26,7 +26,7 @@ int identifySegdbGuarded(GDALOpenInfo* openInfo) {
 }
 
 GDALDataset* createSegdb(const char* name, int xSize, int ySize, int bands, GDALDataType,
-                         char** options) {
+                         SEGDB_CREATE_OPTIONS options) {
   if (xSize != 0 || ySize != 0 || bands != 0) {
     CPLError(CE_Failure, CPLE_NotSupported, "SEGDB: a segment data base holds vectors only");
     return nullptr;
@@ -35,7 +35,7 @@ GDALDataset* createSegdb(const char* name, int xSize, int ySize, int bands, GDAL
   // coordinate file left without its index file goes too.
   const bool cleared = guarded("SEGDB: Create", false, [&] { return removeOrphanCoordinates(name); });
   if (!cleared) return nullptr;
-  return SegdbCreatedDataset::create(name, options);
+  return SegdbDataset::create(name, options);
 }
 
 }  // namespace

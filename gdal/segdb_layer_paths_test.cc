@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <gdal_frmts.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "gdal/segdb_driver.h"
+#include "gdal/segdb_gdal_api.h"
 #include "gdal/segdb_layer.h"
 #include "tests/support/segdb_test_support.h"
 #include "tests/support/test_grids.h"
@@ -45,7 +47,11 @@ class SegdbLayerPathsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     registerSegdbDriver();
+#if SEGDB_GDAL_3_11
+    GDALRegister_MEM();
+#else
     RegisterOGRMEM();
+#endif
   }
   void TearDown() override { VSIRmdirRecursive(kDirectory); }
 

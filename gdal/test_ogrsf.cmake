@@ -1,7 +1,9 @@
 # GDAL's own driver test, test_ogrsf: the checks GDAL holds every vector
 # driver to (counts, filters, random reads, extents, SQL, virtual files).
-# Debian does not ship it; it is built here from GDAL's source of the very
-# version built against, when that source is at hand:
+# Debian does not ship it; it is built here from GDAL's source of the
+# version built against, or of another release of the same minor version
+# (npm lacks a few releases; the driver interface changes only between
+# minor versions), when that source is at hand:
 #   -DTALVIK_GDAL_SOURCE_DIR=DIR, else the environment variable of that name,
 #   else ${XDG_CACHE_HOME:-$HOME/.cache}/talvik/gdal-VERSION,
 # each a folder holding apps/test_ogrsf.cpp (gdal/fetch_gdal_source.sh fills
@@ -40,7 +42,7 @@ if(gdal_source STREQUAL "" OR NOT EXISTS "${gdal_source}/apps/test_ogrsf.cpp")
                   "and configure again")
   return()
 endif()
-# A test_ogrsf of another GDAL version may not build against this one, or
+# A test_ogrsf of another minor version may not build against this one, or
 # hold the driver to other rules.
 set(source_version "")
 if(EXISTS "${gdal_version_header}")
@@ -48,13 +50,17 @@ if(EXISTS "${gdal_version_header}")
   string(REGEX MATCH "\"([^\"]+)\"" release_quoted "${release_line}")
   set(source_version "${CMAKE_MATCH_1}")
 endif()
-if(NOT source_version STREQUAL GDAL_VERSION)
-  skip_test_ogrsf("the GDAL source at ${gdal_source} is of version '${source_version}', not "
-                  "${GDAL_VERSION}. Give TALVIK_GDAL_SOURCE_DIR the source of ${GDAL_VERSION}, "
-                  "or leave it unset and run gdal/fetch_gdal_source.sh, then configure again")
+string(REGEX MATCH "^[0-9]+\\.[0-9]+" source_minor "${source_version}")
+string(REGEX MATCH "^[0-9]+\\.[0-9]+" gdal_minor "${GDAL_VERSION}")
+if(source_minor STREQUAL "" OR NOT source_minor STREQUAL gdal_minor)
+  skip_test_ogrsf("the GDAL source at ${gdal_source} is of version '${source_version}', not of "
+                  "${gdal_minor}. Give TALVIK_GDAL_SOURCE_DIR the source of a ${gdal_minor} "
+                  "release, or leave it unset and run gdal/fetch_gdal_source.sh, then configure "
+                  "again")
   return()
 endif()
-message(STATUS "test_ogrsf: built from ${gdal_source}")
+message(STATUS "test_ogrsf: built from GDAL ${source_version}'s source, for GDAL "
+               "${GDAL_VERSION}, at ${gdal_source}")
 
 # GDAL's code as GDAL builds it: C++17, its own warnings are not ours.
 add_executable(test_ogrsf
