@@ -467,7 +467,8 @@ class Run {
     }
     if (model_.early() &&
         test_support::matches(found, {*model_.early(), model_.leftovers() || model_.creating()})) {
-      return;  // committed work made durable early
+      model_.committedEarly();  // committed work made durable early
+      return;
     }
     fail("the files read as " + describe(found) + "; the model has " +
          test_support::describe(model_.durable()));
@@ -569,6 +570,9 @@ class Run {
               test_support::readSeen(files.afterCut(cut, kKeeps[k]), kIndex, kCoordinates);
           bool ok = span.provisional && test_support::provisional(found);
           for (Allowed a : span.allowed) {
+            // A cut within a creation or a removal may leave a part of
+            // the files.
+            a.leftovers = true;
             a.widerCorners = true;
             ok = ok || test_support::matches(found, a);
           }
@@ -795,6 +799,9 @@ const KeptCase kKnownFaults[] = {
     {"a refused CreateLayer, then one accepted, and the close removes the data base",
      "none create pointlayer layer:coast"},
     {"a killed creation is not taken over by the next one", "none create cut@2/5:close create"},
+    {"after a rollback the corners are the new segments' alone, narrower than the data",
+     "grid open start good rollback good"},
+    {"the same over a stale tail", "tail open start good rollback good"},
 };
 
 class SegdbCallOrderTest : public ::testing::Test {
@@ -809,6 +816,13 @@ TEST_F(SegdbCallOrderTest, KeptSequencesKeepToTheModel) {
   for (const KeptCase& c : kKeptCases) {
     EXPECT_EQ(runSequence(parse(c.sequence)), "") << c.label << ": " << c.sequence;
   }
+}
+
+// One sequence given by hand: SEGDB_CALL_ORDER_RUN="grid open good close".
+TEST_F(SegdbCallOrderTest, SequenceGivenByHand) {
+  const char* given = std::getenv("SEGDB_CALL_ORDER_RUN");
+  if (given == nullptr) GTEST_SKIP() << "no sequence given in SEGDB_CALL_ORDER_RUN";
+  EXPECT_EQ(runSequence(parse(given)), "") << given;
 }
 
 TEST_F(SegdbCallOrderTest, KnownFaultsOfTheDriver) {

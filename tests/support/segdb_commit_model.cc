@@ -192,8 +192,9 @@ CommitModel::Must CommitModel::open() {
   if (!durable_) return leftovers_ ? Must::kEither : Must::kFail;
   const Must must = durable_->segments.empty() && leftovers_ ? Must::kEither : Must::kSucceed;
   if (heldOff_) {
+    // Opened, or refused at once for the lock.
     mode_ = Mode::kHeldOff;
-    return Must::kSucceed;
+    return Must::kEither;
   }
   mode_ = Mode::kAppending;
   hasLayer_ = true;

@@ -135,6 +135,11 @@ class CommitModel {
   // the model takes what the files hold.
   bool closeMayMakeEmpty() const { return mayMakeEmpty_; }
   void tookEmpty(const std::optional<ModelDataBase>& found) { durable_ = found; }
+  // The files were found as early(): that work is committed.
+  void committedEarly() {
+    durable_ = *early_;
+    leftovers_ = false;
+  }
 
  private:
   struct Snapshot {
