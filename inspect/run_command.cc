@@ -172,7 +172,7 @@ int writeSegments(std::span<const Drawn> sources, const Command& command, Progra
       say(streams.err, outcome.refusal.message());
       return kExitUnreadable;
     }
-    errors.finish(outcome.streamed);
+    errors.checkTrailingRecords(outcome.streamed);
     if (outcome.unreadable > 0) {
       say(streams.err, std::to_string(outcome.unreadable) + " of " +
                            std::to_string(reader.segmentCount()) +

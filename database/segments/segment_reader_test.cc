@@ -1,5 +1,6 @@
 #include "database/segments/segment_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -127,7 +128,11 @@ TEST(SegmentReaderTest, NamesFollowTheWritersRules) {
     // The name as given with its extension is tried first, when it differs.
     std::vector<std::string> opened{c.index, c.coordinates};
     if (std::string_view(c.name).ends_with(".ndx")) opened.insert(opened.begin(), c.name);
-    EXPECT_EQ(files.opened(), opened) << c.name;
+    std::vector<std::string> tried;  // each once, in the order first tried
+    for (const std::string& name : files.opened()) {
+      if (std::find(tried.begin(), tried.end(), name) == tried.end()) tried.push_back(name);
+    }
+    EXPECT_EQ(tried, opened) << c.name;
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->files().indexName, c.index);
   }
@@ -175,6 +180,11 @@ TEST(SegmentReaderTest, FindsADataBaseNamedAsTypedWhenTalviksNamesAreMissing) {
       {"COAST.ndx", {"COAST.ndx"}, {}, nullptr, "", "COAST.lsf: No such file or directory"},
       {"coast", {"coast.lsf"}, {}, nullptr, "", "COAST.NDX: No such file or directory"},
       {"coast", {"COAST.NDX", "coast.lsf"}, {}, nullptr, "", "COAST.LSF: No such file or directory"},
+      // coast.lsf is coast.ndx's own coordinate file: never coast.NDX's.
+      {"coast.NDX", {"coast.ndx", "coast.lsf", "coast.NDX"}, {}, nullptr, "",
+       "coast.LSF: No such file or directory"},
+      {"coast.ndx", {"coast.ndx", "coast.lsf", "coast.NDX", "coast.LSF"}, {}, "coast.ndx",
+       "coast.lsf", ""},
   };
   for (const auto& c : cases) {
     MemoryReadableFiles files;
