@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "database/format/segment_fields.h"
+#include "database/segments/entry_run.h"
 #include "database/segments/segment_reader.h"
 #include "gdal/segdb_gdal_api.h"
 #include "gdal/segdb_feature_segments.h"
+#include "gdal/segdb_line_points.h"
 #include "gdal/segdb_spatial_index.h"
 #include "gdal/segdb_write_session.h"
 
@@ -162,11 +164,9 @@ class SegdbLayer final : public OGRLayer {
   // feature for a segment that the spatial filter's box does not meet, when
   // `filtered`.
   ReadStatus readFeature(const SegmentEntry& entry, bool filtered, OGRFeature*& feature);
-  // The entry's line, its points read as they come into a scratch array
-  // (room for at most twice those read so far, never for more than the
-  // entry names) and handed to the line in one call, and their box merged
-  // into `box` unless null; null for a segment without points (with a
-  // warning).
+  // The entry's line, its points decoded into it as they are read
+  // (segdb_line_points.h), and their box merged into `box` unless null;
+  // null for a segment without points (with a warning).
   ReadStatus readLine(const SegmentEntry& entry, OGREnvelope* box,
                       std::unique_ptr<OGRLineString>& line);
   // A segment the stream cannot read: a warning naming file and record,
@@ -186,6 +186,7 @@ class SegdbLayer final : public OGRLayer {
   OGRFeatureDefn* definition_;
   OGRSpatialReference* spatialReference_;
   std::unique_ptr<SegmentReader> reader_;
+  EntryRun entries_;  // the stream's entries, decoded a run at a time
   int warningsThisPass_ = 0;
   bool streamFailed_ = false;  // a refused read ended the stream
   bool countsHeld_;            // the files hold what the header counts
@@ -198,9 +199,8 @@ class SegdbLayer final : public OGRLayer {
   // The feature read last lies within the spatial filter, which is its own
   // box.
   bool boxWithinFilter_ = false;
-  // The points of the line being read, handed to it whole.
-  std::vector<OGRRawPoint> scratch_;
-  static constexpr std::size_t kScratchKept = 1 << 16;  // points
+  // Reads the points of each line.
+  LinePoints points_;
 
   // The pass: segment next_ of ranges_[rangeAt_] comes next.
   std::vector<SegmentRange> ranges_;
