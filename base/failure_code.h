@@ -51,8 +51,8 @@ constexpr FailureCode failure(std::uint8_t number) {
 
 inline constexpr FailureCode kNoFailure{};
 
-// The failure numbers this system raises (58 only to the GIS driver and
-// talvik-db, for a data base that is there already).
+// The failure numbers this system raises (58 only in the write session of
+// the GIS driver, for a creation over a data base that is there already).
 namespace failures {
 inline constexpr FailureCode kIllegalFunctionCall = failure(5);
 inline constexpr FailureCode kOverflow = failure(6);

@@ -819,11 +819,7 @@ const KeptCase kKeptCases[] = {
     {"a close within a transaction rolls it back", "grid open good start good close"},
     {"a second writer holds the lock", "grid lock open good delete close"},
     {"GDAL's Create refused by a second writer's lock", "grid lock create layer:LINES good close"},
-};
-
-// Faults of the driver, cut down as the generated run found them; the
-// generated run tolerates a sequence that cuts down to one of these.
-const KeptCase kKnownFaults[] = {
+    // Faults of the driver before its rebuild, cut down as this test found them.
     {"Create makes files before a layer is accepted", "none create"},
     {"GDAL's Create over a data base: the new files before a layer", "grid create"},
     {"the same over a stale tail", "tail create"},
@@ -838,6 +834,12 @@ const KeptCase kKnownFaults[] = {
     {"a refused CreateLayer, then one accepted, and the close removes the data base",
      "none create pointlayer layer:coast"},
     {"a killed creation is not taken over by the next one", "none create cut@2/5:close create"},
+};
+
+// Faults of today's driver, cut down as the generated run found them; the
+// generated run tolerates a sequence that cuts down to one of these. Once
+// one holds, it moves to kKeptCases.
+const KeptCase kKnownFaults[] = {
     {"after a rollback the corners are the new segments' alone, narrower than the data",
      "grid open start good rollback good"},
     {"the same over a stale tail", "tail open start good rollback good"},

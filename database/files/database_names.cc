@@ -50,8 +50,21 @@ std::vector<std::string> indexSpellings(std::string_view coordinatePath) {
 }  // namespace
 
 DatabaseNames talvikNames(std::string_view name) {
-  const std::string_view base = withoutDatabaseExtension(name);
-  return {databaseFileName(base, ".NDX"), databaseFileName(base, ".LSF")};
+  return {databaseFileName(name, ".NDX"), databaseFileName(name, ".LSF")};
+}
+
+DatabaseNames databaseNamesFor(ReadableFiles& files, std::string_view name) {
+  const DatabaseNames talvik = talvikNames(withoutDatabaseExtension(name));
+  const bool withExtension = hasIndexExtension(name);
+  if (withExtension && name != talvik.index && isThere(files, std::string(name))) {
+    return databaseNamesOf(files, name);
+  }
+  if (isThere(files, talvik.index)) return databaseNamesOf(files, talvik.index);
+  if (withExtension) return talvik;
+  for (const std::string& typed : typedIndexFileNames(name)) {
+    if (typed != talvik.index && isThere(files, typed)) return databaseNamesOf(files, typed);
+  }
+  return talvik;
 }
 
 std::string ownCoordinateName(std::string_view indexPath) {

@@ -25,9 +25,9 @@ struct DatabaseNames {
   std::string coordinates;
 };
 
-// talvik's names of the data base `name` (as typed, with or without an
-// extension .NDX/.LSF in any case): NAME.NDX and NAME.LSF, the letters a-z of
-// the last path component upper-cased (databaseFileName, file_name.h).
+// talvik's names of the data base `name` as the operator typed it: NAME.NDX
+// and NAME.LSF, the letters a-z of the last path component upper-cased
+// (databaseFileName, file_name.h); an extension typed stays part of NAME.
 DatabaseNames talvikNames(std::string_view name);
 
 // The coordinate file name in the spelling of the index file `indexPath`:
@@ -44,6 +44,17 @@ bool isThere(ReadableFiles& files, const std::string& path);
 // creation makes).
 // REQUIRES: hasIndexExtension(indexPath).
 DatabaseNames databaseNamesOf(ReadableFiles& files, std::string_view indexPath);
+
+// The data base that `name`, as given to talvik-db or a GIS program, names.
+// A name with an index extension (coast.ndx, GRID1.NDX) names exactly that
+// index file when it is there. Otherwise talvik's names of the name without
+// an extension .NDX/.LSF (any case) come first ("grid1", "GRID1" and
+// "grid1.ndx" name GRID1.NDX) when their index file is there; then an index
+// file named as typed (typedIndexFileNames, file_name.h: "coast" names
+// coast.ndx, else coast.NDX). Each index file with the coordinate file that
+// databaseNamesOf gives it. When no index file is there, talvik's names (the
+// ones a refusal names).
+DatabaseNames databaseNamesFor(ReadableFiles& files, std::string_view name);
 
 // The index file (other than `indexPath`) of another data base that reads
 // `coordinatePath` as its coordinate file, when one is there; empty

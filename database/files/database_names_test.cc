@@ -16,7 +16,7 @@ TEST(DatabaseNamesTest, TheCoordinateFileKeepsTheIndexFilesSpelling) {
   EXPECT_EQ(ownCoordinateName("dir/COAST.NDX"), "dir/COAST.LSF");
   EXPECT_EQ(ownCoordinateName("Coast.Ndx"), "Coast.Lsf");
   EXPECT_EQ(talvikNames("grid1").index, "GRID1.NDX");
-  EXPECT_EQ(talvikNames("grid1.lsf").coordinates, "GRID1.LSF");
+  EXPECT_EQ(talvikNames("maps/grid1").coordinates, "maps/GRID1.LSF");
 }
 
 // Which coordinate file each index file reads, among the files there.

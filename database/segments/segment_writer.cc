@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "database/files/database_names.h"
 #include "database/files/file_errors.h"
 #include "database/format/file_name.h"
 #include "database/format/records.h"
@@ -89,7 +90,8 @@ void SegmentWriter::discardIfCreated(OpenFile& file) {
 }
 
 FailureCode SegmentWriter::openDatabase(std::string_view name) {
-  return openFiles(databaseFileName(name, ".NDX"), databaseFileName(name, ".LSF"));
+  const DatabaseNames names = talvikNames(name);
+  return openFiles(names.index, names.coordinates);
 }
 
 FailureCode SegmentWriter::openFiles(const std::string& indexPath,

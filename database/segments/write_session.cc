@@ -79,20 +79,20 @@ Status lockTest(FileSystem& files, const std::string& path) {
   return {};
 }
 
-// The bytes of `file` from `from` to its end.
-Status readTail(ReadableFiles& files, const std::string& path, std::uint64_t from,
-                std::vector<std::uint8_t>& tail) {
+// Appends the bytes of `path` from `from` up to `to` to `into`.
+Status readInto(ReadableFiles& files, const std::string& path, std::uint64_t from,
+                std::uint64_t to, std::vector<std::uint8_t>& into) {
   OpenedReadable opened = files.openForReading(path);
   if (opened.error != 0) {
     return {failureFromErrno(FileOperation::kOpen, opened.error), path, opened.error};
   }
-  const std::uint64_t size = opened.file->size();
-  tail.assign(size > from ? static_cast<std::size_t>(size - from) : 0, 0);
-  const ReadResult read = opened.file->readAt(from, tail);
+  const std::size_t at = into.size();
+  into.resize(at + static_cast<std::size_t>(to - from));
+  const ReadResult read = opened.file->readAt(from, std::span(into).subspan(at));
   if (read.error != 0) {
     return {failureFromErrno(FileOperation::kOpen, read.error), path, read.error};
   }
-  tail.resize(read.read);
+  if (read.read != to - from) return {failures::kDeviceIoError, path, EIO};
   return {};
 }
 
@@ -121,9 +121,8 @@ void WriteSession::reset() {
   moving_ = false;
   commits_ = 0;
   segmentShift_ = pointShift_ = 0;
-  indexLength_ = coordinateLength_ = 0;
-  indexTail_.clear();
-  coordinateTail_.clear();
+  indexTail_ = {Which::kIndex, 0, 0, {}};
+  coordinateTail_ = {Which::kCoordinates, 0, 0, {}};
   brokenBy_ = {};
   committedCorners_ = CornerTable{};
 }
@@ -165,8 +164,8 @@ Status WriteSession::create(const std::string& indexPath, std::string_view title
   }
   kind_ = Kind::kCreation;
   committedTitle_ = title_;
-  indexLength_ = indexEnd(kNoSegment);
-  coordinateLength_ = coordinateEnd(kNoSegment);
+  indexTail_.length = indexTail_.keptFrom = indexEnd(kNoSegment);
+  coordinateTail_.length = coordinateTail_.keptFrom = coordinateEnd(kNoSegment);
   state_ = State::kWriting;
   return {};
 }
@@ -214,8 +213,8 @@ Status WriteSession::begin(Kind kind, const std::string& indexPath,
     writer_.closeDatabase();
     return {failures::kPathFileAccessError, names_.index};
   }
-  indexLength_ = reader->files().indexBytes;
-  coordinateLength_ = reader->files().coordinateBytes;
+  indexTail_.length = reader->files().indexBytes;
+  coordinateTail_.length = reader->files().coordinateBytes;
   committed_ = found;
   committedTitle_ = expected.title;
   committedCorners_ = expected.corners;
@@ -232,12 +231,8 @@ Status WriteSession::begin(Kind kind, const std::string& indexPath,
   }
   counts_ = restart_.counts;
   box_ = restart_.box;
-  Status tail = readTail(files_, names_.index, indexEnd(counts_), indexTail_);
-  if (tail.ok()) tail = readTail(files_, names_.coordinates, coordinateEnd(counts_), coordinateTail_);
-  if (tail.failed()) {
-    writer_.closeDatabase();
-    return tail;
-  }
+  indexTail_.keptFrom = indexEnd(counts_);
+  coordinateTail_.keptFrom = coordinateEnd(counts_);
   state_ = State::kWriting;
   return {};
 }
@@ -253,6 +248,19 @@ Status WriteSession::add(std::span<const GeoPoint> points, float code, float aux
   if (state_ != State::kWriting) return {failures::kIllegalFunctionCall, names_.index};
   if (!fits(points.size())) return {failures::kOverflow, names_.coordinates};
   const std::uint64_t first = whole(counts_.lastPointRecord) + 1;
+  const SegmentCounts after{counts_.segmentCount + 1.0F,
+                            static_cast<float>(first + points.size() - 1)};
+  // Over a stale tail, its bytes are kept first (never on a file that
+  // grows at its end).
+  if (const std::uint64_t end = coordinateEnd(after);
+      end > coordinateTail_.keptEnd() && coordinateTail_.keptEnd() < coordinateTail_.length)
+      [[unlikely]] {
+    if (Status s = keep(coordinateTail_, end); s.failed()) return failed(std::move(s));
+  }
+  if (const std::uint64_t end = indexEnd(after);
+      end > indexTail_.keptEnd() && indexTail_.keptEnd() < indexTail_.length) [[unlikely]] {
+    if (Status s = keep(indexTail_, end); s.failed()) return failed(std::move(s));
+  }
   float record = static_cast<float>(first + pointShift_);
   for (const GeoPoint& point : points) {
     if (FailureCode f = writer_.writePoint(record, point.latitude, point.longitude);
@@ -261,8 +269,7 @@ Status WriteSession::add(std::span<const GeoPoint> points, float code, float aux
     }
     record = record + 1.0F;
   }
-  const SegmentCounts next{counts_.segmentCount + 1.0F,
-                           static_cast<float>(first + points.size() - 1)};
+  const SegmentCounts& next = after;
   if (FailureCode f = writer_.writeIndexEntry(
           static_cast<float>(whole(next.segmentCount) + segmentShift_), static_cast<float>(first),
           next.lastPointRecord, code, aux1, aux2);
@@ -281,6 +288,19 @@ Status WriteSession::refusedSegment(FailureCode code) {
   return fromWriter(code);
 }
 
+Status WriteSession::keep(StaleTail& tail, std::uint64_t end) {
+  const std::uint64_t to = std::min(tail.length, std::max(end, tail.keptEnd() + kMoveBytes));
+  const std::string& path = tail.which == Which::kIndex ? names_.index : names_.coordinates;
+  return readInto(files_, path, tail.keptEnd(), to, tail.kept);
+}
+
+void WriteSession::letGo(StaleTail& tail, std::uint64_t end) {
+  if (end <= tail.keptFrom) return;
+  const std::uint64_t drop = std::min<std::uint64_t>(end - tail.keptFrom, tail.kept.size());
+  tail.kept.erase(tail.kept.begin(), tail.kept.begin() + static_cast<std::ptrdiff_t>(drop));
+  tail.keptFrom = end;
+}
+
 WriteSession::Savepoint WriteSession::savepoint() const { return {counts_, box_, commits_}; }
 
 Status WriteSession::rollback(const Savepoint& point) {
@@ -295,24 +315,16 @@ Status WriteSession::rollback(const Savepoint& point) {
 }
 
 Status WriteSession::backTo(const SegmentCounts& counts) {
-  const struct {
-    Which which;
-    std::uint64_t end, length, tailStart;
-    const std::vector<std::uint8_t>& tail;
-  } files[] = {
-      {Which::kCoordinates, coordinateEnd(counts), coordinateLength_, coordinateEnd(restart_.counts),
-       coordinateTail_},
-      {Which::kIndex, indexEnd(counts), indexLength_, indexEnd(restart_.counts), indexTail_},
-  };
-  for (const auto& file : files) {
+  for (auto [tail, end] : {std::pair{&coordinateTail_, coordinateEnd(counts)},
+                           std::pair{&indexTail_, indexEnd(counts)}}) {
     // The records behind `counts` go (buffered ones with them, never handed
     // on), and the stale tail they wrote over comes back.
-    if (FailureCode f = writer_.cutFile(file.which, std::max(file.end, file.length)); f.failed()) {
+    if (FailureCode f = writer_.cutFile(tail->which, std::max(end, tail->length)); f.failed()) {
       return fromWriter(f);
     }
-    if (file.end < file.tailStart + file.tail.size()) {
-      const auto back = std::span(file.tail).subspan(static_cast<std::size_t>(file.end - file.tailStart));
-      if (FailureCode f = writer_.writeBytes(file.which, file.end, back); f.failed()) {
+    if (end < tail->keptEnd()) {
+      const auto back = std::span(tail->kept).subspan(static_cast<std::size_t>(end - tail->keptFrom));
+      if (FailureCode f = writer_.writeBytes(tail->which, end, back); f.failed()) {
         return fromWriter(f);
       }
     }
@@ -361,6 +373,8 @@ Status WriteSession::commit() {
   committedCorners_ = corners;
   restart_ = {counts_, box_};
   ++commits_;
+  letGo(coordinateTail_, coordinateEnd(counts_));
+  letGo(indexTail_, indexEnd(counts_));
   return {};
 }
 
@@ -422,11 +436,9 @@ Status WriteSession::commitReplacement() {
   ++commits_;
   kind_ = Kind::kAppend;
   // Behind the new data base lies only what it replaced: cut away.
-  indexLength_ = indexEnd(counts_);
-  coordinateLength_ = coordinateEnd(counts_);
-  indexTail_.clear();
-  coordinateTail_.clear();
-  if (FailureCode f = writer_.cutFiles(indexLength_, coordinateLength_); f.failed()) {
+  indexTail_ = {Which::kIndex, indexEnd(counts_), indexEnd(counts_), {}};
+  coordinateTail_ = {Which::kCoordinates, coordinateEnd(counts_), coordinateEnd(counts_), {}};
+  if (FailureCode f = writer_.cutFiles(indexTail_.length, coordinateTail_.length); f.failed()) {
     return failed(fromWriter(f));
   }
   return {};

@@ -85,28 +85,30 @@ class WriteSession {
 
   // Whether a data base may be created with the index file `indexPath`,
   // tested without making, opening for writing or locking anything (for a
-  // driver's Create, before any layer is accepted). Fails with:
+  // driver's Create, before any layer is accepted). The coordinate file is
+  // the index file's own spelling (ownCoordinateName). Fails with:
   //   64 for a name without the extension .ndx (any case);
   //   58 "File already exists" for a data base there already: an index file
-  //     that holds a segment, or a coordinate file of its name
-  //     (DatabaseNames) that holds more than its five header records, or
-  //     a coordinate file that another index file's data base reads
-  //     (coast.LSF beside coast.ndx, when coast.NDX is asked for);
+  //     whose header counts a segment, or that is no index file at all (less
+  //     than one record is none; a first record whose point header count is
+  //     not 5 is something else); and for a coordinate file that another
+  //     index file's data base reads (coast.LSF beside coast.ndx, when
+  //     coast.NDX is asked for), naming that coordinate file;
   //   70 when a writer holds either file locked;
-  //   the errno table's failure of a refused test (76 for a missing
-  //     directory).
-  // What a killed creation leaves (files without a segment: an index file
-  // of less than one record, or one whose header counts no segment) is no
-  // data base: create takes it over.
+  //   the errno table's failure of a refused look at the index file.
+  // What a killed creation leaves (an index file of less than one record,
+  // or one whose header counts no segment, and any coordinate file of its
+  // own beside it or alone) holds no segment a reader could find: create
+  // takes it over, as it takes over an empty data base (no segment).
   static Status checkCreation(FileSystem& files, const std::string& indexPath);
 
   // idle -> writing: a new data base. checkCreation, then both files made
-  // (index first) or taken over, each locked as soon as it is open, the
-  // check made again under the lock, then the provisional header (no
-  // segment, this title, corners zero) written and on the medium. The
-  // coordinate file is the index file's own name (DatabaseNames). Makes no
-  // file when it fails, and removes what it made. `title` is the title
-  // record's 16 bytes (cut or blank-padded).
+  // (index first, never through a link) or taken over, each locked as soon
+  // as it is open, the index file checked again under the lock, both cut
+  // to nothing, then the provisional header (no segment, this title,
+  // corners zero) written and on the medium. A failure leaves no file that
+  // it made or took over. `title` gives the title record's 16 bytes (cut or
+  // blank-padded).
   Status create(const std::string& indexPath, std::string_view title);
 
   // idle -> writing: segments added to the existing data base `indexPath`.
@@ -114,19 +116,26 @@ class WriteSession {
   // under the lock the header is read and must equal `expected` (the one
   // the caller read when it opened the data base), else it fails with 75
   // and no errno: the data base changed meanwhile, and nothing is written.
-  // The files' lengths are noted, and the stale tail behind the records the
-  // header counts is kept (in memory), so that a rollback puts it back.
-  // Writes nothing.
+  // The files' lengths are noted; the bytes of the stale tail behind the
+  // records the header counts are read and kept (in memory) just before the
+  // segments first write over them, and let go once a commit covers them,
+  // so that a rollback can put them back: the session holds at most what
+  // the segments since the last commit wrote over. Writes nothing.
   Status append(const std::string& indexPath, const DatabaseHeader& expected);
 
   // idle -> writing: a new data base in place of the existing `indexPath`
-  // (its two files, as DatabaseNames pairs them), with `title`. As append,
-  // but the header may be any; nothing the old data base's readers see
-  // changes before the commit. Until the first commit the new segments are
-  // kept behind the old data base's records; that commit writes the
-  // provisional header, moves them into place, and commits them (the files
-  // then cut to the new data base's lengths). A rollback or abandon before
-  // it leaves the old data base byte for byte.
+  // (its two files, as databaseNamesOf pairs them), with `title`. Opened
+  // and checked as append is (`expected` is the old data base's header);
+  // nothing the old data base's readers see changes before the first
+  // commit. Until then the new segments are kept behind the old data base's
+  // records (over its stale tail); that commit puts them on the medium,
+  // writes the provisional header (no segment) and puts it on the medium,
+  // moves the new records into place, and commits them as any commit does;
+  // the files are then cut to the new data base's lengths, byte for byte
+  // what a creation of the same segments makes. A power cut or a failure
+  // while the records move leaves the provisional state, never a mix of
+  // old and new. A rollback or abandon before that commit leaves the old
+  // data base byte for byte. After it, the session goes on as an append.
   Status replace(const std::string& indexPath, const DatabaseHeader& expected,
                  std::string_view title);
 
@@ -137,9 +146,12 @@ class WriteSession {
 
   // writing: one segment (its points, then its entry) behind the last one;
   // the box widens to its points. Nothing of it is part of the data base
-  // before the next commit. A failure of the files makes the session
-  // broken (the files back at the last commit). REQUIRES: 2 or more points
-  // is the caller's rule; the session stores what it is given.
+  // before the next commit. A value the format cannot store (6: a
+  // number of 2^127 or more in magnitude) fails this segment alone, which is undone; a
+  // segment beyond the record limit (fits) fails with 6 before anything is
+  // written. Any other failure (of the files) makes the session broken, the
+  // files back at the last commit. broken: the first failure's status.
+  // REQUIRES: `points` is not empty.
   Status add(std::span<const GeoPoint> points, float code, float aux1, float aux2);
 
   // writing: the segments and box as they stand, for rollback.
@@ -155,8 +167,10 @@ class WriteSession {
   Status rollback(const Savepoint& point);
 
   // writing: the commit of every segment added since the last one (of none:
-  // a creation's first commit makes an empty data base; otherwise nothing
-  // is written). On a failure the files go back to the last commit (its
+  // a creation's or a replacement's first commit makes an empty data base;
+  // otherwise nothing is written). Before the commit the locks are taken
+  // again (SegmentWriter::confirmLocks): files removed or replaced by
+  // another program meanwhile fail it with 70. On a failure the files go back to the last commit (its
   // title, corners and header included) and the session is broken. broken:
   // fails with the first failure's status.
   Status commit();
@@ -243,10 +257,24 @@ class WriteSession {
   // A replacement's records lie this far behind their places until its
   // commit moves them (0 otherwise).
   std::uint64_t segmentShift_ = 0, pointShift_ = 0;
-  // The files' lengths at the start, and their stale tails: the bytes from
-  // the end of the records of restart_.counts to the end of each file.
-  std::uint64_t indexLength_ = 0, coordinateLength_ = 0;
-  std::vector<std::uint8_t> indexTail_, coordinateTail_;
+  // A file's stale tail: from the end of the records it began with to its
+  // length then, and the part of it that segments since the last commit
+  // wrote over, kept to be put back.
+  struct StaleTail {
+    SegmentWriter::Which which;
+    std::uint64_t length = 0;  // the file's length at the start
+    std::uint64_t keptFrom = 0;
+    std::vector<std::uint8_t> kept;  // the bytes from keptFrom on
+    std::uint64_t keptEnd() const { return keptFrom + kept.size(); }
+  };
+  // Keeps `tail`'s bytes up to `end` (a little beyond, in blocks) before a
+  // write reaches them.
+  Status keep(StaleTail& tail, std::uint64_t end);
+  // Lets the bytes below `end` go (a commit covers them).
+  static void letGo(StaleTail& tail, std::uint64_t end);
+
+  StaleTail indexTail_{SegmentWriter::Which::kIndex, 0, 0, {}};
+  StaleTail coordinateTail_{SegmentWriter::Which::kCoordinates, 0, 0, {}};
 };
 
 }  // namespace talvik

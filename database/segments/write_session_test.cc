@@ -296,6 +296,48 @@ TEST(WriteSessionPowerCutTest, AnAppendOverAStaleTailIsTheOldOrTheNewDataBaseAft
   judgeEveryCut(files, timeline);
 }
 
+// A stale tail of megabytes: what segments since the last commit wrote over
+// is kept in blocks as they reach it, and put back by a rollback.
+TEST(WriteSessionTest, ARollbackPutsBackAStaleTailOfMegabytes) {
+  const std::vector<Segment> old = {segmentNo(1), segmentNo(2)};
+  const Made made = madeWith(old, "OLD");
+  Bytes index = made.index, coordinates = made.coordinates;
+  for (std::size_t i = 0; i < 200'000; ++i) index.push_back(static_cast<std::uint8_t>(i * 7));
+  for (std::size_t i = 0; i < 3'500'000; ++i) {
+    coordinates.push_back(static_cast<std::uint8_t>(i * 13 + 1));
+  }
+  MemoryFileSystem files;
+  files.addFile(kIndex, index);
+  files.addFile(kCoordinates, coordinates);
+  WriteSession session(files);
+  ASSERT_TRUE(session.append(kIndex, made.header).ok());
+  std::vector<Segment> committed = old;
+  int n = 3;
+  const auto addSome = [&](int count, std::vector<Segment>* into) {
+    for (int i = 0; i < count; ++i, ++n) {
+      const Segment s = segmentNo(n, 80);
+      ASSERT_TRUE(session.add(s.points, s.code, s.aux1, s.aux2).ok());
+      if (into != nullptr) into->push_back(s);
+    }
+  };
+  addSome(900, &committed);  // over the first megabyte and into the second
+  ASSERT_TRUE(session.commit().ok());
+  const WriteSession::Savepoint point = session.savepoint();
+  addSome(1000, nullptr);
+  ASSERT_TRUE(session.rollback(point).ok());
+  addSome(300, nullptr);
+  ASSERT_TRUE(session.close().ok());  // no commit: undone
+  const Made expected = madeWith(committed, "OLD");
+  Bytes wantIndex = expected.index, wantCoordinates = expected.coordinates;
+  wantIndex.insert(wantIndex.end(), index.begin() + static_cast<std::ptrdiff_t>(wantIndex.size()),
+                   index.end());
+  wantCoordinates.insert(
+      wantCoordinates.end(),
+      coordinates.begin() + static_cast<std::ptrdiff_t>(wantCoordinates.size()), coordinates.end());
+  EXPECT_TRUE(files.contents(kIndex) == wantIndex);
+  EXPECT_TRUE(files.contents(kCoordinates) == wantCoordinates);
+}
+
 TEST(WriteSessionPowerCutTest, AReplacementIsTheOldDataBaseUntilItsCommit) {
   const std::vector<Segment> old = {segmentNo(1, 5), segmentNo(2, 5), segmentNo(3, 5)};
   const Made made = madeWith(old, "OLD");
@@ -345,13 +387,19 @@ TEST(WriteSessionTest, AFullMediumLeavesTheLastCommitExactly) {
       files.addFile(kIndex, made.index);
       files.addFile(kCoordinates, made.coordinates);
     }
+    Timeline timeline;
+    timeline.mayBeAbsent = creation;
+    std::vector<Segment> segments;
+    timeline.marks.push_back({0, stateOf(creation ? segments : std::vector{segmentNo(1)}, "OLD")});
     WriteSession session(files);
     ASSERT_TRUE(creation ? session.create(kIndex, "OLD").ok()
                          : session.append(kIndex, made.header).ok());
+    segments.push_back(segmentNo(1));
     if (creation) {
       const Segment s = segmentNo(1);
       ASSERT_TRUE(session.add(s.points, s.code, s.aux1, s.aux2).ok());
       ASSERT_TRUE(session.commit().ok());
+      timeline.marks.push_back({files.steps().size(), stateOf(segments, "OLD")});
     }
     PowerCutFileSystem::Files committed = files.files();
     files.fillAt(made.index.size() + made.coordinates.size() + 3000);
@@ -359,9 +407,13 @@ TEST(WriteSessionTest, AFullMediumLeavesTheLastCommitExactly) {
     for (int n = 2; n < 200 && failed.ok(); ++n) {
       const Segment s = segmentNo(n, 9);
       failed = session.add(s.points, s.code, s.aux1, s.aux2);
+      if (failed.ok()) segments.push_back(s);
       if (failed.ok() && n % 7 == 0) {
         failed = session.commit();
-        if (failed.ok()) committed = files.files();
+        if (failed.ok()) {
+          committed = files.files();
+          timeline.marks.push_back({files.steps().size(), stateOf(segments, "OLD")});
+        }
       }
     }
     if (failed.ok()) failed = session.commit();
@@ -373,6 +425,7 @@ TEST(WriteSessionTest, AFullMediumLeavesTheLastCommitExactly) {
     EXPECT_EQ(session.commit().code(), failures::kDiskFull);
     ASSERT_TRUE(session.close().ok());
     EXPECT_EQ(files.files(), committed);
+    judgeEveryCut(files, timeline);
   }
 }
 
@@ -386,6 +439,22 @@ TEST(WriteSessionTest, AFullMediumAtTheFirstCommitLeavesNoFiles) {
   EXPECT_EQ(session.commit().code(), failures::kDiskFull);
   ASSERT_TRUE(session.abandon().ok());
   EXPECT_TRUE(files.files().empty());
+}
+
+TEST(WriteSessionPowerCutTest, AnAbandonedCreationIsNoDataBaseAfterEveryCut) {
+  PowerCutFileSystem files;
+  Timeline timeline;
+  timeline.mayBeAbsent = true;
+  timeline.marks.push_back({0, stateOf({}, "T")});
+  WriteSession session(files);
+  ASSERT_TRUE(session.create(kIndex, "T").ok());
+  for (int n = 1; n < 4; ++n) {
+    const Segment s = segmentNo(n, 5);
+    ASSERT_TRUE(session.add(s.points, s.code, s.aux1, s.aux2).ok());
+  }
+  ASSERT_TRUE(session.abandon().ok());
+  EXPECT_TRUE(files.files().empty());
+  judgeEveryCut(files, timeline);
 }
 
 TEST(WriteSessionTest, AnAbandonedCreationLeavesNoFilesAndAKilledOneIsTakenOver) {
@@ -455,6 +524,24 @@ TEST(WriteSessionTest, AnAppendRefusesADataBaseChangedSinceItWasRead) {
   EXPECT_EQ(changed.code(), failures::kPathFileAccessError);
   EXPECT_EQ(changed.file(), kIndex);
   EXPECT_FALSE(files.isOpen(kIndex));
+  // Another writer holds it: refused with the lock's failure, its file and
+  // errno.
+  {
+    MemoryFileSystem held;
+    held.addFile(kIndex, made.index);
+    held.addFile(kCoordinates, made.coordinates);
+    ASSERT_EQ(held.holdLock(kCoordinates), 0);
+    WriteSession second(held);
+    const Status locked = second.append(kIndex, made.header);
+    EXPECT_EQ(locked.code(), failures::kPermissionDenied);
+    EXPECT_EQ(locked.file(), kCoordinates);
+    EXPECT_NE(locked.error(), 0);
+    EXPECT_FALSE(held.isOpen(kIndex));
+    const Status missing = second.create("nodir/NEW.NDX", "T");
+    EXPECT_EQ(missing.code(), failures::kPathNotFound);
+    EXPECT_EQ(missing.file(), "nodir/NEW.NDX");
+    EXPECT_EQ(missing.error(), ENOTDIR);
+  }
   // A value the format cannot store fails its segment alone.
   ASSERT_TRUE(session.append(kIndex, made.header).ok());
   const Segment s = segmentNo(2);
