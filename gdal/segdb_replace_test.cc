@@ -314,6 +314,29 @@ TEST_F(SegdbReplaceTest, DeleteLayerChangesTheFilesOnlyAtACommit) {
   }
 }
 
+// A transaction started before the first append and rolled back leaves the
+// data base's own corners: the next commit widens them to its points.
+TEST_F(SegdbReplaceTest, ARolledBackFirstAppendKeepsTheCorners) {
+  {
+    const Dataset dataset = openForUpdate();
+    ASSERT_NE(dataset, nullptr);
+    ASSERT_EQ(dataset->StartTransaction(), OGRERR_NONE);
+    addLine(*dataset->GetLayer(0));
+    ASSERT_EQ(dataset->RollbackTransaction(), OGRERR_NONE);
+    addLine(*dataset->GetLayer(0));
+  }
+  const char* const drivers[] = {"SEGDB", nullptr};
+  const Dataset read(GDALDataset::Open(kIndexPath.c_str(), GDAL_OF_VECTOR, drivers));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->GetLayer(0)->GetFeatureCount(TRUE), 13);
+  OGREnvelope box;
+  ASSERT_EQ(read->GetLayer(0)->GetExtent(&box, FALSE), OGRERR_NONE);
+  EXPECT_EQ(box.MinX, -106.0);
+  EXPECT_EQ(box.MinY, 40.0);
+  EXPECT_EQ(box.MaxX, 10.5);
+  EXPECT_EQ(box.MaxY, 50.5);
+}
+
 // While another program writes the data base, a replacement's commit is
 // refused and the delete's removal too: the data base stays as it was.
 TEST_F(SegdbReplaceTest, AReplacementWaitsForNoWriter) {

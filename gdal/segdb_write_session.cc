@@ -122,7 +122,6 @@ bool SegdbWriteSession::write(std::span<const GeoPoint> points, float code, floa
   }
   if (!fits(points.size())) {
     stopped_ = true;
-    if (session_.writing() && savepoint_ == std::nullopt) session_.rollback({committed_, {}, 0});
     CPLError(CE_Failure, CPLE_AppDefined,
              "%s: a segment would take the data base past %lld coordinate records, the most it "
              "can count; nothing more is written",
@@ -130,6 +129,8 @@ bool SegdbWriteSession::write(std::span<const GeoPoint> points, float code, floa
     return false;
   }
   if (!startSession()) return false;
+  // A transaction started before the session did begins where it starts.
+  if (savepoint_ && !*savepoint_) *savepoint_ = session_.savepoint();
   if (const Status added = session_.add(points, code, aux1, aux2); added.failed()) {
     if (session_.broken()) counts_ = committed_;
     return fail("writing a segment failed", added);
@@ -209,10 +210,10 @@ bool SegdbWriteSession::rollbackTransaction() {
   }
   const std::optional<WriteSession::Savepoint> point = *savepoint_;
   savepoint_.reset();
-  if (!session_.writing() || stopped_) return true;
-  // Without a savepoint of the session, nothing had been written since the
-  // last commit when the transaction started.
-  const Status rolledBack = session_.rollback(point ? *point : WriteSession::Savepoint{committed_, {}, 0});
+  // Without a savepoint of the session, nothing was written in the
+  // transaction.
+  if (!point || !session_.writing() || stopped_) return true;
+  const Status rolledBack = session_.rollback(*point);
   counts_ = session_.counts();
   if (rolledBack.failed()) return fail("the rollback failed", rolledBack);
   return true;
@@ -229,9 +230,8 @@ bool SegdbWriteSession::flush() {
 bool SegdbWriteSession::release(bool keep) {
   bool ok = writable();
   if (savepoint_) {
-    if (keep && session_.writing()) {
-      const std::optional<WriteSession::Savepoint> point = *savepoint_;
-      session_.rollback(point ? *point : WriteSession::Savepoint{committed_, {}, 0});
+    if (keep && session_.writing() && *savepoint_) {
+      session_.rollback(**savepoint_);
       counts_ = session_.counts();
     }
     savepoint_.reset();
