@@ -820,6 +820,15 @@ const KeptCase kKeptCases[] = {
     {"a second writer holds the lock", "grid lock open good delete close"},
     {"GDAL's Create refused by a second writer's lock", "grid lock create layer:LINES good close"},
     // Faults of the driver before its rebuild, cut down as this test found them.
+    {"after a rollback the corners are the new segments' alone, narrower than the data",
+     "grid open start good rollback good"},
+    {"the same over a stale tail", "tail open start good rollback good"},
+    {"the same in an append to a data base made by the driver",
+     "none create layer:LINES good close open start good rollback good"},
+    {"the same, the creation killed in its close",
+     "none create layer:LINES good kill@7:close open start good rollback good"},
+    {"the same after FlushCache", "none create close open good flush start good rollback good"},
+    {"the same after a Create refused by a lock", "grid lock create open start good rollback good"},
     {"Create makes files before a layer is accepted", "none create"},
     {"GDAL's Create over a data base: the new files before a layer", "grid create"},
     {"the same over a stale tail", "tail create"},
@@ -840,15 +849,6 @@ const KeptCase kKeptCases[] = {
 // generated run tolerates a sequence that cuts down to one of these. Once
 // one holds, it moves to kKeptCases.
 const KeptCase kKnownFaults[] = {
-    {"after a rollback the corners are the new segments' alone, narrower than the data",
-     "grid open start good rollback good"},
-    {"the same over a stale tail", "tail open start good rollback good"},
-    {"the same in an append to a data base made by the driver",
-     "none create layer:LINES good close open start good rollback good"},
-    {"the same, the creation killed in its close",
-     "none create layer:LINES good kill@7:close open start good rollback good"},
-    {"the same after FlushCache", "none create close open good flush start good rollback good"},
-    {"the same after a Create refused by a lock", "grid lock create open start good rollback good"},
     {"a replacement's layer deleted within a transaction is not brought back by the rollback",
      "grid open delete layer:LINES start delete rollback"},
     {"the same by the close's rollback: the data base is removed",
