@@ -24,6 +24,7 @@
 // CI runs the named cases and a fixed set of generated sequences (seeds 1
 // to 300). A longer run by hand, e.g. 20,000 sequences from seed 1000:
 //   SEGDB_CALL_ORDER_SEQUENCES=20000 SEGDB_CALL_ORDER_SEED=1000 build/dev/gdal/segdb_call_order_tests
+// One sequence by hand: SEGDB_CALL_ORDER_RUN="grid open start delete rollback close".
 // Every sequence that once failed is kept in kKeptCases. Faults of today's
 // driver are kept in kKnownFaults: the generated run tolerates a sequence
 // that cuts down to one of them, and SEGDB_CALL_ORDER_KNOWN=1 runs them.
