@@ -584,6 +584,9 @@ int SegdbLayer::TestCapability(const char* capability) SEGDB_CONST_3_12 {
     return m_poFilterGeom == nullptr && m_poAttrQuery == nullptr;
   }
   if (EQUAL(capability, OLCFastGetExtent)) return pointCheck_ && pointCheck_->withinCorners;
+  if (EQUAL(capability, OLCFastGetArrowStream)) {
+    return m_poAttrQuery == nullptr || namedSegment_.has_value() || SEGDB_GDAL_3_8;
+  }
   return FALSE;
 }
 

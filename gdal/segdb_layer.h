@@ -96,7 +96,9 @@ class SegdbLayer final : public OGRLayer {
   // OLCFastFeatureCount without filters where the files hold what the header
   // counts, and for a filter that names one segment; OLCFastSetNextByIndex
   // without filters; OLCFastGetExtent once the points have been checked and
-  // all lie within the corners (the extent is then the corners').
+  // all lie within the corners (the extent is then the corners');
+  // OLCFastGetArrowStream without an attribute filter, with one that names
+  // one segment, and from GDAL 3.8 on with any.
   int TestCapability(const char* capability) SEGDB_CONST_3_12 override;
   // In update mode: a field of the features to come (QGIS's "append, add
   // fields", ogr2ogr -addfields) joins the layer's definition, so that
@@ -136,6 +138,13 @@ class SegdbLayer final : public OGRLayer {
 
  protected:
   OGRErr ICreateFeature(OGRFeature* feature) override;
+  // The Arrow stream straight from the records (segdb_arrow_stream.h), on
+  // the pass GetNextFeature takes; an attribute filter that names no one
+  // segment evaluated by GDAL on each batch (from 3.8 on, where the batch
+  // holds the columns it reads). GDAL's generic stream for other attribute
+  // filters and for options the native one does not serve
+  // (segdb_layer_arrow.cc).
+  int GetNextArrowArray(struct ArrowArrayStream* stream, struct ArrowArray* out) override;
 
  private:
   // The work of ICreateFeature, behind the barrier.
