@@ -24,6 +24,7 @@
 // CI runs the named cases and a fixed set of generated sequences (seeds 1
 // to 300). A longer run by hand, e.g. 20,000 sequences from seed 1000:
 //   SEGDB_CALL_ORDER_SEQUENCES=20000 SEGDB_CALL_ORDER_SEED=1000 build/dev/gdal/segdb_call_order_tests
+// One sequence by hand: SEGDB_CALL_ORDER_RUN="grid open start delete rollback close".
 // Every sequence that once failed is kept in kKeptCases. Faults of today's
 // driver are kept in kKnownFaults: the generated run tolerates a sequence
 // that cuts down to one of them, and SEGDB_CALL_ORDER_KNOWN=1 runs them.
@@ -320,6 +321,7 @@ class Run {
     }
     call(op);
     errors_ = nullptr;
+    if (failure_.empty() && model_.unmodelled()) ended_ = true;  // nothing more to judge
     if (!failure_.empty() || ended_) return;
     checkBetweenCalls();
     for (Allowed& a : allowedNow()) allowed.push_back(a);
@@ -617,6 +619,20 @@ Sequence minimised(Sequence sequence) {
         shorter = true;
       }
     }
+    // One spelling of a fault: names and starts made the plainest that
+    // still fail.
+    for (std::size_t i = 0; i < sequence.ops.size(); ++i) {
+      if (sequence.ops[i].call == Call::kLayer && sequence.ops[i].name != "LINES") {
+        Sequence plain = sequence;
+        plain.ops[i].name = "LINES";
+        if (!runSequence(plain).empty()) sequence = std::move(plain);
+      }
+    }
+    if (sequence.start == Start::kTail) {
+      Sequence plain = sequence;
+      plain.start = Start::kGrid;
+      if (!runSequence(plain).empty()) sequence = std::move(plain);
+    }
     for (std::size_t i = 0; i < sequence.ops.size(); ++i) {
       while ((sequence.ops[i].call == Call::kKill || sequence.ops[i].call == Call::kCut) &&
              sequence.ops[i].steps > 0) {
@@ -775,16 +791,45 @@ struct KeptCase {
 // Sequences that once failed, and the orders clients are known to call in.
 const KeptCase kKeptCases[] = {
     {"a creation committed by its close", "none create layer:LINES good good close"},
-    {"ogr2ogr into a new data base, in a transaction", "none create layer:LINES start good good commit close"},
-    {"a point layer refused: no files", "none create pointlayer close"},
+    {"ogr2ogr into a new data base, in a transaction",
+     "none create layer:LINES start good good commit close"},
+    {"a point layer refused (GRASS, QGIS Processing): no files", "none create pointlayer close"},
+    {"the same, the process gone without a close", "none create pointlayer kill@0:close"},
+    {"features outside a transaction survive a later rollback",
+     "none create layer:LINES good good start good rollback close"},
+    {"features after a rollback are committed", "none create layer:LINES start rollback good good close"},
+    {"a failed ogr2ogr of GDAL 3.10: Rollback, FlushCache, Close leave no data base",
+     "none create layer:LINES start good bad rollback flush close"},
+    {"a killed creation taken over by the next",
+     "none create layer:LINES good kill@0:close create layer:coast good close"},
+    {"the same, a power cut within the first commit",
+     "none create layer:LINES good cut@3/4:flush create layer:coast good close"},
     {"an append committed by FlushCache", "grid open good flush good close"},
+    {"a rollback undoes only its own transaction",
+     "grid open start good commit start good rollback good close"},
     {"an append rolled back over a stale tail", "tail open start good good rollback close"},
+    {"osgeo: StartTransaction, DeleteLayer, RollbackTransaction bring the layer back",
+     "grid open start delete rollback close"},
+    {"ogr2ogr -overwrite with a bad feature (GDAL 3.10): the old data base stays",
+     "grid open delete layer:GRID1 start good bad rollback flush close"},
+    {"a replacement committed by its close (R sf write_sf)",
+     "grid open delete layer:GRID1 good good close"},
+    {"a replacement within one transaction", "tail open start delete layer:coast good commit close"},
+    {"DeleteLayer without a new layer removes the data base by the close", "grid open delete close"},
+    {"a power cut within a replacement's commit", "grid open delete layer:coast good cut@2/4:close"},
+    {"a close within a transaction rolls it back", "grid open good start good close"},
     {"a second writer holds the lock", "grid lock open good delete close"},
-};
-
-// Faults of the driver, cut down as the generated run found them; the
-// generated run tolerates a sequence that cuts down to one of these.
-const KeptCase kKnownFaults[] = {
+    {"GDAL's Create refused by a second writer's lock", "grid lock create layer:LINES good close"},
+    // Faults of the driver before its rebuild, cut down as this test found them.
+    {"after a rollback the corners are the new segments' alone, narrower than the data",
+     "grid open start good rollback good"},
+    {"the same over a stale tail", "tail open start good rollback good"},
+    {"the same in an append to a data base made by the driver",
+     "none create layer:LINES good close open start good rollback good"},
+    {"the same, the creation killed in its close",
+     "none create layer:LINES good kill@7:close open start good rollback good"},
+    {"the same after FlushCache", "none create close open good flush start good rollback good"},
+    {"the same after a Create refused by a lock", "grid lock create open start good rollback good"},
     {"Create makes files before a layer is accepted", "none create"},
     {"GDAL's Create over a data base: the new files before a layer", "grid create"},
     {"the same over a stale tail", "tail create"},
@@ -799,9 +844,17 @@ const KeptCase kKnownFaults[] = {
     {"a refused CreateLayer, then one accepted, and the close removes the data base",
      "none create pointlayer layer:coast"},
     {"a killed creation is not taken over by the next one", "none create cut@2/5:close create"},
-    {"after a rollback the corners are the new segments' alone, narrower than the data",
-     "grid open start good rollback good"},
-    {"the same over a stale tail", "tail open start good rollback good"},
+};
+
+// Faults of today's driver, cut down as the generated run found them; the
+// generated run tolerates a sequence that cuts down to one of these. Once
+// one holds, it moves to kKeptCases.
+const KeptCase kKnownFaults[] = {
+    {"a replacement's layer deleted within a transaction is not brought back by the rollback",
+     "grid open delete layer:LINES start delete rollback"},
+    {"the same by the close's rollback: the data base is removed",
+     "grid open delete layer:LINES start delete"},
+    {"the same over an empty data base", "none create close open delete layer:LINES start delete"},
 };
 
 class SegdbCallOrderTest : public ::testing::Test {

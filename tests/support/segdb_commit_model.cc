@@ -205,6 +205,7 @@ CommitModel::Must CommitModel::open() {
 CommitModel::Must CommitModel::createLayer(const std::string&, bool lines) {
   if (mode_ == Mode::kHeldOff) return Must::kEither;
   if (mode_ == Mode::kCreating) layerAsked_ = true;
+  if (transaction_ && !deletedInTransaction_ && !hasLayer_) unmodelled_ = true;
   return hasLayer_ || !lines ? Must::kFail : Must::kSucceed;
 }
 
@@ -237,6 +238,7 @@ CommitModel::Must CommitModel::commitTransaction() {
   if (mode_ == Mode::kHeldOff) return Must::kEither;
   if (!transaction_) return Must::kFail;
   transaction_.reset();
+  deletedInTransaction_ = false;
   commit();
   return Must::kSucceed;
 }
@@ -252,6 +254,7 @@ CommitModel::Must CommitModel::deleteLayer() {
   if (mode_ == Mode::kHeldOff || !hasLayer_ || mode_ != Mode::kAppending) return Must::kFail;
   hasLayer_ = false;
   replaced_ = true;
+  if (transaction_) deletedInTransaction_ = true;
   pendingWork_ = false;
   pendingLayer_ = false;
   current_ = {};
@@ -284,6 +287,7 @@ void CommitModel::rollback() {
   // leaves nothing to commit.
   pendingLayer_ = false;
   transaction_.reset();
+  deletedInTransaction_ = false;
 }
 
 void CommitModel::close() {
@@ -302,6 +306,7 @@ void CommitModel::close() {
   }
   mode_ = Mode::kNone;
   hasLayer_ = layerAsked_ = replaced_ = pendingLayer_ = pendingWork_ = false;
+  deletedInTransaction_ = false;
   early_.reset();
   transaction_.reset();
   current_ = {};
@@ -313,6 +318,7 @@ void CommitModel::killed(const std::optional<ModelDataBase>& found, bool leftove
   heldOff_ = false;
   mode_ = Mode::kNone;
   hasLayer_ = layerAsked_ = replaced_ = pendingLayer_ = pendingWork_ = mayMakeEmpty_ = false;
+  deletedInTransaction_ = false;
   early_.reset();
   transaction_.reset();
   current_ = {};

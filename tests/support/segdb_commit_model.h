@@ -110,6 +110,11 @@ class CommitModel {
   // a creation under way.
   bool creating() const { return mode_ == Mode::kCreating && hasLayer_; }
 
+  // A call the model does not judge came: CreateLayer within a transaction
+  // that did not delete the layer (what its rollback undoes is the
+  // driver's choice).
+  bool unmodelled() const { return unmodelled_; }
+
   // Another writer holds the files: the next session is held off.
   void lockedByAnother() { heldOff_ = true; }
   bool heldOff() const { return heldOff_; }
@@ -163,6 +168,8 @@ class CommitModel {
   bool pendingLayer_ = false;  // a new layer not yet committed (an empty data base)
   bool pendingWork_ = false;   // features outside a transaction not yet committed
   bool mayMakeEmpty_ = false;
+  bool deletedInTransaction_ = false;
+  bool unmodelled_ = false;
   ModelDataBase current_;
   std::optional<Snapshot> transaction_;
 };
