@@ -7,7 +7,7 @@
 # failing step, and ends with status 1 when one failed.
 #   .ci/debian_release.sh
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 export CI=true
 release=$(. /etc/os-release && echo "$PRETTY_NAME")
 start=$SECONDS

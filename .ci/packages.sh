@@ -8,7 +8,7 @@
 # --raw: the list as written, for a hash of it.
 set -euo pipefail
 list=$(dirname "$0")/packages
-names=$(sed 's/#.*//' "$list" | tr -s ' \t' '\n\n' | sed '/^$/d')
+names=$(sed 's/#.*//' "$list" | tr -s ' \t' '\n' | sed '/^$/d')
 if [ "${1:-}" = --raw ]; then echo "$names"; exit 0; fi
 
 # The version a package name stands for here, empty when the release has none.

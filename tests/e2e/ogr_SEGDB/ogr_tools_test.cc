@@ -245,6 +245,7 @@ void writeSparseDatabase(const TempDir& dir, const std::string& name,
   std::filesystem::resize_file(dir.file(name + ".LSF"), 16 * records);
 }
 
+#ifndef TALVIK_SANITIZED
 // The smallest address space, to 4 MB, in which each of `commands` (GDAL's
 // programs, the file to read appended) ends with status 0 on a GeoJSON file
 // of one line, with GDAL alone: GDAL_DRIVER_PATH at an empty folder, so that
@@ -282,6 +283,7 @@ std::uint64_t addressSpaceOfGdalAlone(const TempDir& dir,
   }
   return needed;
 }
+#endif
 
 // Entries that name more records than a single can (2^32 over a sparse file
 // of 64 GiB; 2^24 + 2 and 2^32 inside a zip of a few hundred kilobytes that
