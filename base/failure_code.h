@@ -1,8 +1,12 @@
 // Failure numbers and their message classes.
 //
-// Every operation that can fail returns a FailureCode; a value of zero means
-// success. Failures never travel as exceptions: the program's entry point turns
-// an unhandled one into the fatal report.
+// A FailureCode is the number of a failure and its class, nothing more: the
+// dialogue's and the generator's own steps return one (zero meaning success),
+// and talvik's entry point turns an unhandled one into the fatal report.
+// Operations on the files of a data base return a Status (base/status.h),
+// which carries the code with the file it concerns and the platform's error
+// number, so that the one place that reports a failure does not have to
+// guess them. Failures never travel as exceptions.
 #ifndef TALVIK_BASE_FAILURE_CODE_H_
 #define TALVIK_BASE_FAILURE_CODE_H_
 
@@ -47,7 +51,8 @@ constexpr FailureCode failure(std::uint8_t number) {
 
 inline constexpr FailureCode kNoFailure{};
 
-// The failure numbers this system raises.
+// The failure numbers this system raises (58 only in the write session of
+// the GIS driver, for a creation over a data base that is there already).
 namespace failures {
 inline constexpr FailureCode kIllegalFunctionCall = failure(5);
 inline constexpr FailureCode kOverflow = failure(6);
@@ -59,6 +64,7 @@ inline constexpr FailureCode kInternalError = failure(51);
 inline constexpr FailureCode kBadFileNameOrNumber = failure(52);
 inline constexpr FailureCode kFileNotFound = failure(53);
 inline constexpr FailureCode kDeviceIoError = failure(57);
+inline constexpr FailureCode kFileAlreadyExists = failure(58);
 inline constexpr FailureCode kDiskFull = failure(61);
 inline constexpr FailureCode kInputPastEnd = failure(62);
 inline constexpr FailureCode kBadRecordNumber = failure(63);

@@ -67,7 +67,7 @@ void checkErrorsAreTheChecks(SegmentReader& reader) {
       });
   require(outcome.refusal.ok() && outcome.streamed == reader.segmentCount());
   require(outcome.written + outcome.unreadable + outcome.refused == outcome.streamed);
-  errors.finish(outcome.streamed);
+  errors.checkTrailingRecords(outcome.streamed);
   require(errors.errors() == counts.errors);
 }
 

@@ -185,7 +185,7 @@ bool SegdbAppend::commitWritten() {
              indexPath_.c_str());
     return false;
   }
-  if (FailureCode f = writeFinalHeader(database_, layer_->counts(), header_.title, corners);
+  if (FailureCode f = commitSegments(database_, layer_->counts(), header_.title, corners);
       f.failed()) {
     CPLError(CE_Failure, CPLE_FileIO,
              "%s: the append could not be committed: %s; the data base is as the last commit "

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "database/files/database_names.h"
 #include "database/format/file_name.h"
 #include "database/format/records.h"
 #include "database/segments/segment_writing.h"
@@ -110,7 +111,7 @@ bool SegdbCreatedDataset::makeFiles(const char* indexPath, CSLConstList options,
     return false;
   }
   indexPath_ = indexPath;
-  coordinatePath_ = coordinateFileCandidates(indexPath_)[0];
+  coordinatePath_ = ownCoordinateName(indexPath_);
   if (const char* title = CSLFetchNameValue(options, "TITLE"); title != nullptr) {
     const TitleEncoding encoded = encodeTitle(title);
     if (!encoded.ok()) {
@@ -224,7 +225,7 @@ void SegdbCreatedDataset::cutBack(const SegmentCounts& keep, bool restoreHeader)
   FailureCode f =
       database_.isOpen() ? kNoFailure : database_.openFiles(indexPath_, coordinatePath_);
   if (f.ok() && restoreHeader) {
-    f = writeFinalHeader(database_, committedLayer_.counts, title_,
+    f = commitSegments(database_, committedLayer_.counts, title_,
                          cornersOf(committedLayer_.box));
   }
   if (f.ok()) {
@@ -252,7 +253,7 @@ bool SegdbCreatedDataset::commitWritten() {
     return false;
   }
   if (FailureCode f =
-          writeFinalHeader(database_, layer_->counts(), title_, cornersOf(layer_->box()));
+          commitSegments(database_, layer_->counts(), title_, cornersOf(layer_->box()));
       f.failed()) {
     failed_ = true;
     layer_->stopWriting();
@@ -307,7 +308,7 @@ bool SegdbCreatedDataset::finish() {
     // No layer: an empty data base, titled after its name.
     if (title_.empty()) title_ = encodeTitle(CPLGetBasename(indexPath_.c_str())).bytes;
     failed = writeProvisionalHeader(database_, title_, CornerTable{});
-    if (failed.ok()) failed = writeFinalHeader(database_, SegmentCounts{}, title_, CornerTable{});
+    if (failed.ok()) failed = commitSegments(database_, SegmentCounts{}, title_, CornerTable{});
     if (failed.failed()) {
       CPLError(CE_Failure, CPLE_FileIO, "%s: making the empty data base failed: %s",
                indexPath_.c_str(), failureTextWithNumber(failed).c_str());

@@ -5,6 +5,7 @@
 
 #include "base/code_page_437.h"
 #include "database/check/header_check.h"
+#include "database/files/database_names.h"
 #include "database/format/header_class.h"
 #include "gdal/exception_barrier.h"
 #include "gdal/segdb_create.h"
@@ -39,7 +40,7 @@ bool openReader(GDALOpenInfo* openInfo, std::unique_ptr<SegmentReader>& reader) 
   const std::string indexPath = openInfo->pszFilename;
   const std::string coordinatePath = findCoordinateFile(openInfo);
   if (coordinatePath.empty()) {
-    return failCoordinates(indexPath, coordinateFileCandidates(indexPath)[0], ENOENT);
+    return failCoordinates(indexPath, ownCoordinateName(indexPath), ENOENT);
   }
   // Only regular files are read, by their type: GDAL has opened the index
   // file already (it was ready to be read), the coordinate file is opened

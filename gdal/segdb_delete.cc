@@ -8,6 +8,7 @@
 #include <span>
 #include <utility>
 
+#include "database/files/database_names.h"
 #include "database/files/file_errors.h"
 #include "database/format/file_name.h"
 #include "database/format/records.h"
@@ -117,10 +118,11 @@ CPLErr deleteSegdb(const char* indexPath) {
                what.c_str());
       return CE_Failure;
     }
+    // Its own coordinate file, never another data base's.
     std::vector<std::string> paths{index};
-    for (const std::string& candidate : coordinateFileCandidates(index)) {
-      if (existsAsFile(candidate)) paths.push_back(candidate);
-    }
+    VsiFileSystem files;
+    const std::string coordinates = databaseNamesOf(files, index).coordinates;
+    if (existsAsFile(coordinates)) paths.push_back(coordinates);
     return removeUnlessLocked(paths, what) ? CE_None : CE_Failure;
   });
 }
@@ -128,8 +130,12 @@ CPLErr deleteSegdb(const char* indexPath) {
 bool removeOrphanCoordinates(const std::string& indexPath) {
   if (!hasIndexExtension(indexPath) || existsAsFile(indexPath)) return true;
   // The coordinate file the creation makes.
-  const std::string orphan = coordinateFileCandidates(indexPath)[0];
+  const std::string orphan = ownCoordinateName(indexPath);
   if (!existsAsFile(orphan)) return true;
+  // Another data base's coordinate file is no orphan (coast.LSF beside
+  // coast.ndx, when coast.NDX is created).
+  VsiFileSystem files;
+  if (!otherOwnerOf(files, indexPath, orphan).empty()) return true;
   CPLError(CE_Warning, CPLE_AppDefined,
            "SEGDB: %s has no index file %s beside it: it is replaced by the new data base",
            orphan.c_str(), indexPath.c_str());

@@ -4,6 +4,8 @@
 
 #include "database/format/mbf.h"
 #include "database/format/records.h"
+#include "database/files/database_names.h"
+#include "gdal/vsi_file_system.h"
 
 namespace talvik {
 
@@ -18,20 +20,15 @@ bool startsWithIndexHeader(std::span<const std::uint8_t> bytes) {
 }
 
 std::string findCoordinateFile(GDALOpenInfo* openInfo) {
-  const std::string indexPath = openInfo->pszFilename;
-  char** siblings = openInfo->GetSiblingFiles();
-  for (const std::string& candidate : coordinateFileCandidates(indexPath)) {
-    if (siblings != nullptr) {
-      if (CSLFindStringCaseSensitive(siblings, CPLGetFilename(candidate.c_str())) >= 0) {
-        return candidate;
-      }
-      continue;
-    }
-    VSIStatBufL stat{};
-    if (VSIStatExL(candidate.c_str(), &stat, VSI_STAT_EXISTS_FLAG | VSI_STAT_NATURE_FLAG) == 0 &&
-        !VSI_ISDIR(stat.st_mode)) {
-      return candidate;
-    }
+  // Which file is the coordinate file is decided in one place
+  // (database_names.h), for the driver as for every other reader and writer.
+  VsiFileSystem files;
+  const DatabaseNames names = databaseNamesOf(files, openInfo->pszFilename);
+  VSIStatBufL stat{};
+  if (VSIStatExL(names.coordinates.c_str(), &stat, VSI_STAT_EXISTS_FLAG | VSI_STAT_NATURE_FLAG) ==
+          0 &&
+      !VSI_ISDIR(stat.st_mode)) {
+    return names.coordinates;
   }
   return {};
 }

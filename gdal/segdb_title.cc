@@ -47,8 +47,14 @@ TitleEncoding encodeTitle(std::string_view utf8) {
   return encoding;
 }
 
-void warnOfCutTitle(const char* what, std::string_view given, const TitleEncoding& encoding) {
-  if (!encoding.ok() || !encoding.cut) return;
+void warnOfCutTitle(std::string_view what, std::string_view given, const TitleEncoding& encoding) {
+  if (!encoding.ok()) return;
+  if (what == kLayerNameAsTitle && given == "SELECT") {
+    CPLError(CE_Warning, CPLE_AppDefined,
+             "SEGDB: the title is SELECT, the name GDAL gives the result of an SQL statement; "
+             "name the layer with -nln, or give the title with -dsco TITLE=");
+  }
+  if (!encoding.cut) return;
   // The kept characters as given: the first 16 of the UTF-8 text.
   const std::string text(given);
   std::size_t end = 0;
@@ -58,8 +64,8 @@ void warnOfCutTitle(const char* what, std::string_view given, const TitleEncodin
     end += length;
   }
   CPLError(CE_Warning, CPLE_AppDefined,
-           "SEGDB: %s '%s' is cut to the 16 characters of a title: '%s'", what, text.c_str(),
-           text.substr(0, end).c_str());
+           "SEGDB: %s '%s' is cut to the 16 characters of a title: '%s'",
+           std::string(what).c_str(), text.c_str(), text.substr(0, end).c_str());
 }
 
 }  // namespace talvik

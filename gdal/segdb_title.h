@@ -22,10 +22,16 @@ struct TitleEncoding {
 // unseen, and `cut` says so).
 TitleEncoding encodeTitle(std::string_view utf8);
 
-// Warns (CE_Warning) that `given`, the title `what` names ("TITLE", "the
-// layer name"), was cut to the 16 characters of `encoding`; nothing when it
-// was not cut.
-void warnOfCutTitle(const char* what, std::string_view given, const TitleEncoding& encoding);
+// Where a title comes from, as the warnings name it.
+inline constexpr std::string_view kTitleOption = "TITLE";
+inline constexpr std::string_view kLayerNameAsTitle = "the layer name";
+
+// Warns (CE_Warning) that `given`, the title `what` names (kTitleOption,
+// kLayerNameAsTitle), was cut to the 16 characters of `encoding`; nothing
+// when it was not cut. A layer name "SELECT" is warned of too: GDAL gives
+// that name to what an SQL statement selects (ogr2ogr -sql without -nln),
+// whatever the layer it came from, so the title says nothing of the data.
+void warnOfCutTitle(std::string_view what, std::string_view given, const TitleEncoding& encoding);
 
 }  // namespace talvik
 

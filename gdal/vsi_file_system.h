@@ -7,7 +7,9 @@
 // (posix_file_system.h) on both sides: the same open rules, the same
 // exclusive F_OFD_SETLK lock that talvik takes (so that talvik and the
 // driver exclude each other), exclusive creation without following links,
-// and real synchronisations of the files and their directory.
+// no open to write through a link (a symbolic link in place of a data base
+// file, dangling or not, is refused with ELOOP), and real synchronisations
+// of the files and their directory.
 //
 // A virtual path goes through VSI*L. Only regular files are opened, decided
 // by the type VSIStatExL gives before any open (EISDIR for a directory,

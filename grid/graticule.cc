@@ -100,7 +100,7 @@ FailureCode generateGraticule(SegmentWriter& database, std::string_view name,
   if (FailureCode f = writeProvisionalHeader(database, spec.title, corners); f.failed()) return f;
   if (FailureCode f = writeMeridianPass(spec, writer); f.failed()) return f;
   if (FailureCode f = writeParallelPass(spec, writer); f.failed()) return f;
-  return writeFinalHeader(database, writer.counts(), spec.title, corners);
+  return commitSegments(database, writer.counts(), spec.title, corners);
 }
 
 }  // namespace talvik

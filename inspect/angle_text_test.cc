@@ -5,7 +5,7 @@
 namespace talvik {
 namespace {
 
-TEST(AngleTextTest, DegreesMinutesSecondsWithTheirLetter) {
+TEST(AngleTextTest, DegreesMinutesSecondsWithTheirLetterAndNoneForZero) {
   struct Case {
     double degrees;
     Axis axis;
@@ -16,7 +16,11 @@ TEST(AngleTextTest, DegreesMinutesSecondsWithTheirLetter) {
       {-106.0, Axis::kLongitude, AngleStyle::kFull, "106°00'00\"W"},
       {-105.95, Axis::kLongitude, AngleStyle::kFull, "105°57'00\"W"},
       {-40.5, Axis::kLatitude, AngleStyle::kFull, "40°30'00\"S"},
-      {0.0, Axis::kLongitude, AngleStyle::kFull, "0°00'00\"E"},
+      {0.0, Axis::kLongitude, AngleStyle::kFull, "0°00'00\""},
+      {-1e-9, Axis::kLatitude, AngleStyle::kFull, "0°00'00\""},
+      {0.0, Axis::kLatitude, AngleStyle::kCompact, "0°"},
+      {-0.0, Axis::kLongitude, AngleStyle::kCompact, "0°"},
+      {0.5, Axis::kNone, AngleStyle::kFull, "0°30'00\""},
       {1.0 / 3600.0 / 4.0, Axis::kLongitude, AngleStyle::kFull, "0°00'00.25\"E"},
       {59.0 / 60.0 + 59.999 / 3600.0, Axis::kLatitude, AngleStyle::kFull, "1°00'00\"N"},
       {(90 * 3600 - 1) / 3600.0, Axis::kLatitude, AngleStyle::kFull, "89°59'59\"N"},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/code_page_437.h"
+#include "database/format/count_text.h"
 #include "database/format/geo_box.h"
 #include "database/check/header_check.h"
 #include "database/format/header_class.h"
@@ -26,9 +27,7 @@ std::string position(const GeoPoint& point) {
 
 // A spacing as degrees, minutes, seconds with its sign: 0°30'00", -0°05'00".
 std::string spacingText(double degrees) {
-  std::string text = angleText(std::fabs(degrees), Axis::kLatitude);
-  text.pop_back();  // the compass letter
-  return (degrees < 0 ? "-" : "") + text;
+  return (degrees < 0 ? "-" : "") + angleText(std::fabs(degrees), Axis::kNone);
 }
 
 std::string recordRun(const std::string& file, std::uint64_t first, std::uint64_t last) {
@@ -124,10 +123,10 @@ std::string headerLines(const DatabaseHeader& header) {
 }
 
 std::string filesLine(const DatabaseFiles& files) {
-  return "files:      " + files.indexName + " " + std::to_string(files.indexBytes) + " bytes, " +
-         std::to_string(files.indexRecords()) + " records; " + files.coordinateName + " " +
-         std::to_string(files.coordinateBytes) + " bytes, " +
-         std::to_string(files.coordinateRecords()) + " records\n";
+  return "files:      " + files.indexName + " " + countText(files.indexBytes, "byte") + ", " +
+         countText(files.indexRecords(), "record") + "; " + files.coordinateName + " " +
+         countText(files.coordinateBytes, "byte") + ", " +
+         countText(files.coordinateRecords(), "record") + "\n";
 }
 
 // segments and points, of counts that name records.
@@ -141,8 +140,8 @@ std::string countLines(const HeaderClass& state, const DatabaseFiles& files) {
   text += "\n";
   text += last == kHeaderRecords
               ? std::string("points:     none\n")
-              : "points:     " + std::to_string(last - kHeaderRecords) + " in coordinate records " +
-                    std::to_string(kFirstPointRecord) + " to " + std::to_string(last) + "\n";
+              : "points:     " + std::to_string(last - kHeaderRecords) + " in " +
+                    recordRun("coordinate", kFirstPointRecord, last) + "\n";
   return text;
 }
 

@@ -74,6 +74,10 @@ TEST(InfoReportTest, HeaderStatesStaleTailsAndWhatIsNoGraticule) {
         "header:     incomplete: GRID1.NDX: 7 records are too few for the header's 12 segments: "
         "see talvik-db check\n"},
        {"header:     complete"}},
+      {"index of its header alone", [](Bytes& index, Bytes&) { index.resize(20); },
+       {"header:     incomplete: GRID1.NDX: 1 record is too few for the header's 12 segments: "
+        "see talvik-db check\n"},
+       {"header:     complete"}},
       {"coordinates of 50 records", [](Bytes&, Bytes& coordinates) { coordinates.resize(800); },
        {"header:     incomplete: GRID1.LSF: 50 records are too few for the header's last point "
         "record 83: see talvik-db check\n"},
@@ -85,10 +89,22 @@ TEST(InfoReportTest, HeaderStatesStaleTailsAndWhatIsNoGraticule) {
          putSingle(index, 0, 0);
          putSingle(index, 8, 5);
        },
-       {"segments:   0\n", "header:     complete, with no segments: an empty grid, or a run "
+       {"files:      GRID1.NDX 20 bytes, 1 record; GRID1.LSF 80 bytes, 5 records\n",
+        "segments:   0\n", "header:     complete, with no segments: an empty grid, or a run "
         "that stopped before its first segment (the files cannot tell them apart)\n",
         "stale tail: none\n"},
        {"provisional"}},
+      {"one segment of one point",
+       [](Bytes& index, Bytes& coordinates) {
+         index.resize(40);
+         coordinates.resize(96);
+         putSingle(index, 0, 1);
+         putSingle(index, 8, 6);
+         putSingle(index, 24, 6);
+       },
+       {"files:      GRID1.NDX 40 bytes, 2 records; GRID1.LSF 96 bytes, 6 records\n",
+        "segments:   1\n", "points:     1 in coordinate record 6\n", "header:     complete\n"},
+       {}},
       {"segment count 2^24 + 2", [](Bytes& index, Bytes&) { putSingle(index, 0, 16'777'218.0F); },
        {"segments:   16777218 in the header\n", "header:     damaged"}, {"complete"}},
       {"0 segments before the points of 12", [](Bytes& index, Bytes&) { putSingle(index, 0, 0); },

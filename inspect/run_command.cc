@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/check/error_check.h"
+#include "database/format/count_text.h"
 #include "database/check/segment_check.h"
 #include "database/segments/segment_reader.h"
 #include "inspect/info_report.h"
@@ -171,7 +172,7 @@ int writeSegments(std::span<const Drawn> sources, const Command& command, Progra
       say(streams.err, outcome.refusal.message());
       return kExitUnreadable;
     }
-    errors.finish(outcome.streamed);
+    errors.checkTrailingRecords(outcome.streamed);
     if (outcome.unreadable > 0) {
       say(streams.err, std::to_string(outcome.unreadable) + " of " +
                            std::to_string(reader.segmentCount()) +
@@ -179,8 +180,8 @@ int writeSegments(std::span<const Drawn> sources, const Command& command, Progra
                            " names what is wrong");
       status = kExitUnreadable;
     } else if (errors.errors() > 0) {
-      say(streams.err, std::to_string(outcome.written) +
-                           " segments written from a data base with errors; talvik-db check " +
+      say(streams.err, countText(outcome.written, "segment") +
+                           " written from a data base with errors; talvik-db check " +
                            source.name + " names what is wrong");
       status = kExitUnreadable;
     }

@@ -171,6 +171,8 @@ TEST(SvgPictureTest, EverySegmentOfACoastlineIsDrawn) {
     picture.end();
     EXPECT_EQ(occurrences(out.text, "M"), segments.size() - (grid ? 1 : 0)) << grid;
     EXPECT_EQ(out.text.find("not drawn") == std::string::npos, !grid) << grid;
+    // The prime meridian has no letter.
+    for (const char* label : {">5°W<", ">0°<", ">5°E<"}) EXPECT_THAT(out.text, HasSubstr(label));
   }
 }
 

@@ -30,7 +30,7 @@ bool ErrorCheck::checkEntry(const SegmentEntry& entry, const ReadStatus& status)
   return points;
 }
 
-void ErrorCheck::finish(std::uint64_t streamed) {
+void ErrorCheck::checkTrailingRecords(std::uint64_t streamed) {
   checkHeaderLast(state_, streamed);
   for (const Finding& error : pending_) sink_(error, false);
   pending_.clear();

@@ -37,7 +37,7 @@ class ErrorCheck {
 
   // After segments 1 to `streamed`: records behind the last segment, up to
   // the header's last point record, are an error.
-  void finish(std::uint64_t streamed);
+  void checkTrailingRecords(std::uint64_t streamed);
 
   std::uint64_t errors() const { return counts_.errors; }
 

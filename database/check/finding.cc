@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "database/format/count_text.h"
+
 namespace talvik {
 namespace {
 
@@ -96,8 +98,8 @@ void WarningRuns::flush(const FindingSink& sink) const {
     }
     if (gathered.moreRecords != 0) {
       sink({Severity::kWarning, gathered.moreFile, 0, 0,
-            std::string(kWarningTexts[kind]) + " in " + std::to_string(gathered.moreRecords) +
-                " more records"});
+            std::string(kWarningTexts[kind]) + " in " +
+                countText(gathered.moreRecords, "more record")});
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/format/count_text.h"
 #include "database/format/records.h"
 #include "database/format/shortest_number.h"
 
@@ -48,13 +49,13 @@ const char* const kNoSegmentsReason =
     "apart)";
 
 std::string indexShortText(const HeaderClass& header) {
-  return std::to_string(header.indexRecords) + " records are too few for the header's " +
-         shortestText(header.segments.stored) + " segments";
+  return countText(header.indexRecords, "record") + " " + isOrAre(header.indexRecords) +
+         " too few for the header's " + countText(shortestText(header.segments.stored), "segment");
 }
 
 std::string coordinatesShortText(const HeaderClass& header) {
-  return std::to_string(header.coordinateRecords) +
-         " records are too few for the header's last point record " +
+  return countText(header.coordinateRecords, "record") + " " + isOrAre(header.coordinateRecords) +
+         " too few for the header's last point record " +
          shortestText(header.lastPoint.stored);
 }
 
@@ -65,15 +66,16 @@ std::vector<Finding> headerFindings(const HeaderClass& header, const DatabaseFil
   };
   if (header.indexSpareBytes != 0) {
     error(files.indexName, 0,
-          std::to_string(files.indexBytes) + " bytes are not a whole number of 20-byte records");
+          countText(files.indexBytes, "byte") + " " + isOrAre(files.indexBytes) +
+              " not a whole number of 20-byte records");
   }
   if (header.coordinateSpareBytes != 0) {
     error(files.coordinateName, 0,
-          std::to_string(files.coordinateBytes) +
-              " bytes are not a whole number of 16-byte records");
+          countText(files.coordinateBytes, "byte") + " " + isOrAre(files.coordinateBytes) +
+              " not a whole number of 16-byte records");
   }
   if (header.kind == HeaderKind::kNotDataBase) return findings;
-  const std::string countText = shortestText(header.segments.stored);
+  const std::string segmentsText = shortestText(header.segments.stored);
   const std::string lastText = shortestText(header.lastPoint.stored);
   if (!header.segments.sound()) error(files.indexName, 1, countFaultText("segment count", header.segments));
   if (!header.pointHeader.sound()) {
@@ -94,7 +96,7 @@ std::vector<Finding> headerFindings(const HeaderClass& header, const DatabaseFil
     return findings;
   }
   if (!header.indexStale.empty()) {
-    findings.push_back(staleWarning(files.indexName, header.indexStale, countText + " segments"));
+    findings.push_back(staleWarning(files.indexName, header.indexStale, countText(segmentsText, "segment")));
   }
   if (!header.coordinateStale.empty()) {
     findings.push_back(staleWarning(files.coordinateName, header.coordinateStale,

@@ -70,7 +70,7 @@ Checked streamedErrors(const Bytes& index, const Bytes& coordinates) {
     errors.checkEntry(segment.entry, status);
     ++k;
   }
-  errors.finish(k);
+  errors.checkTrailingRecords(k);
   streamed.counts.errors = errors.errors();
   return streamed;
 }

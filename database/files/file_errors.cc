@@ -40,7 +40,9 @@ constexpr ErrnoRow kErrnoTable[] = {
     // reports ENOENT only for the file itself, ENOTDIR for a directory.
     {ENOENT,       {kNotFound, kAccess,   kNoPath,   kAccess,   kAccess,   kAccess,   kAccess}},
     {ENOTDIR,      {kNoPath,   kNoPath,   kNoPath,   kAccess,   kAccess,   kAccess,   kAccess}},
-    {ELOOP,        {kNoPath,   kNoPath,   kNoPath,   kAccess,   kAccess,   kAccess,   kAccess}},
+    // A link where a data base file should be (never followed to write), or
+    // a loop of links in the path.
+    {ELOOP,        {kNoPath,   kAccess,   kAccess,   kAccess,   kAccess,   kAccess,   kAccess}},
     // A name the file system refuses.
     {ENAMETOOLONG, {kBadName,  kBadName,  kBadName,  kAccess,   kAccess,   kAccess,   kAccess}},
     {EILSEQ,       {kBadName,  kBadName,  kBadName,  kAccess,   kAccess,   kAccess,   kAccess}},

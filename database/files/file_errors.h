@@ -22,7 +22,10 @@ enum class FileOperation {
 inline constexpr std::size_t kFileOperationCount = 7;
 
 // The failure number of a refusal, by the refused operation:
-//   a directory of the path missing (ENOTDIR, ELOOP; ENOENT at creation) 76;
+//   a directory of the path missing (ENOTDIR, ELOOP at the existence test;
+//     ENOENT at creation) 76;
+//   a symbolic link in place of a file to write (ELOOP at an open or a
+//     creation) 75;
 //   the file itself missing (ENOENT) 53 at the existence test;
 //   a name the file system refuses (ENAMETOOLONG, EILSEQ, EINVAL at an
 //     open) 64;

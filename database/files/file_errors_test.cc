@@ -18,7 +18,7 @@ TEST(FailureFromErrno, MapsEveryOperation) {
   const ErrnoCase cases[] = {
       {ENOENT, "ENOENT", 53, 75, 76, 75, 75},
       {ENOTDIR, "ENOTDIR", 76, 76, 76, 75, 75},
-      {ELOOP, "ELOOP", 76, 76, 76, 75, 75},
+      {ELOOP, "ELOOP", 76, 75, 75, 75, 75},
       {ENAMETOOLONG, "ENAMETOOLONG", 64, 64, 64, 75, 75},
       {EACCES, "EACCES", 75, 75, 75, 75, 75},
       {EPERM, "EPERM", 75, 75, 75, 75, 75},

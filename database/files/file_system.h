@@ -133,7 +133,10 @@ struct OpenedDirectory {
 class FileSystem : public ReadableFiles {
  public:
   // Opens an existing file with the given access. Never creates the file and
-  // never shortens it. ENOENT when the file does not exist. Only regular
+  // never shortens it. ENOENT when the file does not exist. For write access
+  // (read-write, write-only) the name must be the file itself: a symbolic
+  // link in its place, dangling or not, is refused with ELOOP, so that
+  // nothing is written through a link the writer did not make. Only regular
   // files are opened: EISDIR for a directory, ENXIO for anything else (a
   // pipe, a device, a socket), and the open never waits.
   virtual OpenedWritable open(const std::string& path, OpenAccess access) = 0;

@@ -218,7 +218,10 @@ std::unique_ptr<PosixWritableFile> PosixFileSystem::adopt(int descriptor, const 
 }
 
 OpenedWritable PosixFileSystem::open(const std::string& path, OpenAccess access) {
-  const OpenedDescriptor opened = openRegularFile(path, accessFlags(access), 0);
+  // What may be written is never reached through a link: its last
+  // component must be the file itself.
+  const int noLink = access == OpenAccess::kReadOnly ? 0 : O_NOFOLLOW;
+  const OpenedDescriptor opened = openRegularFile(path, accessFlags(access) | noLink, 0);
   if (opened.error != 0) return {nullptr, writableRefusal(path, opened.error)};
   return {adopt(opened.descriptor, path), 0};
 }

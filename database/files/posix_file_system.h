@@ -65,6 +65,8 @@ class PosixWritableFile : public WritableFile {
 
 class PosixFileSystem : public FileSystem {
  public:
+  // O_NOFOLLOW for write access (read-write, write-only): a symbolic link
+  // in the last component, dangling or not, is refused with ELOOP.
   OpenedWritable open(const std::string& path, OpenAccess access) override;
   // O_CREAT | O_EXCL | O_NOFOLLOW, mode 0666 as narrowed by the umask.
   OpenedWritable createExclusive(const std::string& path) override;

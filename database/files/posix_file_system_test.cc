@@ -112,6 +112,14 @@ TEST_F(PosixFileSystemTest, CreateExclusiveNeverTakesANameNorFollowsALink) {
   for (const char* name : {"OLD", "DANGLING", "LINK"}) {
     EXPECT_EQ(files.createExclusive(path(name)).error, EEXIST) << name;
   }
+  // Nor does an open to write: a link is refused, dangling or not; reading
+  // may follow one.
+  for (const OpenAccess access : {OpenAccess::kReadWrite, OpenAccess::kWriteOnly}) {
+    for (const char* name : {"DANGLING", "LINK"}) {
+      EXPECT_EQ(files.open(path(name), access).error, ELOOP) << name;
+    }
+  }
+  EXPECT_EQ(files.open(path("LINK"), OpenAccess::kReadOnly).error, 0);
   EXPECT_FALSE(fs::exists(path("elsewhere/created")));
   EXPECT_EQ(read(path("OLD")), Bytes(10, 0xEE));
 }

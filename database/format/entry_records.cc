@@ -1,5 +1,6 @@
 #include "database/format/entry_records.h"
 
+#include "database/format/count_text.h"
 #include "database/format/shortest_number.h"
 
 namespace talvik {
@@ -36,7 +37,7 @@ std::string entryFaultText(EntryFault fault, const SegmentEntry& entry,
       return pointRecordsText(entry) + " are reversed";
     case EntryFault::kPastEnd:
       return pointRecordsText(entry) + " run past the end of " + std::string(coordinateName) +
-             " (" + std::to_string(coordinateRecords) + " records)";
+             " (" + countText(coordinateRecords, "record") + ")";
     case EntryFault::kNone:
       break;
   }

@@ -49,14 +49,6 @@ bool hasIndexExtension(std::string_view path) {
   return path.size() >= 4 && equalsUpperCased(path.substr(path.size() - 4), ".NDX");
 }
 
-std::array<std::string, 2> coordinateFileCandidates(std::string_view indexPath) {
-  const std::string_view base = indexPath.substr(0, indexPath.size() - 3);
-  std::string upper = std::string(base) + "LSF";
-  std::string lower = std::string(base) + "lsf";
-  if (indexPath.ends_with(".NDX")) return {upper, lower};
-  return {lower, upper};
-}
-
 FailureCode checkFileName(std::string_view fileName) {
   if (fileName.empty()) return failures::kBadFileNameOrNumber;
   if (fileName.size() > kPathLimit) return failures::kBadFileName;

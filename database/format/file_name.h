@@ -2,7 +2,6 @@
 #ifndef TALVIK_DATABASE_FILE_NAME_H_
 #define TALVIK_DATABASE_FILE_NAME_H_
 
-#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,13 +28,6 @@ std::vector<std::string> typedIndexFileNames(std::string_view name);
 
 // A file name ending in ".ndx" in any letter case.
 bool hasIndexExtension(std::string_view path);
-
-// The names the coordinate file of the index file `indexPath` may have, the
-// likelier first: its extension replaced by ".LSF" or ".lsf", upper case
-// first after ".NDX" and lower case first after any other spelling
-// (GRID1.NDX: GRID1.LSF, then GRID1.lsf; grid1.ndx or Grid1.Ndx: .lsf first).
-// REQUIRES: hasIndexExtension(indexPath).
-std::array<std::string, 2> coordinateFileCandidates(std::string_view indexPath);
 
 // The name rules applied to a file name before it is opened: 52 for an empty
 // name, 64 for a refused character, a last component with a base part of more

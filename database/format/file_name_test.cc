@@ -28,31 +28,24 @@ TEST(DatabaseFileName, UpperCasesLettersOfTheLastComponentOnly) {
   }
 }
 
-TEST(DatabaseFileName, TypedIndexNamesAndCoordinateCandidates) {
+TEST(DatabaseFileName, TypedIndexNames) {
   const struct {
     const char* name;
     std::vector<std::string> indexes;
-    const char* firstCoordinates;  // of the first index name
-    const char* secondCoordinates;
   } cases[] = {
-      {"coast", {"coast.ndx", "coast.NDX"}, "coast.lsf", "coast.LSF"},
-      {"coast.ndx", {"coast.ndx"}, "coast.lsf", "coast.LSF"},
-      {"coast.NDX", {"coast.NDX"}, "coast.LSF", "coast.lsf"},
-      {"Coast.Ndx", {"Coast.Ndx"}, "Coast.lsf", "Coast.LSF"},
-      {"coast.LSF", {"coast.ndx", "coast.NDX"}, "coast.lsf", "coast.LSF"},
-      {"Maps.d/coast", {"Maps.d/coast.ndx", "Maps.d/coast.NDX"}, "Maps.d/coast.lsf",
-       "Maps.d/coast.LSF"},
-      {"a.b", {"a.b.ndx", "a.b.NDX"}, "a.b.lsf", "a.b.LSF"},
+      {"coast", {"coast.ndx", "coast.NDX"}},
+      {"coast.ndx", {"coast.ndx"}},
+      {"coast.NDX", {"coast.NDX"}},
+      {"Coast.Ndx", {"Coast.Ndx"}},
+      {"coast.LSF", {"coast.ndx", "coast.NDX"}},
+      {"Maps.d/coast", {"Maps.d/coast.ndx", "Maps.d/coast.NDX"}},
+      {"a.b", {"a.b.ndx", "a.b.NDX"}},
   };
   for (const auto& c : cases) {
     const std::vector<std::string> indexes = typedIndexFileNames(c.name);
     EXPECT_EQ(indexes, c.indexes) << c.name;
     for (const std::string& index : indexes) EXPECT_TRUE(hasIndexExtension(index)) << index;
-    const auto candidates = coordinateFileCandidates(indexes[0]);
-    EXPECT_EQ(candidates[0], c.firstCoordinates) << c.name;
-    EXPECT_EQ(candidates[1], c.secondCoordinates) << c.name;
   }
-  EXPECT_EQ(coordinateFileCandidates("coast.NDX")[0], "coast.LSF");
   EXPECT_FALSE(hasIndexExtension("coast.lsf"));
   EXPECT_FALSE(hasIndexExtension("ndx"));
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "database/format/count_text.h"
 #include "database/format/file_name.h"
 #include "database/format/header_class.h"
 #include "database/format/mbf.h"
@@ -34,65 +35,6 @@ GeoPoint cornerAt(const std::uint8_t* record) {
 
 GeoPoint pointAt(const std::uint8_t* record) {
   return {doubleAt(record, PointRecord::latitude), doubleAt(record, PointRecord::longitude)};
-}
-
-// The two files of the data base `name`, opened. A name given with its
-// index extension (coast.ndx, GRID1.NDX) names exactly that file when it
-// exists (or cannot be opened for another reason than its absence), as GIS
-// programs read it. Otherwise the names by talvik's rules come first: when
-// their index file exists (or cannot be opened for another reason than its
-// absence), they are the data base, exactly as always. Otherwise the first
-// index file named as typed (typedIndexFileNames) that exists is the data
-// base. An index file named as typed goes with the first of its coordinate
-// file candidates that exists (the GIS driver's rule). When no index file
-// exists, the refusal names the one by talvik's rules.
-struct FoundFiles {
-  std::string indexName;
-  std::string coordinateName;
-  OpenedReadable index;
-  OpenedReadable coordinates;
-};
-
-// Whether the index file `typed` is there: then `found` is it and its
-// coordinate file.
-bool foundAsTyped(ReadableFiles& files, const std::string& typed, FoundFiles& found) {
-  OpenedReadable typedIndex = files.openForReading(typed);
-  if (typedIndex.error == ENOENT) return false;
-  const auto candidates = coordinateFileCandidates(typed);
-  found.indexName = typed;
-  found.coordinateName = candidates[0];
-  found.index = std::move(typedIndex);
-  if (found.index.error != 0) return true;
-  for (const std::string& candidate : candidates) {
-    OpenedReadable coordinates = files.openForReading(candidate);
-    if (coordinates.error != ENOENT) {
-      found.coordinateName = candidate;
-      found.coordinates = std::move(coordinates);
-      return true;
-    }
-  }
-  found.coordinates.error = ENOENT;
-  return true;
-}
-
-FoundFiles findDatabaseFiles(ReadableFiles& files, std::string_view name) {
-  auto [indexName, coordinateName] = databaseFileNames(name);
-  FoundFiles found{std::move(indexName), std::move(coordinateName), {}, {}};
-  const bool withExtension = hasIndexExtension(name);
-  if (withExtension && name != found.indexName &&
-      foundAsTyped(files, std::string(name), found)) {
-    return found;
-  }
-  found.index = files.openForReading(found.indexName);
-  if (found.index.error == 0) {
-    found.coordinates = files.openForReading(found.coordinateName);
-    return found;
-  }
-  if (found.index.error != ENOENT || withExtension) return found;
-  for (const std::string& typed : typedIndexFileNames(name)) {
-    if (typed != found.indexName && foundAsTyped(files, typed, found)) return found;
-  }
-  return found;
 }
 
 }  // namespace
@@ -178,11 +120,11 @@ std::string ReadStatus::detail() const {
     case Fault::kSystem:
       return std::strerror(p.error);
     case Fault::kIndexShort:
-      return "the file is " + std::to_string(p.number) +
-             " bytes long, shorter than its header record";
+      return "the file is " + countText(p.number, "byte") +
+             " long, shorter than its header record";
     case Fault::kCoordinatesShort:
-      return "the file is " + std::to_string(p.number) +
-             " bytes long, shorter than its five header records";
+      return "the file is " + countText(p.number, "byte") +
+             " long, shorter than its five header records";
     case Fault::kShortened:
       return "the file ends before this record: it was shortened while it was read";
     case Fault::kEntry:
@@ -250,27 +192,25 @@ ReadStatus SegmentReader::open(std::unique_ptr<ReadableFile> index, std::string 
 }
 
 DatabaseFileNames databaseFileNames(std::string_view name) {
-  const std::string_view base = withoutDatabaseExtension(name);
-  return {databaseFileName(base, ".NDX"), databaseFileName(base, ".LSF")};
+  return talvikNames(withoutDatabaseExtension(name));
 }
 
 DatabaseFileNames foundDatabaseFileNames(ReadableFiles& files, std::string_view name) {
-  FoundFiles found = findDatabaseFiles(files, name);
-  return {std::move(found.indexName), std::move(found.coordinateName)};
+  return databaseNamesFor(files, name);
 }
 
 ReadStatus SegmentReader::openByName(ReadableFiles& files, std::string_view name,
                                      std::unique_ptr<SegmentReader>& reader) {
   reader.reset();
-  FoundFiles found = findDatabaseFiles(files, name);
-  if (found.index.error != 0) {
-    return ReadStatus::system(found.index.error, std::move(found.indexName));
+  DatabaseNames names = databaseNamesFor(files, name);
+  OpenedReadable index = files.openForReading(names.index);
+  if (index.error != 0) return ReadStatus::system(index.error, std::move(names.index));
+  OpenedReadable coordinates = files.openForReading(names.coordinates);
+  if (coordinates.error != 0) {
+    return ReadStatus::system(coordinates.error, std::move(names.coordinates));
   }
-  if (found.coordinates.error != 0) {
-    return ReadStatus::system(found.coordinates.error, std::move(found.coordinateName));
-  }
-  return open(std::move(found.index.file), std::move(found.indexName),
-              std::move(found.coordinates.file), std::move(found.coordinateName), reader);
+  return open(std::move(index.file), std::move(names.index), std::move(coordinates.file),
+              std::move(names.coordinates), reader);
 }
 
 ReadStatus SegmentReader::refused(const std::string& file, std::uint64_t record,

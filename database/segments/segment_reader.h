@@ -30,6 +30,7 @@
 #include "database/format/database_header.h"
 #include "database/format/entry_records.h"
 #include "database/format/geo_point.h"
+#include "database/files/database_names.h"
 #include "database/files/readable_file.h"
 #include "database/files/record_blocks.h"
 
@@ -107,16 +108,12 @@ class ReadStatus {
   std::unique_ptr<Problem, Drop> problem_;  // null when ok
 };
 
-// The index and coordinate file names that SegmentReader::openByName opens
-// for a data base name.
-struct DatabaseFileNames {
-  std::string index;
-  std::string coordinates;
-};
+// The index and coordinate file names of a data base name
+// (database_names.h decides them): talvik's names of `name` without its
+// extension, and the names openByName reads for `name` among `files`
+// (databaseNamesFor).
+using DatabaseFileNames = DatabaseNames;
 DatabaseFileNames databaseFileNames(std::string_view name);
-// The index and coordinate file names that openByName reads for `name` among
-// `files`: databaseFileNames(name) unless the data base is found under the
-// name as typed (openByName).
 DatabaseFileNames foundDatabaseFileNames(ReadableFiles& files, std::string_view name);
 
 class SegmentReader {
@@ -128,17 +125,11 @@ class SegmentReader {
                          std::unique_ptr<ReadableFile> coordinates, std::string coordinateName,
                          std::unique_ptr<SegmentReader>& reader);
 
-  // Opens NAME.NDX and NAME.LSF by the writer's name rules (letters a-z of
-  // the last path component upper-cased, an extension ".NDX" or ".LSF" in
-  // any case dropped first: "grid1", "GRID1" and "grid1.ndx" name the same
-  // data base). A name with an index extension names exactly that file
-  // first, when it exists ("coast.ndx" reads coast.ndx beside COAST.NDX).
-  // When no such index file exists, the index file named as typed
-  // (typedIndexFileNames: "coast" names coast.ndx, else coast.NDX). An index
-  // file named as typed goes with the first of coordinateFileCandidates that
-  // exists (coast.lsf, then coast.LSF), as data bases written by the GIS
-  // driver are named. Then as
-  // open() above. A refused open is kSystem with errno; when neither index
+  // Opens the two files that `name` names (databaseNamesFor,
+  // database_names.h: "grid1", "GRID1" and "grid1.ndx" name GRID1.NDX;
+  // "coast.ndx" reads coast.ndx beside COAST.NDX; "coast" names coast.ndx,
+  // else coast.NDX; each index file with its own coordinate file, never
+  // another data base's). Then as open() above. A refused open is kSystem with errno; when neither index
   // file exists, ENOENT names the one by talvik's rules (GRID1.NDX).
   static ReadStatus openByName(ReadableFiles& files, std::string_view name,
                                std::unique_ptr<SegmentReader>& reader);

@@ -1,6 +1,8 @@
 #include "database/segments/segment_reader.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <span>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/format/records.h"
 #include "tests/support/example_files.h"
 #include "tests/support/memory_readable_files.h"
 #include "tests/support/whole_segment.h"
@@ -36,8 +39,21 @@ struct Example {
   }
 };
 
+// Code and aux values of entry k, each field a value of its own, so that
+// one field read in place of another shows.
+float codeOf(std::uint64_t k) { return 5.0F + static_cast<float>(k); }
+float aux1Of(std::uint64_t k) { return 0.25F * static_cast<float>(k); }
+float aux2Of(std::uint64_t k) { return -1000.0F * static_cast<float>(k); }
+
 TEST(SegmentReaderTest, ReadsTheExampleDataBase) {
-  Example example;
+  Bytes index = example::indexFile();
+  for (std::uint64_t k = 1; k <= 12; ++k) {
+    const std::size_t entry = k * IndexEntryRecord::size;
+    putSingle(index, entry + IndexEntryRecord::segmentCode.offset, codeOf(k));
+    putSingle(index, entry + IndexEntryRecord::auxValue1.offset, aux1Of(k));
+    putSingle(index, entry + IndexEntryRecord::auxValue2.offset, aux2Of(k));
+  }
+  Example example(index);
   auto reader = example.open();
   ASSERT_NE(reader, nullptr);
   const DatabaseHeader& header = reader->header();
@@ -66,8 +82,9 @@ TEST(SegmentReaderTest, ReadsTheExampleDataBase) {
     EXPECT_EQ(segment.entry.segment, k);
     EXPECT_EQ(segment.entry.firstPointRecord, static_cast<float>(expectedFirst));
     EXPECT_EQ(segment.entry.lastPointRecord, static_cast<float>(expectedFirst + points - 1));
-    EXPECT_EQ(segment.entry.segmentCode, 5.0F);
-    EXPECT_EQ(segment.entry.auxValue1, 0.0F);
+    EXPECT_EQ(segment.entry.segmentCode, codeOf(k));
+    EXPECT_EQ(segment.entry.auxValue1, aux1Of(k));
+    EXPECT_EQ(segment.entry.auxValue2, aux2Of(k));
     ASSERT_EQ(segment.points.size(), points);
     for (std::size_t p = 0; p < points; ++p) {
       const auto& [lat, lon] = arcSeconds[expectedFirst + p - 2];
@@ -111,7 +128,11 @@ TEST(SegmentReaderTest, NamesFollowTheWritersRules) {
     // The name as given with its extension is tried first, when it differs.
     std::vector<std::string> opened{c.index, c.coordinates};
     if (std::string_view(c.name).ends_with(".ndx")) opened.insert(opened.begin(), c.name);
-    EXPECT_EQ(files.opened(), opened) << c.name;
+    std::vector<std::string> tried;  // each once, in the order first tried
+    for (const std::string& name : files.opened()) {
+      if (std::find(tried.begin(), tried.end(), name) == tried.end()) tried.push_back(name);
+    }
+    EXPECT_EQ(tried, opened) << c.name;
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->files().indexName, c.index);
   }
@@ -159,6 +180,11 @@ TEST(SegmentReaderTest, FindsADataBaseNamedAsTypedWhenTalviksNamesAreMissing) {
       {"COAST.ndx", {"COAST.ndx"}, {}, nullptr, "", "COAST.lsf: No such file or directory"},
       {"coast", {"coast.lsf"}, {}, nullptr, "", "COAST.NDX: No such file or directory"},
       {"coast", {"COAST.NDX", "coast.lsf"}, {}, nullptr, "", "COAST.LSF: No such file or directory"},
+      // coast.lsf is coast.ndx's own coordinate file: never coast.NDX's.
+      {"coast.NDX", {"coast.ndx", "coast.lsf", "coast.NDX"}, {}, nullptr, "",
+       "coast.LSF: No such file or directory"},
+      {"coast.ndx", {"coast.ndx", "coast.lsf", "coast.NDX", "coast.LSF"}, {}, "coast.ndx",
+       "coast.lsf", ""},
   };
   for (const auto& c : cases) {
     MemoryReadableFiles files;

@@ -6,13 +6,20 @@
 #include <limits>
 #include <utility>
 
+#include "database/files/database_names.h"
 #include "database/files/file_errors.h"
 #include "database/format/file_name.h"
 #include "database/format/records.h"
 
 namespace talvik {
 
-SegmentWriter::SegmentWriter(FileSystem& files) : files_(files) {}
+SegmentWriter::SegmentWriter(FileSystem& files, OnFullMedium onFull)
+    : files_(files), onFull_(onFull) {}
+
+FailureCode SegmentWriter::refused(FailureCode failure, const OpenFile& file, int error) {
+  refusal_ = {error, file.path};
+  return failure;
+}
 
 SegmentWriter::~SegmentWriter() { closeDatabase(); }
 
@@ -23,9 +30,9 @@ bool SegmentWriter::isOpen() const { return index_.isOpen() && coordinates_.isOp
 // not exist. A name that is taken when the file is to be created was taken
 // meanwhile: by a file another run created (it is opened, and its lock
 // decides) or by a link to nothing, which is not followed (EEXIST).
-SegmentWriter::Opened SegmentWriter::openOrCreate(const std::string& path) {
+SegmentWriter::Opened SegmentWriter::openOrCreate(const std::string& path, Creation creation) {
   OpenedWritable opened = files_.open(path, OpenAccess::kReadWrite);
-  if (opened.error == ENOENT) {
+  if (opened.error == ENOENT && creation == Creation::kAllowed) {
     opened = files_.createExclusive(path);
     if (opened.error == 0) return {std::move(opened), OpenAccess::kReadWrite, true};
     if (opened.error != EEXIST) {
@@ -49,16 +56,21 @@ SegmentWriter::Opened SegmentWriter::openOrCreate(const std::string& path) {
 }
 
 FailureCode SegmentWriter::openFile(const std::string& path, std::size_t recordLength,
-                                      OpenFile& file) {
-  Opened opened = openOrCreate(path);
-  if (opened.result.error != 0) return failureFromErrno(opened.refused, opened.result.error);
+                                      OpenFile& file, Creation creation) {
+  Opened opened = openOrCreate(path, creation);
+  file.path = path;
+  if (opened.result.error != 0) {
+    const FileOperation operation =
+        opened.result.error == ENOENT ? FileOperation::kExistenceTest : opened.refused;
+    return refused(failureFromErrno(operation, opened.result.error), file, opened.result.error);
+  }
   file.file = std::move(opened.result.file);
   file.created = opened.created;
   // A file that can be opened only for reading could not be written: it is
   // refused before anything of the data base is written over.
   if (opened.access == OpenAccess::kReadOnly) {
     closeFile(file);
-    return failureFromErrno(FileOperation::kOpen, EACCES);
+    return refused(failureFromErrno(FileOperation::kOpen, EACCES), file, EACCES);
   }
   if (const int error = file.file->lock(); error != 0) {
     // A file that another run holds is that run's, even when this open
@@ -66,7 +78,7 @@ FailureCode SegmentWriter::openFile(const std::string& path, std::size_t recordL
     const FailureCode failed = failureFromErrno(FileOperation::kLock, error);
     if (failed != failures::kPermissionDenied) discardIfCreated(file);
     closeFile(file);
-    return failed;
+    return refused(failed, file, error);
   }
   file.buffer = RecordBuffer(recordLength);
   file.recordLength = recordLength;
@@ -78,24 +90,26 @@ void SegmentWriter::discardIfCreated(OpenFile& file) {
 }
 
 FailureCode SegmentWriter::openDatabase(std::string_view name) {
-  return openFiles(databaseFileName(name, ".NDX"), databaseFileName(name, ".LSF"));
+  const DatabaseNames names = talvikNames(name);
+  return openFiles(names.index, names.coordinates);
 }
 
 FailureCode SegmentWriter::openFiles(const std::string& indexPath,
-                                       const std::string& coordinatePath) {
+                                       const std::string& coordinatePath, Creation creation) {
   closeDatabase();  // never leaves a file behind, should a data base still be open
   index_.created = coordinates_.created = false;
   directorySynced_ = false;
-  if (const FailureCode failed = openFile(indexPath, kIndexRecordLength, index_);
+  if (const FailureCode failed = openFile(indexPath, kIndexRecordLength, index_, creation);
       failed.failed()) {
     return failed;
   }
-  FailureCode failed = openFile(coordinatePath, kCoordinateRecordLength, coordinates_);
+  FailureCode failed = openFile(coordinatePath, kCoordinateRecordLength, coordinates_, creation);
   if (failed.ok() && (index_.created || coordinates_.created)) {
     // The directory that the end of the run makes durable is opened now,
     // while the files are: a run that cannot have it does not begin.
     OpenedDirectory directory = files_.openDirectoryOf(indexPath);
     if (directory.error != 0) {
+      refusal_ = {directory.error, indexPath};
       failed = failureFromErrno(FileOperation::kSync, directory.error);
       discardIfCreated(coordinates_);
       closeFile(coordinates_);
@@ -114,8 +128,9 @@ FailureCode SegmentWriter::refusedWrite(OpenFile& file, const WriteResult& writt
   const FailureCode failed = written.error != 0
                                  ? failureFromErrno(FileOperation::kWrite, written.error)
                                  : failures::kDiskFull;  // a short write
-  // A medium that is full closes the file being written.
-  if (failed == failures::kDiskFull) closeFile(file);
+  refusal_ = {written.error != 0 ? written.error : ENOSPC, file.path};
+  // A medium that is full closes the file being written (talvik's run).
+  if (failed == failures::kDiskFull && onFull_ == OnFullMedium::kClose) closeFile(file);
   return failed;
 }
 
@@ -158,20 +173,40 @@ FailureCode SegmentWriter::cutFiles(std::uint64_t indexBytes, std::uint64_t coor
   if (!isOpen()) return failures::kBadFileNameOrNumber;
   for (auto [file, length] : {std::pair{&coordinates_, coordinateBytes}, {&index_, indexBytes}}) {
     if (const int error = file->file->truncate(length); error != 0) {
-      return failureFromErrno(FileOperation::kWrite, error);
+      return refused(failureFromErrno(FileOperation::kWrite, error), *file, error);
     }
+  }
+  return kNoFailure;
+}
+
+FailureCode SegmentWriter::writeBytes(Which which, std::uint64_t offset,
+                                      std::span<const std::uint8_t> bytes) {
+  OpenFile& file = fileOf(which);
+  if (!file.isOpen()) return failures::kBadFileNameOrNumber;
+  const WriteResult written = file.file->writeAt(offset, bytes);
+  if (written.error == 0 && written.written == bytes.size()) return kNoFailure;
+  return refusedWrite(file, written);
+}
+
+FailureCode SegmentWriter::cutFile(Which which, std::uint64_t length) {
+  OpenFile& file = fileOf(which);
+  if (!file.isOpen()) return failures::kBadFileNameOrNumber;
+  if (const int error = file.file->truncate(length); error != 0) {
+    return refused(failureFromErrno(FileOperation::kWrite, error), file, error);
   }
   return kNoFailure;
 }
 
 FailureCode SegmentWriter::removeFiles() {
   FailureCode failed = isOpen() ? kNoFailure : failures::kBadFileNameOrNumber;
-  for (OpenFile* file : {&coordinates_, &index_}) {
+  for (OpenFile* file : {&index_, &coordinates_}) {
     if (!file->isOpen()) continue;
     int error = file->file->truncate(0);
     if (error == 0) error = file->file->removeIfEmpty();
     if (error == ESTALE || error == ENOENT) error = 0;
-    if (error != 0 && failed.ok()) failed = failureFromErrno(FileOperation::kWrite, error);
+    if (error != 0 && failed.ok()) {
+      failed = refused(failureFromErrno(FileOperation::kWrite, error), *file, error);
+    }
   }
   closeDatabase();
   return failed;
@@ -181,7 +216,7 @@ FailureCode SegmentWriter::confirmLocks() {
   if (!isOpen()) return failures::kBadFileNameOrNumber;
   for (OpenFile* file : {&index_, &coordinates_}) {
     if (const int error = file->file->lock(); error != 0) {
-      return failureFromErrno(FileOperation::kLock, error);
+      return refused(failureFromErrno(FileOperation::kLock, error), *file, error);
     }
   }
   return kNoFailure;
@@ -196,7 +231,7 @@ void SegmentWriter::closeRemovingCreated() {
 FailureCode SegmentWriter::syncFile(OpenFile& file) {
   if (!file.isOpen()) return failures::kBadFileNameOrNumber;
   const int error = file.file->sync();
-  return error == 0 ? kNoFailure : failureFromErrno(FileOperation::kSync, error);
+  return error == 0 ? kNoFailure : refused(failureFromErrno(FileOperation::kSync, error), file, error);
 }
 
 FailureCode SegmentWriter::syncFiles() {
@@ -216,7 +251,7 @@ FailureCode SegmentWriter::closeFile(OpenFile& file) {
   if (!file.isOpen()) return kNoFailure;
   const int error = file.file->close();
   file.file.reset();  // released whether or not the close was refused
-  return error == 0 ? kNoFailure : failureFromErrno(FileOperation::kClose, error);
+  return error == 0 ? kNoFailure : refused(failureFromErrno(FileOperation::kClose, error), file, error);
 }
 
 FailureCode SegmentWriter::closeDatabase() {

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,7 +43,21 @@ namespace talvik {
 
 class SegmentWriter {
  public:
-  explicit SegmentWriter(FileSystem& files);
+  // What a short write (a full medium) does to the file it was refused:
+  // talvik's run closes it; a write session keeps it open, to cut it back.
+  enum class OnFullMedium { kClose, kKeepOpen };
+  // Whether openFiles may create a file that is not there.
+  enum class Creation { kAllowed, kNever };
+  // The two files, for the calls that name one.
+  enum class Which { kIndex, kCoordinates };
+  // The context of the last refusal: the platform's errno (0 when there was
+  // none: an overflow, a short write) and the file's name.
+  struct Refusal {
+    int error = 0;
+    std::string path;
+  };
+
+  explicit SegmentWriter(FileSystem& files, OnFullMedium onFull = OnFullMedium::kClose);
   SegmentWriter(const SegmentWriter&) = delete;
   SegmentWriter& operator=(const SegmentWriter&) = delete;
   // Releases any file still open, ignoring refusals.
@@ -71,7 +86,10 @@ class SegmentWriter {
 
   // openDatabase with the two file names given as they are (no extension
   // added, no letters changed), for callers that name the files themselves.
-  FailureCode openFiles(const std::string& indexPath, const std::string& coordinatePath);
+  // With Creation::kNever a file that is not there fails with 53, and
+  // nothing is created.
+  FailureCode openFiles(const std::string& indexPath, const std::string& coordinatePath,
+                        Creation creation = Creation::kAllowed);
 
   // Index record 1, then coordinate records 1 (title) and 2-5 (corners).
   // Offsets 12-19 of the index record (reserved) are zero bytes, whatever
@@ -92,7 +110,8 @@ class SegmentWriter {
   FailureCode cutFiles(std::uint64_t indexBytes, std::uint64_t coordinateBytes);
 
   // Removes both files from their directory while they are still locked
-  // (each cut to nothing, then removed when its path still names it: a file
+  // (the index file first, so that no reader finds a data base once the
+  // first cut is made; each cut to nothing, then removed when its path still names it: a file
   // that is no longer there, or whose path names another file by now, is
   // gone already), then closes them. For a creation that is given up; never for a data base
   // that was there before.
@@ -109,6 +128,16 @@ class SegmentWriter {
   // Closes both files, first removing those that this open created while
   // they are still empty.
   void closeRemovingCreated();
+
+  // `bytes` written as they are at byte `offset` of one file (one write), or
+  // the file cut to `length` bytes: the write session's copies of records
+  // and of a stale tail. Fail with the errno table's number of the refusal.
+  // REQUIRES: open.
+  FailureCode writeBytes(Which which, std::uint64_t offset, std::span<const std::uint8_t> bytes);
+  FailureCode cutFile(Which which, std::uint64_t length);
+
+  // The errno and file name behind the last failure a call returned.
+  const Refusal& lastRefusal() const { return refusal_; }
 
   // Index record segmentNumber + 1.
   // Inline, like writePoint: they run for every record of a run.
@@ -169,6 +198,7 @@ class SegmentWriter {
     std::unique_ptr<WritableFile> file;
     RecordBuffer buffer;
     std::size_t recordLength = 0;
+    std::string path;
     bool created = false;  // by this open
     bool isOpen() const { return file != nullptr; }
   };
@@ -179,8 +209,12 @@ class SegmentWriter {
     FileOperation refused = FileOperation::kOpen;  // the operation that failed
   };
 
-  Opened openOrCreate(const std::string& path);
-  FailureCode openFile(const std::string& path, std::size_t recordLength, OpenFile& file);
+  Opened openOrCreate(const std::string& path, Creation creation);
+  // `failure` with `error` noted as the refusal of `file`'s path.
+  FailureCode refused(FailureCode failure, const OpenFile& file, int error);
+  FailureCode openFile(const std::string& path, std::size_t recordLength, OpenFile& file,
+                       Creation creation);
+  OpenFile& fileOf(Which which) { return which == Which::kIndex ? index_ : coordinates_; }
   // Removes the file when this open created it and it is still empty.
   void discardIfCreated(OpenFile& file);
   FailureCode syncFile(OpenFile& file);
@@ -216,6 +250,8 @@ class SegmentWriter {
   FailureCode closeFile(OpenFile& file);
 
   FileSystem& files_;
+  OnFullMedium onFull_;
+  Refusal refusal_;
   OpenFile index_;
   OpenFile coordinates_;
   std::unique_ptr<SyncableDirectory> directory_;  // when this open created a file

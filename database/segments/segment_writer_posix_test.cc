@@ -80,24 +80,26 @@ TEST_F(PosixSegmentWriterTest, WriterKeepsTheTailsOfALongerDataBase) {
 
 // A link to nothing in place of a new data base file is refused; nothing is
 // created where it points. A link to an existing file is that file.
-TEST_F(PosixSegmentWriterTest, WriterRefusesADanglingLinkAndFollowsOneToAFile) {
+// A link where either file should be, dangling or to a file, is refused
+// with 75 and written through by nothing; an index file this open made is
+// removed again.
+TEST_F(PosixSegmentWriterTest, WriterRefusesEveryLinkInPlaceOfAFile) {
   fs::create_directory(path("elsewhere"));
-  fs::create_symlink("elsewhere/created", path("GRID1.NDX"));
-  SegmentWriter database(files);
-  EXPECT_EQ(database.openDatabase(path("grid1")), failures::kPathFileAccessError);
-  EXPECT_FALSE(fs::exists(path("elsewhere/created")));
-  EXPECT_FALSE(fs::exists(path("GRID1.LSF")));
-
-  fs::remove(path("GRID1.NDX"));
   write(path("elsewhere/old"), Bytes(40, 0xEE));
-  fs::create_symlink("elsewhere/old", path("GRID1.NDX"));
-  ASSERT_EQ(database.openDatabase(path("grid1")), kNoFailure);
-  ASSERT_EQ(database.writeHeaders(0.0f, 5.0f, 5.0f, kTitle, kCorners), kNoFailure);
-  ASSERT_EQ(database.closeDatabase(), kNoFailure);
-  const Bytes old = read(path("elsewhere/old"));
-  ASSERT_EQ(old.size(), 40u);
-  EXPECT_EQ(old[7], 0x83);
-  EXPECT_TRUE(fs::is_symlink(path("GRID1.NDX")));
+  SegmentWriter database(files);
+  for (const char* file : {"GRID1.NDX", "GRID1.LSF"}) {
+    for (const char* target : {"elsewhere/created", "elsewhere/old"}) {
+      SCOPED_TRACE(std::string(file) + " -> " + target);
+      fs::create_symlink(target, path(file));
+      EXPECT_EQ(database.openDatabase(path("grid1")), failures::kPathFileAccessError);
+      EXPECT_FALSE(database.isOpen());
+      EXPECT_FALSE(fs::exists(path("elsewhere/created")));
+      EXPECT_EQ(read(path("elsewhere/old")), Bytes(40, 0xEE));
+      fs::remove(path(file));
+      EXPECT_FALSE(fs::exists(path("GRID1.NDX")));
+      EXPECT_FALSE(fs::exists(path("GRID1.LSF")));
+    }
+  }
 }
 
 // When the coordinate file cannot be opened, an index file that this open

@@ -17,7 +17,7 @@ FailureCode writeProvisionalHeader(SegmentWriter& database, std::string_view tit
   return database.syncFiles();
 }
 
-FailureCode writeFinalHeader(SegmentWriter& database, const SegmentCounts& counts,
+FailureCode commitSegments(SegmentWriter& database, const SegmentCounts& counts,
                              std::string_view title, const CornerTable& corners) {
   if (FailureCode f = database.syncFiles(); f.failed()) return f;
   if (FailureCode f = database.writeTitleAndCorners(title, corners); f.failed()) return f;

@@ -8,7 +8,7 @@
 //   2. the segments, each as its points and then its index entry, the
 //      points right behind the previous segment's, counted in single
 //      precision;
-//   3. the commit (writeFinalHeader).
+//   3. the commit (commitSegments).
 // A run that stops between 1 and 3 leaves the provisional header in front
 // of whatever it stored.
 //
@@ -53,12 +53,14 @@ inline constexpr float kPointHeaderCount = static_cast<float>(kHeaderRecords);
 FailureCode writeProvisionalHeader(SegmentWriter& database, std::string_view title,
                                    const CornerTable& corners);
 
-// The commit: both files synchronised; the title and corner records, the
-// coordinate file synchronised; the index header record with these counts,
-// the index file synchronised; then the directory (SegmentWriter::syncDirectory). Stops
-// at the first failure.
+// The commit, the one way segments become part of a data base, for every
+// writer (talvik's run, the write session): both files synchronised; the
+// title and corner records, the coordinate file synchronised; the index
+// header record with these counts, the index file synchronised; then the
+// directory (SegmentWriter::syncDirectory). Stops at the first failure, and
+// only commits: going back to an earlier commit is the write session's.
 // REQUIRES: the data base is open.
-FailureCode writeFinalHeader(SegmentWriter& database, const SegmentCounts& counts,
+FailureCode commitSegments(SegmentWriter& database, const SegmentCounts& counts,
                              std::string_view title, const CornerTable& corners);
 
 // The segments, one after the other behind the counts it starts from.

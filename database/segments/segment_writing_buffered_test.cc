@@ -26,7 +26,7 @@ void writeExample(FileSystem& files) {
     const std::vector<GeoPoint> line = {{i * 0.5, -i * 0.25}, {i * 0.5 + 1, 7.0}, {3.0, 4.0}};
     ASSERT_EQ(appender.write(line, static_cast<float>(i), 1.0F, 2.0F), kNoFailure);
   }
-  ASSERT_EQ(writeFinalHeader(database, appender.counts(), "T", kCorners), kNoFailure);
+  ASSERT_EQ(commitSegments(database, appender.counts(), "T", kCorners), kNoFailure);
   ASSERT_EQ(database.closeDatabase(), kNoFailure);
 }
 

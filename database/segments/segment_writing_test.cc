@@ -31,7 +31,7 @@ TEST_F(SegmentWritingTest, HeadersAndSegmentsAreStoredInTheCrashSafeOrder) {
   SegmentAppender appender(database);
   const std::vector<GeoPoint> line = {{40.0, -106.0}, {41.0, -106.0}};
   ASSERT_EQ(appender.write(line, 5.0F, 0.0F, 0.0F), kNoFailure);
-  ASSERT_EQ(writeFinalHeader(database, appender.counts(), "T", kCorners), kNoFailure);
+  ASSERT_EQ(commitSegments(database, appender.counts(), "T", kCorners), kNoFailure);
   EXPECT_THAT(files.calls(),
               ElementsAre("write A.NDX @0", "write A.LSF @0", "write A.LSF @16", "write A.LSF @32",
                           "write A.LSF @48", "write A.LSF @64", "sync A.LSF", "sync A.NDX",
@@ -78,7 +78,7 @@ TEST_F(SegmentWritingTest, TheRecordLimitIsTheLastExactSingle) {
 
 TEST_F(SegmentWritingTest, AFailedSynchronisationStopsTheFinalHeader) {
   files.refuseSync("A.LSF", EIO);
-  EXPECT_EQ(writeFinalHeader(database, {1.0F, 7.0F}, "T", kCorners), failures::kDeviceIoError);
+  EXPECT_EQ(commitSegments(database, {1.0F, 7.0F}, "T", kCorners), failures::kDeviceIoError);
   EXPECT_THAT(files.calls(), ElementsAre("sync A.LSF"));
 }
 

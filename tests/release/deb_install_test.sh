@@ -35,12 +35,12 @@ if [ -n "$plugin" ]; then
   grep -q 'GDAL plugin' <<<"$description" || fail "the Description does not mention the GDAL plugin"
 fi
 if command -v lintian >/dev/null; then
-  # Every tag lintian shows (errors and warnings) fails the test, but for
-  # the one that asks an upload into Debian's archive to close its ITP bug:
-  # this package is built outside the archive. lintian itself says on
-  # standard error that it runs as root.
-  verdict=$(lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs \
-            "$deb" 2>/dev/null) \
+  # Every tag lintian shows (errors and warnings) fails the test, as a
+  # user runs it: the package carries its own override for the one tag
+  # that asks an upload into Debian's archive to close its ITP bug (this
+  # package is built outside the archive). lintian itself says on standard
+  # error that it runs as root.
+  verdict=$(lintian --fail-on error,warning "$deb" 2>/dev/null) \
     || fail "lintian on $deb: ${verdict:-status $?}"
   [ -z "$verdict" ] || fail "lintian on $deb: $verdict"
   echo "lintian: no error, no warning"

@@ -66,18 +66,28 @@ class PowerCutFile final : public WritableFile {
 
  protected:
   std::int64_t store(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    if (closed_ || !writable_) return -1;
+    if (closed_ || !writable_) {
+      refusal_ = EBADF;
+      return -1;
+    }
+    const std::size_t fits = files_.room(path_, offset, bytes.size());
+    if (fits == 0 && !bytes.empty()) {
+      refusal_ = ENOSPC;
+      return -1;
+    }
     files_.record({PowerCutFileSystem::StepKind::kWrite, path_, offset,
-                   PowerCutFileSystem::Bytes(bytes.begin(), bytes.end())});
-    return static_cast<std::int64_t>(bytes.size());
+                   PowerCutFileSystem::Bytes(bytes.begin(), bytes.begin() +
+                                                                static_cast<std::ptrdiff_t>(fits))});
+    return static_cast<std::int64_t>(fits);
   }
-  int lastRefusal() const override { return EBADF; }
+  int lastRefusal() const override { return refusal_; }
 
  private:
   PowerCutFileSystem& files_;
   std::string path_;
   bool writable_;
   bool closed_ = false;
+  int refusal_ = 0;
 };
 
 // The bytes a file held when it was opened.
@@ -106,6 +116,19 @@ class DurableDirectory final : public SyncableDirectory {
 void PowerCutFileSystem::addFile(const std::string& path, Bytes contents) {
   initial_[path] = contents;
   files_[path] = std::move(contents);
+}
+
+std::size_t PowerCutFileSystem::room(const std::string& path, std::uint64_t offset,
+                                     std::size_t length) const {
+  std::uint64_t used = 0;
+  for (const auto& [name, bytes] : files_) used += bytes.size();
+  const auto found = files_.find(path);
+  const std::uint64_t size = found == files_.end() ? 0 : found->second.size();
+  const std::uint64_t growth = offset + length > size ? offset + length - size : 0;
+  const std::uint64_t free = capacity_ > used ? capacity_ - used : 0;
+  if (growth <= free) return length;
+  const std::uint64_t cut = growth - free;
+  return cut >= length ? 0 : static_cast<std::size_t>(length - cut);
 }
 
 void PowerCutFileSystem::record(Step step) {

@@ -9,6 +9,8 @@
 // model to judge the records).
 //
 // Locks are taken and tested as by one writer alone: they never conflict.
+// The medium may be given a size (fillAt): a write that would take the files
+// beyond it stores what fits, a short count, as a full medium does.
 #ifndef TALVIK_TESTS_SUPPORT_POWER_CUT_FILE_SYSTEM_H_
 #define TALVIK_TESTS_SUPPORT_POWER_CUT_FILE_SYSTEM_H_
 
@@ -38,6 +40,10 @@ class PowerCutFileSystem final : public FileSystem {
 
   // A file that is there, durable, before the first step.
   void addFile(const std::string& path, Bytes contents);
+  // The medium holds `bytes` in all its files.
+  void fillAt(std::uint64_t bytes) { capacity_ = bytes; }
+  // How many bytes of a write of `length` at `offset` of `path` fit.
+  std::size_t room(const std::string& path, std::uint64_t offset, std::size_t length) const;
 
   OpenedWritable open(const std::string& path, OpenAccess access) override;
   OpenedWritable createExclusive(const std::string& path) override;
@@ -59,6 +65,7 @@ class PowerCutFileSystem final : public FileSystem {
   Files initial_;
   Files files_;
   std::vector<Step> steps_;
+  std::uint64_t capacity_ = UINT64_MAX;
 };
 
 }  // namespace talvik::test_support

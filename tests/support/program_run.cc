@@ -131,6 +131,12 @@ pid_t start(const RunOptions& options, const ChildStreams& streams) {
   ::_exit(126);
 }
 
+std::string whyNoOtherUser() {
+  if (::geteuid() == 0) return {};
+  return "not root: only root may run a program as another user (the full suite runs as "
+         "root)";
+}
+
 RunResult runProgram(const RunOptions& options) {
   // Kept outside the working folder, so the program sees only its own files.
   const TempDir io;

@@ -59,6 +59,11 @@ struct RunResult {
 // Runs the child to its end or its deadline.
 RunResult runProgram(const RunOptions& options);
 
+// Why a program cannot be run `asUser` here, empty when it can: only root
+// may become another user. A test that needs one skips with this reason:
+//   if (const std::string why = whyNoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+std::string whyNoOtherUser();
+
 // Where a child started by `start` gets its standard streams: descriptors
 // of this process put on its 0, 1 and 2 (-1: that stream is left as this
 // process has it), then `setUp` run in the child before the program starts

@@ -6,9 +6,10 @@ they are given, a data base written by the built talvik, and their start.
 import os
 import subprocess
 import sys
-import unittest
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
+sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
+import unittest_run  # noqa: E402
 # The answers of the example data base GRID1 (12 segments, 40N-41N, 106W-105W).
 EXAMPLE = os.path.join(SOURCE, "examples", "grid1.txt")
 TALVIK = PLUGIN_DIR = None
@@ -17,7 +18,7 @@ TALVIK = PLUGIN_DIR = None
 def skip(reason):
     """Ends the test as skipped (status 77), REASON printed."""
     print(f"SKIPPED: {reason}")
-    sys.exit(77)
+    sys.exit(unittest_run.SKIPPED)
 
 
 def run_talvik(folder, answers=None):
@@ -32,4 +33,4 @@ def run_talvik(folder, answers=None):
 def main():
     global TALVIK, PLUGIN_DIR
     TALVIK, PLUGIN_DIR = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    unittest.main(module="__main__", argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    unittest_run.main(sys.argv[3:])

@@ -390,6 +390,7 @@ TEST(OgrToolsTest, SegmentsOfOnePointOrNoneAreCopiedAsTheExportWritesThem) {
 }
 
 TEST(OgrToolsTest, UnreadableCoordinateFileIsNamedWithTheReason) {
+  if (const std::string why = whyNoOtherUser(); !why.empty()) GTEST_SKIP() << why;
   TempDir dir;
   writeDatabase(dir, generated({talvik::test_support::workedExample()}));
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);

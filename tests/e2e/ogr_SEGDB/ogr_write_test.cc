@@ -265,6 +265,7 @@ TEST(OgrWriteTest, WhatIsNotKeptIsWarnedOf) {
 // (tests run as root, so the user is another one) or a name too long, not
 // that the data base exists already.
 TEST(OgrWriteTest, ARefusedCreationSaysWhy) {
+  if (const std::string why = whyNoOtherUser(); !why.empty()) GTEST_SKIP() << why;
   TempDir dir;
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   dir.write("lines.geojson", kSource);

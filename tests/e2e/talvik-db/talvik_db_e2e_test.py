@@ -111,6 +111,18 @@ def write_entries(folder, name, entries, coordinate_records):
         coordinate_file.truncate(16 * coordinate_records)
 
 
+def set_aux_values(folder, name):
+    """Gives entry k of NAME.NDX the aux values k/4 and -1000 k, as another
+    program may write them (talvik writes 0 for both): each field a value of
+    its own, so that one read in place of the other shows."""
+    with open(os.path.join(folder, name + ".NDX"), "r+b") as index_file:
+        index = bytearray(index_file.read())
+        for k in range(1, len(index) // 20):
+            index[20 * k + 12:20 * k + 20] = mbf_single(k / 4) + mbf_single(-1000 * k)
+        index_file.seek(0)
+        index_file.write(index)
+
+
 def mbf_double(value):
     """The 8 MBF bytes of a double."""
     if value == 0:
@@ -217,6 +229,7 @@ class TalvikDbTest(unittest.TestCase):
             with self.subTest(case):
                 name = "G" + str(len(os.listdir(self.folder)))
                 write_grid(self.folder, name, answers)
+                set_aux_values(self.folder, name)
                 segments, title = decode(self.folder, name)
                 exported = run([TALVIK_DB, "export", name.lower()], self.folder)
                 self.assertEqual((exported.returncode, exported.stderr), (0, ""))
@@ -738,4 +751,8 @@ class TalvikDbTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
+    sys.dont_write_bytecode = True  # nothing is left in the source tree
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..",
+                                    "support"))
+    import unittest_run
+    unittest_run.main(sys.argv[3:])

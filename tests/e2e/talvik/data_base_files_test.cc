@@ -144,6 +144,7 @@ TEST(DataBaseFilesTest, DanglingLinkInPlaceOfTheIndexFileIsRefused) {
 // index file writable) is refused with 75 before anything is written: the
 // index header is not set back to 0 segments.
 TEST(DataBaseFilesTest, ReadOnlyCoordinateFileLeavesTheDataBaseIntact) {
+  if (const std::string why = whyNoOtherUser(); !why.empty()) GTEST_SKIP() << why;
   constexpr unsigned kNobody = 65534;
   TempDir dir;
   writeDataBase(dir);

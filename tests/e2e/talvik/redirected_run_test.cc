@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -109,6 +110,27 @@ TEST(RedirectedRunTest, FileSizeLimitIsDiskFull) {
   ASSERT_GE(index.size(), 12U);
   EXPECT_THAT(std::vector<std::uint8_t>(index.begin(), index.begin() + 12),
               ElementsAreArray({0, 0, 0, 0, 0, 0, 0x20, 0x83, 0, 0, 0x20, 0x83}));
+}
+
+// A coordinate file planted as a link, while the index file is absent (so
+// that no question warns of it), is refused with 75 before anything is
+// written: the file it names keeps its bytes, the link stays a link, and no
+// index file is left behind.
+TEST(RedirectedRunTest, APlantedLinkIsNeverWrittenThrough) {
+  TempDir dir;
+  dir.write("OTHER", "not a data base");
+  ASSERT_EQ(::symlink("OTHER", dir.file("GRID1.LSF").c_str()), 0);
+  const RunResult run =
+      runProgram({.workingDir = dir.path(), .input = readText(TALVIK_EXAMPLES_DIR "/grid1.txt")});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 75) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("\nPath/File access error in line 7470 of module TALVIK "));
+  const std::vector<std::uint8_t> other = dir.contents("OTHER");
+  EXPECT_EQ(std::string(other.begin(), other.end()), "not a data base");
+  struct stat status {};
+  ASSERT_EQ(::lstat(dir.file("GRID1.LSF").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_FALSE(dir.exists("GRID1.NDX"));
 }
 
 // A transcript that cannot be written is said once on standard error; an

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/example_data_base.h"
@@ -112,15 +113,13 @@ TEST_F(TerminalRunTest, StartUpScreenStandsAtItsRowsAndColumns) {
   expectTerminalRestored();
 }
 
+// That the key cuts the pause short is timed by TerminalPauseTest.
 TEST_F(TerminalRunTest, KeyEndsThePauseAndIsTheFirstKeyOfTheName) {
   bool met = false;
   pane_->waitForScreen(startUpScreenComplete, met);
   ASSERT_TRUE(met);
-  const auto pressed = std::chrono::steady_clock::now();
   pane_->type("G");
   expectNamePrompt(1, "G");
-  // The pause lasts about two seconds; the key cut it short.
-  EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(1500));
   pane_->type("RID1");
   pane_->press("Enter");
   Rows rows;
@@ -152,6 +151,73 @@ TEST_F(TerminalRunTest, RetryMessageFillsColumns1To79AndTheNamePromptStartsInCol
   EXPECT_EQ(pane_->waitForStatus(), "status=0");
   expectTerminalRestored();
   EXPECT_FALSE(created("GRID1.NDX"));
+}
+
+// The start-up pause: 36 ticks of the 18.2 Hz timer. It is timed from the
+// program's start, which the shell notes just before it runs the program:
+// the pause begins after that, so a pause that runs out ends no sooner than
+// this after the start, however busy the machine.
+constexpr std::chrono::nanoseconds kPause{1'977'314'441};
+
+// The program on the terminal, the times of its start and of its end (ns of
+// the real-time clock) noted in the files "started" and "ended".
+const std::string kTimedOnTerminal = std::string(
+    "sh -c 'date +%s%N >started; \"$0\" </dev/tty; s=$?; date +%s%N >ended; exit $s' '") +
+    TALVIK_PROGRAM + "'";
+
+std::chrono::nanoseconds now() {
+  return std::chrono::system_clock::now().time_since_epoch();
+}
+
+// The time noted in the pane's file `name`, 0 when there is none.
+std::chrono::nanoseconds notedTime(const TmuxPane& pane, const std::string& name) {
+  return std::chrono::nanoseconds(std::atoll(readText(pane.directory() + "/" + name).c_str()));
+}
+
+TEST(TerminalPauseTest, TheNamePromptComesAfterThePauseFromTheProgramsStart) {
+  if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxPane pane(kTimedOnTerminal);
+  ASSERT_TRUE(pane.waitForRow("ENTER OUTPUT DATA BASE:"));
+  const std::chrono::nanoseconds seen = now();
+  pane.press("Enter");
+  ASSERT_EQ(pane.waitForStatus(), "status=0");
+  const std::chrono::nanoseconds started = notedTime(pane, "started");
+  ASSERT_GT(started.count(), 0);
+  EXPECT_GE(seen - started, kPause);
+}
+
+// Enter pressed during the pause ends it at once: an empty name, and the
+// program ends before the pause would have run out. The key goes a moment
+// after the start-up screen is seen, so that the pause has begun (keys typed
+// before it are type-ahead and do not end it); a run in which the machine
+// was too busy to press it well within the pause proves nothing and is made
+// again.
+TEST(TerminalPauseTest, AKeyEndsThePauseBeforeItRunsOut) {
+  if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
+  constexpr std::chrono::milliseconds kInTime{1200};
+  std::chrono::nanoseconds latestKey{0};
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    TmuxPane pane(kTimedOnTerminal);
+    bool met = false;
+    pane.waitForScreen(startUpScreenComplete, met);
+    ASSERT_TRUE(met);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::chrono::nanoseconds pressed = now();
+    pane.press("Enter");
+    ASSERT_EQ(pane.waitForStatus(), "status=0");
+    const std::chrono::nanoseconds started = notedTime(pane, "started");
+    const std::chrono::nanoseconds ended = notedTime(pane, "ended");
+    ASSERT_GT(started.count(), 0);
+    latestKey = pressed - started;
+    if (latestKey >= kInTime) continue;
+    EXPECT_GE(ended, pressed);
+    EXPECT_LT(ended - started, kPause)
+        << "the key went " << latestKey.count() / 1000000 << " ms after the start";
+    return;
+  }
+  GTEST_SKIP() << "the machine was too busy to press a key within " << kInTime.count()
+               << " ms of the program's start in three runs (the last "
+               << latestKey.count() / 1000000 << " ms)";
 }
 
 // A name with a letter beyond ASCII, typed at a UTF-8 terminal and given in
