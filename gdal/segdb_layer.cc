@@ -191,7 +191,7 @@ OGRFeature* SegdbLayer::nextFeature() {
       continue;
     }
     OGRFeature* feature = nullptr;
-    ReadStatus status = reader_->readEntry(next_++, entry);
+    ReadStatus status = entries_.read(*reader_, next_++, range.last, entry);
     if (status.ok()) status = readFeature(entry, true, feature);
     if (status.ok()) {
       if (feature == nullptr) continue;  // outside the spatial filter's box
@@ -285,46 +285,14 @@ ReadStatus SegdbLayer::readLine(const SegmentEntry& entry, OGREnvelope* box,
              noLineReason(reader_->files(), entry).c_str());
     return {};
   }
-  const std::uint64_t named = pointCount(entry) + (form == LineForm::kPointTwice ? 1 : 0);
-  const auto noMemory = [&](std::size_t count) {
-    return ReadStatus::noMemory(reader_->files().coordinateName,
-                                static_cast<std::uint64_t>(entry.firstPointRecord) + count,
-                                entry.segment);
-  };
-  // The points go into the scratch array a block at a time (room for at
-  // most twice those read so far, never for more than the entry names) and
-  // into the line in one call.
-  std::size_t count = 0;
-  std::span<const GeoPoint> block;
-  ReadStatus status;
-  while ((status = reader_->readPoints(block)).ok() && !block.empty()) {
-    const std::size_t needed = count + block.size();
-    if (needed > scratch_.size()) {
-      const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(
-          named, std::max<std::uint64_t>(needed, 2 * std::uint64_t{scratch_.size()})));
-      try {
-        scratch_.resize(room);
-      } catch (const std::bad_alloc&) {
-        return noMemory(count);
-      }
-    }
-    OGRRawPoint* to = scratch_.data() + count;
-    for (const GeoPoint& point : block) *to++ = OGRRawPoint(point.longitude, point.latitude);
-    count = needed;
-  }
-  if (!status.ok()) return status;
-  if (form == LineForm::kPointTwice) {
-    if (scratch_.size() < 2) scratch_.resize(2);
-    scratch_[count++] = scratch_[0];
-  }
-  if (box != nullptr) {
-    for (std::size_t i = 0; i < count; ++i) box->Merge(scratch_[i].x, scratch_[i].y);
-  }
   auto made = std::make_unique<OGRLineString>();
-  made->setPoints(static_cast<int>(count), scratch_.data());
-  if (static_cast<std::size_t>(made->getNumPoints()) != count) return noMemory(0);
-  // A segment far longer than most leaves no room behind.
-  if (scratch_.size() > kScratchKept) std::vector<OGRRawPoint>().swap(scratch_);
+  const ReadStatus status = points_.read(*reader_, entry, *made);
+  if (!status.ok()) return status;
+  if (box != nullptr) {
+    OGREnvelope lineBox;
+    made->getEnvelope(&lineBox);
+    box->Merge(lineBox);
+  }
   line = std::move(made);
   return {};
 }
@@ -516,6 +484,7 @@ bool SegdbLayer::reopenReader() {
     return false;
   }
   reader_ = std::move(reader);
+  entries_.clear();
   countsHeld_ = filesHoldTheCounts(*reader_);
   index_.reset();
   pointCheck_.reset();
@@ -542,6 +511,9 @@ int SegdbLayer::TestCapability(const char* capability) SEGDB_CONST_3_12 {
     return m_poFilterGeom == nullptr && m_poAttrQuery == nullptr;
   }
   if (EQUAL(capability, OLCFastGetExtent)) return pointCheck_ && pointCheck_->withinCorners;
+  if (EQUAL(capability, OLCFastGetArrowStream)) {
+    return m_poAttrQuery == nullptr || namedSegment_.has_value() || SEGDB_GDAL_3_8;
+  }
   return FALSE;
 }
 

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "database/format/segment_fields.h"
+#include "database/segments/entry_run.h"
 #include "database/segments/segment_reader.h"
 #include "gdal/segdb_gdal_api.h"
+#include "gdal/segdb_line_points.h"
 #include "gdal/segdb_spatial_index.h"
 
 namespace talvik {
@@ -90,7 +92,9 @@ class SegdbLayer final : public OGRLayer {
   // OLCFastFeatureCount without filters where the files hold what the header
   // counts, and for a filter that names one segment; OLCFastSetNextByIndex
   // without filters; OLCFastGetExtent once the points have been checked and
-  // all lie within the corners (the extent is then the corners').
+  // all lie within the corners (the extent is then the corners');
+  // OLCFastGetArrowStream without an attribute filter, with one that names
+  // one segment, and from GDAL 3.8 on with any.
   int TestCapability(const char* capability) SEGDB_CONST_3_12 override;
   // In update mode: a field of the features to come (QGIS's "append, add
   // fields", ogr2ogr -addfields) joins the layer's definition, so that
@@ -121,6 +125,13 @@ class SegdbLayer final : public OGRLayer {
 
  protected:
   OGRErr ICreateFeature(OGRFeature* feature) override;
+  // The Arrow stream straight from the records (segdb_arrow_stream.h), on
+  // the pass GetNextFeature takes; an attribute filter that names no one
+  // segment evaluated by GDAL on each batch (from 3.8 on, where the batch
+  // holds the columns it reads). GDAL's generic stream for other attribute
+  // filters and for options the native one does not serve
+  // (segdb_layer_arrow.cc).
+  int GetNextArrowArray(struct ArrowArrayStream* stream, struct ArrowArray* out) override;
 
  private:
   SegdbAppend* append_ = nullptr;
@@ -135,11 +146,9 @@ class SegdbLayer final : public OGRLayer {
   // feature for a segment that the spatial filter's box does not meet, when
   // `filtered`.
   ReadStatus readFeature(const SegmentEntry& entry, bool filtered, OGRFeature*& feature);
-  // The entry's line, its points read as they come into a scratch array
-  // (room for at most twice those read so far, never for more than the
-  // entry names) and handed to the line in one call, and their box merged
-  // into `box` unless null; null for a segment without points (with a
-  // warning).
+  // The entry's line, its points decoded into it as they are read
+  // (segdb_line_points.h), and their box merged into `box` unless null;
+  // null for a segment without points (with a warning).
   ReadStatus readLine(const SegmentEntry& entry, OGREnvelope* box,
                       std::unique_ptr<OGRLineString>& line);
   // A segment the stream cannot read: a warning naming file and record,
@@ -159,6 +168,7 @@ class SegdbLayer final : public OGRLayer {
   OGRFeatureDefn* definition_;
   OGRSpatialReference* spatialReference_;
   std::unique_ptr<SegmentReader> reader_;
+  EntryRun entries_;  // the stream's entries, decoded a run at a time
   int warningsThisPass_ = 0;
   bool streamFailed_ = false;  // a refused read ended the stream
   bool countsHeld_;            // the files hold what the header counts
@@ -171,9 +181,8 @@ class SegdbLayer final : public OGRLayer {
   // The feature read last lies within the spatial filter, which is its own
   // box.
   bool boxWithinFilter_ = false;
-  // The points of the line being read, handed to it whole.
-  std::vector<OGRRawPoint> scratch_;
-  static constexpr std::size_t kScratchKept = 1 << 16;  // points
+  // Reads the points of each line.
+  LinePoints points_;
 
   // The pass: segment next_ of ranges_[rangeAt_] comes next.
   std::vector<SegmentRange> ranges_;

@@ -148,13 +148,19 @@ bool isVirtualPath(const std::string& path) {
   return VSIFileManager::GetHandler(path.c_str()) != VSIFileManager::GetHandler("");
 }
 
-VsiReadableFile::VsiReadableFile(VSILFILE* file, std::uint64_t size) : file_(file), size_(size) {}
+VsiReadableFile::VsiReadableFile(VSILFILE* file, std::uint64_t size)
+    : file_(file), size_(size), positional_(reinterpret_cast<VSIVirtualHandle*>(file)->HasPRead()) {}
 
 VsiReadableFile::~VsiReadableFile() { VSIFCloseL(file_); }
 
 ReadResult VsiReadableFile::readAt(std::uint64_t offset, std::span<std::uint8_t> into) {
   if (offset >= size_ || into.empty()) return {};
   const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), size_ - offset));
+  if (positional_) {
+    const std::size_t read =
+        reinterpret_cast<VSIVirtualHandle*>(file_)->PRead(into.data(), wanted, offset);
+    return {read, read == wanted ? 0 : EIO};
+  }
   if (offset != position_) {
     if (VSIFSeekL(file_, offset, SEEK_SET) != 0) return {0, EIO};
     position_ = offset;

@@ -48,6 +48,9 @@ class VsiReadableFile final : public ReadableFile {
   VsiReadableFile& operator=(const VsiReadableFile&) = delete;
 
   std::uint64_t size() const override { return size_; }
+  // Where GDAL's file system reads at an offset without moving the handle
+  // (a local file): several threads may then read at once.
+  bool readsConcurrently() const override { return positional_; }
   // A read that ends before the length the file had when it was opened
   // (the file shrank, or the virtual file system failed) is EIO.
   ReadResult readAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
@@ -56,6 +59,7 @@ class VsiReadableFile final : public ReadableFile {
   VSILFILE* file_;
   std::uint64_t size_;
   std::uint64_t position_ = 0;  // where the handle stands
+  bool positional_;             // reads go through PRead
 };
 
 // Takes over a handle GDAL has already opened (the index file an open

@@ -1,7 +1,7 @@
 // The shortest text of coordinates (shortest_number.h), remembered. A
 // segment starts where the one before it ended, and the lines of a grid
 // share their longitudes and latitudes, so most coordinates an export
-// writes were written a moment before: a small table, slotted by the value's
+// writes were written a moment before: a table, slotted by the value's
 // bits, keeps the text of the last value that fell on each slot, and a value
 // found there is copied, not formatted again. The text is the same either
 // way.
@@ -43,7 +43,10 @@ class CoordinateTexts {
   }
 
  private:
-  static constexpr int kSlotBits = 12;
+  // 65,536 slots (2 MiB, the same for every data base): room for the
+  // latitudes and longitudes of the largest grid with few values falling on
+  // one slot (a table a sixteenth of this size formats many afresh).
+  static constexpr int kSlotBits = 16;
   static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
   // The text's length is held in its last byte (0: an empty slot), so
   // texts of one char less than the longest are kept.

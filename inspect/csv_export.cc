@@ -9,9 +9,12 @@ namespace talvik {
 
 namespace {
 
-// The most bytes one row takes: segment, point, latitude, longitude and
-// code, with their commas and the line end.
-constexpr std::size_t kRowBytes = 5 * kShortestMaxChars + 5;
+// The most bytes one row's formatting touches: the lead and the code's text
+// are copied whole (a copy of a fixed size is a few moves, one of the
+// text's own length a call), the point and the coordinates with their
+// commas.
+constexpr std::size_t kRowBytes = CsvExport::kLeadBytes + 3 * (kShortestMaxChars + 1) +
+                                  CsvExport::kCodeBytes;
 // Rows formatted into one room of the output.
 constexpr std::size_t kRowsPerRoom = 256;
 
@@ -39,13 +42,13 @@ void CsvExport::points(std::span<const GeoPoint> block) {
     char* const start = out_.room(n * kRowBytes);
     char* at = start;
     for (const GeoPoint& point : block.first(n)) {
-      std::memcpy(at, lead_, leadLength_);
+      std::memcpy(at, lead_, kLeadBytes);
       at = putShortest(at + leadLength_, ++point_);
       *at++ = ',';
       at = texts_.put(at, point.latitude);
       *at++ = ',';
       at = texts_.put(at, point.longitude);
-      std::memcpy(at, code_, codeLength_);
+      std::memcpy(at, code_, kCodeBytes);
       at += codeLength_;
     }
     out_.commit(static_cast<std::size_t>(at - start));

@@ -23,13 +23,16 @@ class CsvExport : public ExportWriter {
   void endSegment() override {}
   void end() override {}
 
+  static constexpr std::size_t kLeadBytes = kShortestMaxChars + 1;  // "segment,"
+  static constexpr std::size_t kCodeBytes = kShortestMaxChars + 2;  // ",code\n"
+
  private:
   OutputSink& out_;
   CoordinateTexts texts_;
   LastText codeText_;  // codes are mostly the same from segment to segment
-  char lead_[kShortestMaxChars + 1];  // "segment,"
+  char lead_[kLeadBytes] = {};  // "segment,"
   std::size_t leadLength_ = 0;
-  char code_[kShortestMaxChars + 2];  // ",code\n"
+  char code_[kCodeBytes] = {};  // ",code\n"
   std::size_t codeLength_ = 0;
   std::uint64_t point_ = 0;  // the number of the point last written
 };

@@ -1,5 +1,7 @@
 #include "inspect/export_writer.h"
 
+#include "database/segments/entry_run.h"
+
 namespace talvik {
 
 namespace {
@@ -15,9 +17,10 @@ StreamOutcome streamSegments(SegmentReader& reader, ExportWriter& writer, const 
   writer.begin(reader.header());
   SegmentEntry entry;
   ReadStatus status;
+  EntryRun entries;
   std::uint64_t done = 0;
-  while (out.error() == 0 && reader.nextEntry(entry, status)) {
-    ++done;
+  while (out.error() == 0 && done < total) {
+    status = entries.read(reader, ++done, total, entry);
     if (progress && done % kProgressEvery == 0) progress(done, total);
     if (status.kind == ReadStatus::Kind::kSystem) {
       outcome.refusal = status;

@@ -1,6 +1,7 @@
 #include "inspect/geojson_export.h"
 
 #include <algorithm>
+#include <string>
 #include <cstring>
 #include <string_view>
 
@@ -23,12 +24,29 @@ constexpr std::size_t kPositionsPerRoom = 256;
 constexpr std::size_t kFeatureStartBytes = 128;
 constexpr std::size_t kFeatureEndBytes = 256 + kPositionBytes + 6 * kShortestMaxChars;
 
+// Every key, its comma and its quotes fit the copy made of it.
+constexpr bool keysFit() {
+  for (const SegmentField& field : kSegmentFields) {
+    if (std::char_traits<char>::length(field.name) + 4 > GeoJsonExport::kKeyBytes) return false;
+  }
+  return true;
+}
+static_assert(keysFit());
+
 char* put(char* at, std::string_view text) {
   std::memcpy(at, text.data(), text.size());
   return at + text.size();
 }
 
 }  // namespace
+
+GeoJsonExport::GeoJsonExport(OutputSink& out) : out_(out) {
+  for (int i = 0; i < kSegmentFieldCount; ++i) {
+    const std::string key = std::string(i > 0 ? "," : "") + '"' + kSegmentFields[i].name + "\":";
+    std::memcpy(keys_[i], key.data(), key.size());
+    keyLengths_[i] = key.size();
+  }
+}
 
 char* GeoJsonExport::putPosition(char* at, const GeoPoint& point) {
   *at++ = '[';
@@ -61,7 +79,9 @@ void GeoJsonExport::beginSegment(const SegmentEntry& entry) {
   char* at = put(start, first_ ? "\n" : ",\n");
   first_ = false;
   at = put(at, "{\"type\":\"Feature\",\"id\":");
-  at = putShortest(at, entry.segment);
+  idLength_ = static_cast<std::size_t>(putShortest(id_, entry.segment) - id_);
+  std::memcpy(at, id_, sizeof id_);
+  at += idLength_;
   at = put(at, form_ == LineForm::kNoGeometry
                    ? ",\"geometry\":null"
                    : ",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[");
@@ -97,16 +117,18 @@ void GeoJsonExport::endSegment() {
   if (form_ != LineForm::kNoGeometry) at = put(at, "]}");
   at = put(at, ",\"properties\":{");
   for (int i = 0; i < kSegmentFieldCount; ++i) {
-    const SegmentField& field = kSegmentFields[i];
-    if (i > 0) *at++ = ',';
-    *at++ = '"';
-    at = put(at, field.name);
-    at = put(at, "\":");
+    std::memcpy(at, keys_[i], kKeyBytes);
+    at += keyLengths_[i];
+    if (i == kSegmentField) {
+      std::memcpy(at, id_, sizeof id_);
+      at += idLength_;
+      continue;
+    }
     const double value = segmentFieldValue(entry_, static_cast<SegmentFieldIndex>(i));
     // A readable segment's record numbers are whole numbers from 1, written
     // as integers: 10000000, not the shorter 1e+07 of a single.
-    at = field.whole ? putShortest(at, static_cast<std::uint64_t>(value))
-                     : lastReals_[i].put(at, static_cast<float>(value));
+    at = kSegmentFields[i].whole ? putShortest(at, static_cast<std::uint64_t>(value))
+                                 : lastReals_[i].put(at, static_cast<float>(value));
   }
   at = put(at, "}}");
   out_.commit(static_cast<std::size_t>(at - start));

@@ -23,12 +23,16 @@ namespace talvik {
 
 class GeoJsonExport : public ExportWriter {
  public:
-  explicit GeoJsonExport(OutputSink& out) : out_(out) {}
+  explicit GeoJsonExport(OutputSink& out);
   void begin(const DatabaseHeader& header) override;
   void beginSegment(const SegmentEntry& entry) override;
   void points(std::span<const GeoPoint> block) override;
   void endSegment() override;
   void end() override;
+
+  // Each field's key with what goes before it ("segment": and ,"code": and
+  // so on) is copied whole, in this many bytes.
+  static constexpr std::size_t kKeyBytes = 24;
 
  private:
   // "[longitude,latitude]" at `at`; returns its end.
@@ -39,6 +43,11 @@ class GeoJsonExport : public ExportWriter {
   // The text of each real field's last value: a data base's codes and aux
   // values are mostly the same from segment to segment.
   LastText lastReals_[kSegmentFieldCount];
+  char keys_[kSegmentFieldCount][kKeyBytes] = {};
+  std::size_t keyLengths_[kSegmentFieldCount] = {};
+  // The segment number's text, written as the id and again as a property.
+  char id_[kShortestMaxChars] = {};
+  std::size_t idLength_ = 0;
   bool first_ = true;
   SegmentEntry entry_;
   LineForm form_ = LineForm::kAsStored;

@@ -23,18 +23,20 @@ float singleAt(const std::uint8_t* record, RecordField field) {
   return fromMbfSingle(bytes);
 }
 
-double doubleAt(const std::uint8_t* record, RecordField field) {
-  MbfDouble bytes;
-  std::memcpy(bytes.data(), record + field.offset, bytes.size());
-  return fromMbfDouble(bytes);
+// Index entry k, as stored at `record`.
+SegmentEntry entryAt(const std::uint8_t* record, std::uint64_t k) {
+  SegmentEntry entry;
+  entry.segment = k;
+  entry.firstPointRecord = singleAt(record, IndexEntryRecord::firstPointRecord);
+  entry.lastPointRecord = singleAt(record, IndexEntryRecord::lastPointRecord);
+  entry.segmentCode = singleAt(record, IndexEntryRecord::segmentCode);
+  entry.auxValue1 = singleAt(record, IndexEntryRecord::auxValue1);
+  entry.auxValue2 = singleAt(record, IndexEntryRecord::auxValue2);
+  return entry;
 }
 
 GeoPoint cornerAt(const std::uint8_t* record) {
-  return {doubleAt(record, CornerRecord::latitude), doubleAt(record, CornerRecord::longitude)};
-}
-
-GeoPoint pointAt(const std::uint8_t* record) {
-  return {doubleAt(record, PointRecord::latitude), doubleAt(record, PointRecord::longitude)};
+  return {mbfDoubleAt(record, CornerRecord::latitude), mbfDoubleAt(record, CornerRecord::longitude)};
 }
 
 }  // namespace
@@ -273,25 +275,41 @@ ReadStatus SegmentReader::readEntry(std::uint64_t k, SegmentEntry& entry) {
   const std::uint64_t record = k + 1;
   const RecordRead index = indexBlocks_.read(record);
   if (index.bytes == nullptr) return refused(files_.indexName, record, index);
-  entry.firstPointRecord = singleAt(index.bytes, IndexEntryRecord::firstPointRecord);
-  entry.lastPointRecord = singleAt(index.bytes, IndexEntryRecord::lastPointRecord);
-  entry.segmentCode = singleAt(index.bytes, IndexEntryRecord::segmentCode);
-  entry.auxValue1 = singleAt(index.bytes, IndexEntryRecord::auxValue1);
-  entry.auxValue2 = singleAt(index.bytes, IndexEntryRecord::auxValue2);
-
+  entry = entryAt(index.bytes, k);
   const std::uint64_t records = coordinateBlocks_.records();
   if (const EntryFault fault = entryRecords(entry, records).fault(); fault != EntryFault::kNone) {
     return ReadStatus::entry(fault, entry, files_.indexName, files_.coordinateName, records);
   }
+  pointsOf(entry);
+  return {};
+}
+
+ReadStatus SegmentReader::readEntries(std::uint64_t first, std::span<SegmentEntry> entries,
+                                      std::span<EntryFault> faults, std::size_t& decoded) {
+  decoded = 0;
+  const std::uint64_t record = first + 1;
+  const RecordRead index = indexBlocks_.read(record);
+  if (index.bytes == nullptr) return refused(files_.indexName, record, index);
+  const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(
+      {entries.size(), indexBlocks_.heldFrom(record), segmentCount_ + 1 - first}));
+  const std::uint64_t records = coordinateBlocks_.records();
+  for (std::size_t i = 0; i < n; ++i) {
+    entries[i] = entryAt(index.bytes + i * kIndexRecordLength, first + i);
+    faults[i] = entryRecords(entries[i], records).fault();
+  }
+  decoded = n;
+  return {};
+}
+
+void SegmentReader::pointsOf(const SegmentEntry& entry) {
   const auto first = static_cast<std::uint64_t>(entry.firstPointRecord);
   const auto last = static_cast<std::uint64_t>(entry.lastPointRecord);
   nextPoint_ = first;
   pointsLeft_ = last + 1 - first;
-  return {};
 }
 
-ReadStatus SegmentReader::readPoints(std::span<const GeoPoint>& block) {
-  block = {};
+ReadStatus SegmentReader::readPointRecords(PointRecords& records) {
+  records = {};
   if (pointsLeft_ == 0) return {};
   const std::uint64_t r = nextPoint_;
   const RecordRead point = coordinateBlocks_.read(r);
@@ -303,10 +321,22 @@ ReadStatus SegmentReader::readPoints(std::span<const GeoPoint>& block) {
   // points, without a call each.
   const auto n = static_cast<std::size_t>(
       std::min({pointsLeft_, coordinateBlocks_.heldFrom(r), std::uint64_t{kPointsPerBlock}}));
-  block_.resize(n);
-  for (std::size_t i = 0; i < n; ++i) block_[i] = pointAt(point.bytes + i * kCoordinateRecordLength);
   nextPoint_ += n;
   pointsLeft_ -= n;
+  records = {point.bytes, n};
+  return {};
+}
+
+ReadStatus SegmentReader::readPoints(std::span<const GeoPoint>& block) {
+  block = {};
+  PointRecords records;
+  ReadStatus status = readPointRecords(records);
+  if (!status.ok() || records.empty()) return status;
+  block_.resize(records.count);
+  GeoPoint* const to = block_.data();
+  decodeLongitudeLatitude(records, [to](std::size_t i, double longitude, double latitude) {
+    to[i] = {latitude, longitude};
+  });
   block = block_;
   return {};
 }

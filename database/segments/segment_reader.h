@@ -33,6 +33,7 @@
 #include "database/files/database_names.h"
 #include "database/files/readable_file.h"
 #include "database/files/record_blocks.h"
+#include "database/segments/point_records.h"
 
 namespace talvik {
 
@@ -157,6 +158,22 @@ class SegmentReader {
   // REQUIRES: 1 <= k <= segmentCount().
   ReadStatus readEntry(std::uint64_t k, SegmentEntry& entry);
 
+  // Index entries first, first + 1, ... decoded together in one loop over
+  // the index file's block, each as readEntry decodes it: as many as
+  // `entries` has room for and the block holds at once (at least one), up
+  // to segmentCount(); `decoded` says how many. faults[i] is the rule entry
+  // i breaks (entry_records.h), kNone for an entry whose points can be
+  // read (pointsOf); readEntry words the fault of one that breaks a rule.
+  // A refused read is kSystem, with none decoded. The stream and the points
+  // stay as they were.
+  // REQUIRES: 1 <= first <= segmentCount(); faults.size() >= entries.size() >= 1.
+  ReadStatus readEntries(std::uint64_t first, std::span<SegmentEntry> entries,
+                         std::span<EntryFault> faults, std::size_t& decoded);
+  // Makes readPoints give the points of `entry`, as after readEntry.
+  // REQUIRES: readEntries (or readEntry) decoded the entry from this
+  // reader's files, without a fault.
+  void pointsOf(const SegmentEntry& entry);
+
   // The next entry in index order, as readEntry. Returns false at the end
   // (status ok); an entry that cannot be read gives true with its status,
   // and the stream goes on.
@@ -169,6 +186,11 @@ class SegmentReader {
   // was shortened while it was read) ends the segment: the points given
   // before it are not the whole segment.
   ReadStatus readPoints(std::span<const GeoPoint>& block);
+  // As readPoints, the coordinate records themselves, undecoded (at most
+  // kPointsPerBlock, valid until the next call on this reader), for a
+  // caller that decodes them straight to where it wants the points
+  // (point_records.h). The two may take turns on one segment.
+  ReadStatus readPointRecords(PointRecords& records);
 
   // Whether the files can be read by several threads at once: sibling()
   // then gives a reader.

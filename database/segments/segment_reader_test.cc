@@ -1,6 +1,7 @@
 #include "database/segments/segment_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/format/mbf.h"
 #include "database/format/records.h"
 #include "tests/support/example_files.h"
 #include "tests/support/memory_readable_files.h"
@@ -341,6 +343,69 @@ Example manySegments(std::uint64_t segments) {
     putSingle(index, k * 20 + 4, static_cast<float>(5 + 2 * k));
   }
   return Example(index, coordinates);
+}
+
+// The points of one segment of 20,000 records, which come in several blocks
+// and cross a refill of the file's block, whose bytes no encoder wrote (every record's bytes differ,
+// low fraction bits that round, ties among them, zero exponents under other
+// bytes): readPoints and readPointRecords, taking turns, give every record
+// once, in order, each number the MBF double of its field's bytes bit for
+// bit.
+TEST(SegmentReaderTest, PointsAndPointRecordsGiveTheStoredNumbersInTurn) {
+  constexpr std::uint64_t kPoints = 20'000;
+  Bytes index(2 * 20, 0);
+  Bytes coordinates((5 + kPoints) * 16, 0);
+  putSingle(index, 0, 1);
+  putSingle(index, 4, 5);
+  putSingle(index, 8, 5 + kPoints);
+  putSingle(index, 20, 6);
+  putSingle(index, 24, 5 + kPoints);
+  std::uint32_t seed = 12345;
+  for (std::size_t i = 5 * 16; i < coordinates.size(); ++i) {
+    seed = seed * 1103515245U + 12345U;
+    coordinates[i] = static_cast<std::uint8_t>(seed >> 16);
+    if (i % 16 == 7 && (i / 16) % 17 == 0) coordinates[i] = 0;  // a zero exponent
+  }
+  const auto expected = [&](std::uint64_t record, RecordField field) {
+    MbfDouble bytes;
+    std::memcpy(bytes.data(), coordinates.data() + (record - 1) * 16 + field.offset, 8);
+    return std::bit_cast<std::uint64_t>(fromMbfDouble(bytes));
+  };
+  Example example(index, coordinates);
+  auto reader = example.open();
+  ASSERT_NE(reader, nullptr);
+  SegmentEntry entry;
+  ASSERT_TRUE(reader->readEntry(1, entry).ok());
+  std::uint64_t record = 6;
+  for (bool raw = false;; raw = !raw) {
+    std::vector<GeoPoint> points;
+    if (raw) {
+      PointRecords records;
+      ASSERT_TRUE(reader->readPointRecords(records).ok());
+      for (std::size_t i = 0; i < records.count; ++i) points.push_back(records[i]);
+      decodeLongitudeLatitude(records, [&](std::size_t i, double longitude, double latitude) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(longitude),
+                  std::bit_cast<std::uint64_t>(points[i].longitude));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(latitude),
+                  std::bit_cast<std::uint64_t>(points[i].latitude));
+      });
+    } else {
+      std::span<const GeoPoint> block;
+      ASSERT_TRUE(reader->readPoints(block).ok());
+      points.assign(block.begin(), block.end());
+    }
+    if (points.empty()) break;
+    for (const GeoPoint& point : points) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(point.latitude),
+                expected(record, PointRecord::latitude))
+          << "record " << record;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(point.longitude),
+                expected(record, PointRecord::longitude))
+          << "record " << record;
+      ++record;
+    }
+  }
+  EXPECT_EQ(record, 6 + kPoints);
 }
 
 // One segment over a coordinate file far longer than the bytes anyone gave
