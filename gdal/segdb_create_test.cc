@@ -15,15 +15,16 @@
 #include <vector>
 
 #include "database/format/mbf.h"
-#include "gdal/segdb_create.h"
+#include "gdal/segdb_dataset.h"
 #include "gdal/segdb_driver.h"
-#include "gdal/segdb_writer_layer.h"
+#include "gdal/segdb_write_session.h"
 #include "tests/support/segdb_test_support.h"
 #include "tests/support/memory_file_system.h"
 
 namespace talvik {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -195,7 +196,7 @@ TEST_F(SegdbCreateTest, PointLayersLayersWithoutGeometryAndASecondLayerAreRefuse
   EXPECT_EQ(CPLGetLastErrorNo(), CPLE_NotSupported);
   EXPECT_TRUE(dataset->TestCapability(ODsCCreateLayer));
   ASSERT_NE(layer(*dataset, wkbMultiPolygon), nullptr);
-  EXPECT_FALSE(dataset->TestCapability(ODsCCreateLayer));
+  EXPECT_TRUE(dataset->TestCapability(ODsCCreateLayer));  // for the driver's own refusal
   EXPECT_EQ(layer(*dataset, wkbLineString, {}, nullptr, "rivers"), nullptr);
   EXPECT_THAT(errors.texts(CE_Failure),
               ElementsAre(HasSubstr("layer coast: a segment data base holds lines and rings, "
@@ -203,8 +204,9 @@ TEST_F(SegdbCreateTest, PointLayersLayersWithoutGeometryAndASecondLayerAreRefuse
                           HasSubstr("not 3D Multi Point geometries"),
                           HasSubstr("layer coast has no geometry field: a segment data base "
                                     "holds lines and rings"),
-                          HasSubstr("holds one layer, and has it already (coast); layer rivers "
-                                    "is not created")));
+                          AllOf(HasSubstr("holds one layer, and has it already (coast): layer "
+                                          "rivers is not created"),
+                                HasSubstr("ogr2ogr -f SEGDB OUT.NDX SOURCE rivers"))));
 }
 
 TEST_F(SegdbCreateTest, CodesAndAuxValuesComeFromFieldsOrConstants) {
@@ -379,14 +381,16 @@ TEST_F(SegdbCreateTest, CreateRefusesBadNamesTitlesAndExistingDataBases) {
   EXPECT_EQ(create({"TITLE=5 €"}), nullptr);
   // An index file that is no data base's is not deleted before the create
   // (GDAL's QuietDelete leaves what no driver recognises), and stays.
-  test_support::putFile(kIndexPath, {1, 2, 3});
+  std::vector<std::uint8_t> foreign(24);
+  for (std::size_t i = 0; i < foreign.size(); ++i) foreign[i] = static_cast<std::uint8_t>(i + 1);
+  test_support::putFile(kIndexPath, foreign);
   EXPECT_EQ(create(), nullptr);
   EXPECT_THAT(errors.texts(CE_Failure),
               ::testing::IsSupersetOf(
                   {HasSubstr("COAST.SHP: a segment data base is named by its index file"),
                    HasSubstr("TITLE=5 €: '€' has no code page 437 glyph"),
                    HasSubstr("COAST.NDX exists already")}));
-  EXPECT_EQ(fileBytes(kIndexPath), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(fileBytes(kIndexPath), foreign);
 }
 
 // A refused test of the name is reported as what it is, not as a data base
@@ -405,7 +409,7 @@ TEST_F(SegdbCreateTest, CreateNamesTheRealReasonOfARefusedName) {
     MemoryFileSystem files;
     files.refuseAllOpens("COAST.NDX", c.error);
     CollectedErrors errors;
-    EXPECT_EQ(Dataset(SegdbCreatedDataset::create("COAST.NDX", nullptr, files)), nullptr);
+    EXPECT_EQ(Dataset(SegdbDataset::create("COAST.NDX", nullptr, files)), nullptr);
     EXPECT_THAT(errors.texts(CE_Failure), ElementsAre(HasSubstr(c.message)));
   }
 }
@@ -524,13 +528,13 @@ TEST_F(SegdbCreateTest, AFailureBeforeTheFirstCommitLeavesNoFiles) {
   const std::vector<FailureCase> cases = {
       {"a full medium mid-way",
        [](MemoryFileSystem& files) { files.limitWrites("COAST.LSF", 16000 * 30); }, 65,
-       "writing feature 66 failed: Disk full (failure 61); nothing more is written"},
+       "writing a segment failed: Disk full (failure 61)"},
       {"the final header refused",
        [](MemoryFileSystem& files) { files.limitWrites("COAST.NDX", 20 * 100); }, 100,
-       "committing the data base failed: Disk full (failure 61)"},
+       "the commit failed: Disk full (failure 61)"},
       {"the last synchronisation refused",
        [](MemoryFileSystem& files) { files.refuseSync("COAST.NDX", EIO, 1); }, 100,
-       "committing the data base failed: Device I/O error (failure 57)"},
+       "the commit failed: Device I/O error (failure 57)"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -538,7 +542,7 @@ TEST_F(SegdbCreateTest, AFailureBeforeTheFirstCommitLeavesNoFiles) {
     CollectedErrors errors;
     int written = 0;
     {
-      Dataset dataset(SegdbCreatedDataset::create("COAST.NDX", nullptr, files));
+      Dataset dataset(SegdbDataset::create("COAST.NDX", nullptr, files));
       ASSERT_NE(dataset, nullptr);
       OGRLayer& coast = *layer(*dataset);
       c.inject(files);
@@ -582,7 +586,7 @@ TEST_F(SegdbCreateTest, ACreationLeavesWhatItCommitted) {
          line(d, "LINESTRING (1 2,3 4)");
          EXPECT_EQ(layer(d, wkbLineString, {}, nullptr, "rivers"), nullptr);
        },
-       -1},
+       1},
       {"a layer and no feature", [](GDALDataset& d) { ASSERT_NE(layer(d), nullptr); }, 0},
       {"a transaction committed with no feature (a -where that matches nothing)",
        [](GDALDataset& d) {
@@ -606,6 +610,47 @@ TEST_F(SegdbCreateTest, ACreationLeavesWhatItCommitted) {
          line(d, "LINESTRING (1 2,3 4)");
        },
        -1},
+      {"features outside a transaction, then one rolled back",
+       [&](GDALDataset& d) {
+         ASSERT_NE(layer(d), nullptr);
+         line(d, "LINESTRING (1 2,3 4)");
+         line(d, "LINESTRING (5 6,7 8)");
+         ASSERT_EQ(d.StartTransaction(), OGRERR_NONE);
+         line(d, "LINESTRING (9 10,11 12)");
+         EXPECT_EQ(d.RollbackTransaction(), OGRERR_NONE);
+       },
+       2},
+      {"a transaction rolled back, then features outside one",
+       [&](GDALDataset& d) {
+         ASSERT_NE(layer(d), nullptr);
+         ASSERT_EQ(d.StartTransaction(), OGRERR_NONE);
+         EXPECT_EQ(d.RollbackTransaction(), OGRERR_NONE);
+         line(d, "LINESTRING (1 2,3 4)");
+         line(d, "LINESTRING (5 6,7 8)");
+       },
+       2},
+      {"a failed run as GDAL 3.10's ogr2ogr ends it: Rollback, FlushCache, Close",
+       [&](GDALDataset& d) {
+         ASSERT_NE(layer(d), nullptr);
+         ASSERT_EQ(d.StartTransaction(), OGRERR_NONE);
+         line(d, "LINESTRING (1 2,3 4)");
+         EXPECT_EQ(add(*d.GetLayer(0), "POINT (1 2)"), OGRERR_FAILURE);
+         EXPECT_EQ(d.RollbackTransaction(), OGRERR_NONE);
+         d.FlushCache(false);
+       },
+       -1},
+      {"a commit, then a failed group: Rollback, FlushCache",
+       [&](GDALDataset& d) {
+         ASSERT_NE(layer(d), nullptr);
+         ASSERT_EQ(d.StartTransaction(), OGRERR_NONE);
+         line(d, "LINESTRING (1 2,3 4)");
+         ASSERT_EQ(d.CommitTransaction(), OGRERR_NONE);
+         ASSERT_EQ(d.StartTransaction(), OGRERR_NONE);
+         line(d, "LINESTRING (5 6,7 8)");
+         EXPECT_EQ(d.RollbackTransaction(), OGRERR_NONE);
+         d.FlushCache(false);
+       },
+       1},
       {"one committed group, the next rolled back",
        [&](GDALDataset& d) {
          ASSERT_EQ(d.StartTransaction(), OGRERR_NONE);
@@ -663,7 +708,8 @@ TEST_F(SegdbCreateTest, ACreationLeavesWhatItCommitted) {
       VSIStatBufL status;
       EXPECT_NE(VSIStatL(kIndexPath.c_str(), &status), 0);
       EXPECT_NE(VSIStatL(coordinates.c_str(), &status), 0);
-      EXPECT_THAT(errors.texts(CE_Warning), ::testing::Contains(HasSubstr("the files it made are removed")));
+      // The client's own error is what its user sees: none of the close's.
+      EXPECT_THAT(errors.texts(CE_Warning), IsEmpty());
     } else {
       EXPECT_EQ(readBack().size(), static_cast<std::size_t>(c.segments));
       // Cut back behind the last commit: no stale record.
@@ -687,26 +733,30 @@ TEST_F(SegdbCreateTest, EmptyLeftoversOfACrashAreTakenOver) {
   EXPECT_EQ(readBack().size(), 1u);
 }
 
-// A feature that would take the last coordinate record past 16,777,216 (the
-// most a single counts exactly) breaks the data base: nothing of it, nor of
-// any later feature, is written.
-TEST_F(SegdbCreateTest, TheRecordLimitStopsTheDataBase) {
+// A segment that would take the last coordinate record past 16,777,216 (the
+// most a single counts exactly) stops the writing: nothing of it, nor of
+// any later segment, is written.
+TEST_F(SegdbCreateTest, TheRecordLimitStopsTheWriting) {
   MemoryFileSystem files;
-  SegmentWriter database(files);
-  ASSERT_EQ(database.openFiles("FULL.NDX", "FULL.LSF"), kNoFailure);
-  const float nearlyFull = static_cast<float>(kMaxRecordNumber - 3);
-  SegdbWriterLayer layer("full", wkbLineString, nullptr, ValueRules{}, database,
-                         SegmentCounts{1000.0F, nearlyFull}, "FULL.NDX");
+  DatabaseHeader header;
+  header.segmentCount = 1000.0F;
+  header.pointHeaderCount = 5.0F;
+  header.lastPointRecord = static_cast<float>(kMaxRecordNumber - 2);
+  header.title = std::string(16, ' ');
+  SegdbWriteSession session(SegdbWriteSession::Start::kAppend, "FULL.NDX", "FULL.LSF",
+                            header.title, files, &header);
+  const std::vector<GeoPoint> three = {{1, 2}, {3, 4}, {5, 6}};
   CollectedErrors errors;
-  EXPECT_EQ(add(layer, "LINESTRING (1 2,3 4)"), OGRERR_NONE);         // records ... 16,777,215
-  EXPECT_EQ(add(layer, "LINESTRING (1 2,3 4,5 6)"), OGRERR_FAILURE);  // would end at 16,777,218
-  EXPECT_EQ(add(layer, "LINESTRING (1 2)"), OGRERR_FAILURE);
-  EXPECT_TRUE(layer.broken());
-  EXPECT_EQ(layer.counts().segmentCount, 1001.0F);
-  EXPECT_EQ(layer.counts().lastPointRecord, nearlyFull + 2.0F);
+  EXPECT_TRUE(session.fits(2));
+  EXPECT_FALSE(session.fits(3));
+  EXPECT_FALSE(session.write(three, 0, 0, 0));
+  EXPECT_FALSE(session.writable());
+  EXPECT_FALSE(session.write(std::span(three).first(2), 0, 0, 0));
+  EXPECT_EQ(session.counts().segmentCount, 1000.0F);
   EXPECT_THAT(errors.texts(CE_Failure),
               ElementsAre(HasSubstr("would take the data base past 16777216 coordinate records"),
                           HasSubstr("no more segments are written after the failure")));
+  EXPECT_FALSE(files.exists("FULL.NDX"));
 }
 
 }  // namespace

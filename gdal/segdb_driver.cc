@@ -3,7 +3,6 @@
 #include <span>
 
 #include "gdal/exception_barrier.h"
-#include "gdal/segdb_create.h"
 #include "gdal/segdb_dataset.h"
 #include "gdal/segdb_delete.h"
 #include "gdal/segdb_gdal_api.h"
@@ -36,7 +35,7 @@ GDALDataset* createSegdb(const char* name, int xSize, int ySize, int bands, GDAL
   // coordinate file left without its index file goes too.
   const bool cleared = guarded("SEGDB: Create", false, [&] { return removeOrphanCoordinates(name); });
   if (!cleared) return nullptr;
-  return SegdbCreatedDataset::create(name, options);
+  return SegdbDataset::create(name, options);
 }
 
 }  // namespace

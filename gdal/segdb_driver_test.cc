@@ -312,7 +312,7 @@ TEST_F(SegdbDriverTest, RefusesANamedPipeAsCoordinateFile) {
 }
 
 // Opening for update reads as a read-only open does and writes nothing
-// (appending: segdb_append_test.cc).
+// (appending: segdb_replace_test.cc and the power cut test).
 TEST_F(SegdbDriverTest, UpdateAccessChangesNothingByItself) {
   const DatabaseBytes bytes = generated({test_support::workedExample()});
   put(bytes);

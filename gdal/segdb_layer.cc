@@ -8,7 +8,6 @@
 #include <span>
 
 #include "database/format/geo_box.h"
-#include "gdal/segdb_append.h"
 #include "database/format/header_class.h"
 #include "database/segments/line_form.h"
 #include "gdal/exception_barrier.h"
@@ -45,7 +44,7 @@ SegdbLayer::SegdbLayer(const std::string& name, std::unique_ptr<SegmentReader> r
     : definition_(new OGRFeatureDefn(name.c_str())),
       spatialReference_(new OGRSpatialReference()),
       reader_(std::move(reader)),
-      countsHeld_(filesHoldTheCounts(*reader_)) {
+      countsHeld_(reader_ != nullptr && filesHoldTheCounts(*reader_)) {
   SetDescription(definition_->GetName());
   definition_->Reference();
   definition_->SetGeomType(wkbLineString);
@@ -56,6 +55,7 @@ SegdbLayer::SegdbLayer(const std::string& name, std::unique_ptr<SegmentReader> r
   }
   spatialReference_->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   definition_->GetGeomFieldDefn(0)->SetSpatialRef(spatialReference_);
+  if (reader_ == nullptr) return;  // a new layer: the client's fields
   for (const SegmentField& field : kSegmentFields) {
     OGRFieldDefn fieldDefinition(field.name, field.whole ? OFTInteger : OFTReal);
     definition_->AddFieldDefn(&fieldDefinition);
@@ -71,6 +71,7 @@ OGRErr SegdbLayer::SetIgnoredFields(IgnoredFieldList fields) {
 
 void SegdbLayer::noteIgnoredFields() {
   geometryIgnored_ = definition_->IsGeometryIgnored() != FALSE;
+  if (reader_ == nullptr) return;
   for (int field = 0; field < kSegmentFieldCount; ++field) {
     fieldIgnored_[field] = definition_->GetFieldDefn(field)->IsIgnored() != FALSE;
   }
@@ -149,6 +150,7 @@ void SegdbLayer::planPass() {
 
 OGRFeature* SegdbLayer::GetNextFeature() {
   return guarded("SEGDB: reading the next feature", static_cast<OGRFeature*>(nullptr), [&] {
+    if (reader_ == nullptr) return static_cast<OGRFeature*>(nullptr);  // a new layer
     while (OGRFeature* feature = nextFeature()) {
       if ((m_poFilterGeom == nullptr || boxWithinFilter_ ||
            FilterGeometry(feature->GetGeometryRef())) &&
@@ -168,7 +170,7 @@ OGRErr SegdbLayer::SetNextByIndex(GIntBig index) {
     if (m_poFilterGeom != nullptr || m_poAttrQuery != nullptr) {
       return OGRLayer::SetNextByIndex(index);
     }
-    if (index < 0) return OGRErr{OGRERR_FAILURE};
+    if (index < 0 || reader_ == nullptr) return OGRErr{OGRERR_FAILURE};
     ResetReading();
     const std::uint64_t count = reader_->segmentCount();
     if (static_cast<std::uint64_t>(index) > count) {
@@ -223,7 +225,10 @@ void SegdbLayer::warnUnreadable(const ReadStatus& status) {
 OGRFeature* SegdbLayer::GetFeature(GIntBig fid) {
   return guarded("SEGDB: reading a feature", static_cast<OGRFeature*>(nullptr), [&] {
     OGRFeature* feature = nullptr;
-    if (fid < 1 || static_cast<std::uint64_t>(fid) > reader_->segmentCount()) return feature;
+    if (reader_ == nullptr || fid < 1 ||
+        static_cast<std::uint64_t>(fid) > reader_->segmentCount()) {
+      return feature;
+    }
     SegmentEntry entry;
     ReadStatus status = reader_->readEntry(static_cast<std::uint64_t>(fid), entry);
     if (status.ok()) status = readFeature(entry, false, feature);
@@ -299,6 +304,7 @@ ReadStatus SegdbLayer::readLine(const SegmentEntry& entry, OGREnvelope* box,
 
 GIntBig SegdbLayer::GetFeatureCount(int force) {
   return guarded("SEGDB: counting the features", GIntBig{-1}, [&] {
+    if (reader_ == nullptr) return GIntBig{0};  // a new layer reads nothing back
     if (m_poFilterGeom == nullptr && m_poAttrQuery == nullptr) {
       return static_cast<GIntBig>(countsHeld_ ? reader_->segmentCount() : readableEntries());
     }
@@ -377,6 +383,7 @@ void SegdbLayer::checkPoints() {
 
 OGRErr SegdbLayer::extentOf(OGREnvelope* extent, bool force) {
   return guarded("SEGDB: the extent", OGRErr{OGRERR_FAILURE}, [&] {
+    if (reader_ == nullptr) return OGRErr{OGRERR_FAILURE};
     if (!pointCheck_) {
       if (!force) {
         if (!cornersFormRectangle()) return OGRErr{OGRERR_FAILURE};
@@ -409,58 +416,92 @@ OGRErr SegdbLayer::GetExtent(int geometryField, OGREnvelope* extent, int force) 
 }
 #endif
 
+bool SegdbLayer::makeWritable(std::unique_ptr<SegdbWriteSession> session,
+                              OGRwkbGeometryType type, const OGRSpatialReference* sourceCrs,
+                              ValueRules rules) {
+  if (reader_ == nullptr) definition_->SetGeomType(type);
+  auto segments = std::make_unique<FeatureSegments>(
+      *definition_, sourceCrs != nullptr ? sourceCrs : spatialReference_, std::move(rules),
+      spatialReference_);
+  if (!segments->prepareTransformation()) return false;
+  featureSegments_ = std::move(segments);
+  session_ = std::move(session);
+  return true;
+}
+
 #if SEGDB_GDAL_3_9
 OGRErr SegdbLayer::CreateField(const OGRFieldDefn* field, int approxOk) {
 #else
 OGRErr SegdbLayer::CreateField(OGRFieldDefn* field, int approxOk) {
 #endif
-  if (append_ == nullptr) return OGRLayer::CreateField(field, approxOk);
+  if (session_ == nullptr) return OGRLayer::CreateField(field, approxOk);
   return guarded("SEGDB: CreateField", OGRErr{OGRERR_FAILURE}, [&] {
     if (definition_->GetFieldIndex(field->GetNameRef()) < 0) definition_->AddFieldDefn(field);
+    featureSegments_->fieldsChanged();
     return OGRErr{OGRERR_NONE};
   });
 }
 
 OGRErr SegdbLayer::ICreateFeature(OGRFeature* feature) {
-  if (append_ == nullptr) return OGRLayer::ICreateFeature(feature);
-  return append_->appendFeature(feature, *definition_, spatialReference_);
+  if (session_ == nullptr) return OGRLayer::ICreateFeature(feature);
+  return guarded("SEGDB: CreateFeature", OGRErr{OGRERR_FAILURE},
+                 [&] { return writeFeature(*feature); });
+}
+
+OGRErr SegdbLayer::writeFeature(OGRFeature& feature) {
+  if (!session_->writable()) {
+    CPLError(CE_Failure, CPLE_AppDefined, "%s: no more segments are written after the failure",
+             GetDescription());
+    return OGRERR_FAILURE;
+  }
+  FeatureSegments::Values values;
+  bool skipped = false;
+  if (featureSegments_->convert(feature, values, skipped) != OGRERR_NONE) return OGRERR_FAILURE;
+  if (skipped) return OGRERR_NONE;
+  const SegmentParts& parts = featureSegments_->parts();
+  const GIntBig firstSegment = static_cast<GIntBig>(session_->counts().segmentCount) + 1;
+  for (std::size_t i = 0; i < parts.partCount(); ++i) {
+    if (!session_->write(parts.part(i), values.code, values.aux1, values.aux2)) {
+      return OGRERR_FAILURE;
+    }
+  }
+  feature.SetFID(firstSegment);
+  return OGRERR_NONE;
+}
+
+bool SegdbLayer::readCommitted() {
+  if (session_ == nullptr || !session_->takeNewCommit() || reader_ == nullptr) return true;
+  return reopenReader();
 }
 
 OGRErr SegdbLayer::SyncToDisk() {
-  if (append_ == nullptr) return OGRERR_NONE;
-  return guarded("SEGDB: making the append final", OGRErr{OGRERR_FAILURE}, [&] {
-    switch (append_->commit()) {
-      case SegdbAppend::Commit::kNothing:
-        return OGRErr{OGRERR_NONE};
-      case SegdbAppend::Commit::kFinal:
-        return reopenReader() ? OGRErr{OGRERR_NONE} : OGRErr{OGRERR_FAILURE};
-      case SegdbAppend::Commit::kFailed:
-        // The old header is back: what the reader holds is right again.
-        break;
-    }
-    return OGRErr{OGRERR_FAILURE};
+  if (session_ == nullptr) return OGRERR_NONE;
+  return guarded("SEGDB: SyncToDisk", OGRErr{OGRERR_FAILURE}, [&] {
+    const bool flushed = session_->flush();
+    return readCommitted() && flushed ? OGRErr{OGRERR_NONE} : OGRErr{OGRERR_FAILURE};
   });
 }
 
 OGRErr SegdbLayer::StartTransaction() {
-  if (append_ == nullptr) return OGRLayer::StartTransaction();
-  return guarded("SEGDB: StartTransaction", OGRErr{OGRERR_FAILURE},
-                 [&] { return append_->startTransaction(); });
+  if (session_ == nullptr) return OGRLayer::StartTransaction();
+  return guarded("SEGDB: StartTransaction", OGRErr{OGRERR_FAILURE}, [&] {
+    return session_->startTransaction() ? OGRErr{OGRERR_NONE} : OGRErr{OGRERR_FAILURE};
+  });
 }
 
 OGRErr SegdbLayer::CommitTransaction() {
-  if (append_ == nullptr) return OGRLayer::CommitTransaction();
+  if (session_ == nullptr) return OGRLayer::CommitTransaction();
   return guarded("SEGDB: CommitTransaction", OGRErr{OGRERR_FAILURE}, [&] {
-    const OGRErr committed = append_->commitTransaction();
-    if (committed != OGRERR_NONE) return committed;
-    return SyncToDisk();
+    const bool committed = session_->commitTransaction();
+    return readCommitted() && committed ? OGRErr{OGRERR_NONE} : OGRErr{OGRERR_FAILURE};
   });
 }
 
 OGRErr SegdbLayer::RollbackTransaction() {
-  if (append_ == nullptr) return OGRLayer::RollbackTransaction();
-  return guarded("SEGDB: RollbackTransaction", OGRErr{OGRERR_FAILURE},
-                 [&] { return append_->rollbackTransaction(); });
+  if (session_ == nullptr) return OGRLayer::RollbackTransaction();
+  return guarded("SEGDB: RollbackTransaction", OGRErr{OGRERR_FAILURE}, [&] {
+    return session_->rollbackTransaction() ? OGRErr{OGRERR_NONE} : OGRErr{OGRERR_FAILURE};
+  });
 }
 
 bool SegdbLayer::reopenReader() {
@@ -497,8 +538,9 @@ bool SegdbLayer::reopenReader() {
 int SegdbLayer::TestCapability(const char* capability) SEGDB_CONST_3_12 {
   if (EQUAL(capability, OLCSequentialWrite) || EQUAL(capability, OLCCreateField) ||
       EQUAL(capability, OLCTransactions)) {
-    return append_ != nullptr;
+    return session_ != nullptr;
   }
+  if (reader_ == nullptr) return FALSE;  // a new layer reads nothing back
   if (EQUAL(capability, OLCRandomRead) || EQUAL(capability, OLCFastSpatialFilter) ||
       EQUAL(capability, OLCIgnoreFields)) {
     return TRUE;

@@ -1,6 +1,11 @@
 // The one layer of a segment data base: a LineString feature per segment, in
 // WGS 84 longitude/latitude, FID the segment number, and the segment's
 // fields (segment_fields.h: whole ones Integer, the others Real).
+//
+// A writable layer (a data base opened for update, or a new one) also turns
+// the features it is given into segments (segdb_feature_segments.h) and
+// hands them down to its write session (segdb_write_session.h), which it
+// owns: the transactions, the commits and the close are the session's.
 #ifndef TALVIK_GDAL_SEGDB_LAYER_H_
 #define TALVIK_GDAL_SEGDB_LAYER_H_
 
@@ -16,12 +21,12 @@
 #include "database/segments/entry_run.h"
 #include "database/segments/segment_reader.h"
 #include "gdal/segdb_gdal_api.h"
+#include "gdal/segdb_feature_segments.h"
 #include "gdal/segdb_line_points.h"
 #include "gdal/segdb_spatial_index.h"
+#include "gdal/segdb_write_session.h"
 
 namespace talvik {
-
-class SegdbAppend;
 
 // The list SetIgnoredFields takes, whatever GDAL's version spells it
 // (const char** in older ones, CSLConstList in newer).
@@ -35,7 +40,8 @@ using IgnoredFieldList = ListOfSetIgnoredFields<decltype(&OGRLayer::SetIgnoredFi
 
 class SegdbLayer final : public OGRLayer {
  public:
-  // REQUIRES: reader != nullptr.
+  // The layer of the data base `reader` reads; without a reader, a new
+  // layer, which reads nothing and has no fields until CreateField.
   SegdbLayer(const std::string& name, std::unique_ptr<SegmentReader> reader);
   ~SegdbLayer() override;
   SegdbLayer(const SegdbLayer&) = delete;
@@ -105,20 +111,29 @@ class SegdbLayer final : public OGRLayer {
 #else
   OGRErr CreateField(OGRFieldDefn* field, int approxOk) override;
 #endif
-  // In update mode: features given to the layer are appended through
-  // `append` (segdb_append.h), which outlives the layer.
-  void appendThrough(SegdbAppend* append) { append_ = append; }
-  // In update mode: makes what was appended final (SegdbAppend::commit) and
-  // reads the data base again as it now stands: the header, the extent, the
+  // Makes the layer write through `session`: the features it is given
+  // come in `sourceCrs` (null: the layer's own), their numbers by `rules`;
+  // a new layer's geometry type is `type`. False, after a CE_Failure error,
+  // when their coordinates cannot be transformed to the layer's.
+  bool makeWritable(std::unique_ptr<SegdbWriteSession> session, OGRwkbGeometryType type,
+                    const OGRSpatialReference* sourceCrs, ValueRules rules);
+  // The write session; null for a read-only layer.
+  SegdbWriteSession* session() { return session_.get(); }
+  // In update mode: the commit of the work written outside a transaction
+  // (SegdbWriteSession::flush); when it made a new header, the layer reads
+  // the data base again as it now stands: the header, the extent, the
   // spatial index and the counts are those of the new header, and reading
-  // starts over. Between commits reads see the data base as last made
-  // final. OGRERR_FAILURE after a CE_Failure error.
+  // starts over. Between commits reads see the data base as last committed.
+  // OGRERR_FAILURE after a CE_Failure error.
   OGRErr SyncToDisk() override;
-  // In update mode: the append's transactions (OLCTransactions); a commit
-  // is followed by SyncToDisk's reading again.
+  // The session's transactions (OLCTransactions); a commit is followed by
+  // reading the data base again.
   OGRErr StartTransaction() override;
   OGRErr CommitTransaction() override;
   OGRErr RollbackTransaction() override;
+  // After a commit of the session: reads the data base again (see
+  // SyncToDisk). False after a CE_Failure error.
+  bool readCommitted();
   // Another coordinate system for the layer and every feature from now on
   // (an open option); its axis mapping is taken as it is.
   void assumeSpatialReference(const OGRSpatialReference& srs) { *spatialReference_ = srs; }
@@ -134,7 +149,10 @@ class SegdbLayer final : public OGRLayer {
   int GetNextArrowArray(struct ArrowArrayStream* stream, struct ArrowArray* out) override;
 
  private:
-  SegdbAppend* append_ = nullptr;
+  // The work of ICreateFeature, behind the barrier.
+  OGRErr writeFeature(OGRFeature& feature);
+  std::unique_ptr<SegdbWriteSession> session_;
+  std::unique_ptr<FeatureSegments> featureSegments_;
   OGRErr extentOf(OGREnvelope* extent, bool force);
   OGRFeature* nextFeature();
   // The segments a pass visits under the current filters.

@@ -19,9 +19,9 @@
 #include "database/format/header_class.h"
 #include "database/segments/segment_reader.h"
 #include "database/segments/segment_writer.h"
-#include "gdal/segdb_append.h"
-#include "gdal/segdb_create.h"
+#include "gdal/segdb_dataset.h"
 #include "gdal/segdb_driver.h"
+#include "gdal/segdb_write_session.h"
 #include "grid/graticule.h"
 #include "tests/support/memory_readable_files.h"
 #include "tests/support/power_cut_file_system.h"
@@ -105,29 +105,30 @@ DatabaseHeader headerOf(const PowerCutFileSystem::Files& files) {
   return reader ? reader->header() : DatabaseHeader{};
 }
 
-// An append of `groups` commits of 30 lines each (one commit: the close).
+// An append of `groups` commits of 30 lines each (one commit: the close),
+// through the write session that the data base's layer writes through.
 void append(PowerCutFileSystem& files, int groups) {
-  SegdbAppend appending(kIndex, kCoordinates, headerOf(files.files()), nullptr, &files);
-  // Features given to the data base's own layer, as through a dataset.
-  OGRFeatureDefn* fields = new OGRFeatureDefn("lines");
-  fields->Reference();
+  const DatabaseHeader header = headerOf(files.files());
+  SegdbWriteSession appending(SegdbWriteSession::Start::kAppend, kIndex, kCoordinates,
+                              header.title, files, &header);
   for (int g = 0; g < groups; ++g) {
     if (groups > 1) {
-      ASSERT_EQ(appending.startTransaction(), OGRERR_NONE);
+      ASSERT_TRUE(appending.startTransaction());
     }
-    addLines(*fields, 30, [&](OGRFeature& feature) {
-      return appending.appendFeature(&feature, *fields, nullptr);
-    });
+    for (int i = 0; i < 30; ++i) {
+      std::vector<GeoPoint> line;
+      for (int p = 0; p < 40; ++p) line.push_back({30.0 + i * 0.01, -100.0 + i * 0.01 + p * 0.001});
+      ASSERT_TRUE(appending.write(line, 0, 0, 0));
+    }
     if (groups > 1) {
-      ASSERT_EQ(appending.commitTransaction(), OGRERR_NONE);
+      ASSERT_TRUE(appending.commitTransaction());
     }
   }
-  EXPECT_TRUE(appending.finish());
-  fields->Release();
+  EXPECT_TRUE(appending.close());
 }
 
 void create(PowerCutFileSystem& files, int groups) {
-  test_support::Dataset dataset(SegdbCreatedDataset::create(kIndex, nullptr, files));
+  test_support::Dataset dataset(SegdbDataset::create(kIndex, nullptr, files));
   ASSERT_NE(dataset, nullptr);
   OGRLayer* layer = dataset->CreateLayer("lines", nullptr, wkbLineString, nullptr);
   ASSERT_NE(layer, nullptr);

@@ -9,6 +9,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,32 +180,192 @@ TEST_F(SegdbReplaceTest, ACoordinateFileWithoutItsIndexFileIsReplaced) {
   EXPECT_THAT(errors.texts(CE_Failure), IsEmpty());
 }
 
-// DeleteLayer of an update dataset (ogr2ogr -overwrite, QGIS's "overwrite
-// layer") replaces the data base: a new one takes the next CreateLayer;
-// while a writer holds the files it is refused, and the layer stays.
-TEST_F(SegdbReplaceTest, DeleteLayerReplacesTheDataBase) {
+// Deleting or creating one data base never touches another's files: two
+// data bases in one folder, their names differing in letter case only.
+TEST_F(SegdbReplaceTest, DeleteAndCreateTouchOnlyTheirOwnFiles) {
+  const std::string lowerIndex = std::string(kDirectory) + "/GRID1.ndx";
+  const std::string lowerCoordinates = std::string(kDirectory) + "/GRID1.lsf";
+  putFile(lowerIndex, old_.index);
+  putFile(lowerCoordinates, old_.coordinates);
+  CollectedErrors errors;
+  EXPECT_EQ(driver().Delete(kIndexPath.c_str()), CE_None);
+  EXPECT_FALSE(exists(kIndexPath));
+  EXPECT_FALSE(exists(kCoordinatePath));
+  EXPECT_EQ(fileBytes(lowerCoordinates), old_.coordinates);
+  // GRID1.ndx now reads GRID1.LSF (no GRID1.lsf): a creation of GRID1.NDX
+  // must not take that file for an orphan and write over it.
+  VSIUnlink(lowerCoordinates.c_str());
+  putFile(kCoordinatePath, old_.coordinates);
+  EXPECT_FALSE(replaceByCreate());
+  EXPECT_EQ(fileBytes(kCoordinatePath), old_.coordinates);
+  EXPECT_FALSE(exists(kIndexPath));
+  EXPECT_THAT(errors.texts(CE_Failure), ::testing::Contains(HasSubstr("exists already")));
+}
+
+// DeleteLayer of an update dataset (ogr2ogr -overwrite, R sf's replaces,
+// QGIS's "overwrite layer") leaves no layer until CreateLayer, and the files
+// as they are until the new layer's first commit; a rollback of the
+// transaction it was part of brings the layer back; a delete that no new
+// layer follows removes the data base at the close. What is left, by call
+// order: the old data base untouched, the new one, or no data base.
+TEST_F(SegdbReplaceTest, DeleteLayerChangesTheFilesOnlyAtACommit) {
+  enum class Left { kOld, kNew, kNone };
+  using Steps = std::function<void(GDALDataset&)>;
+  const auto deleteLayer = [](GDALDataset& d) {
+    ASSERT_EQ(d.DeleteLayer(0), OGRERR_NONE);
+    EXPECT_EQ(d.GetLayerCount(), 0);
+    EXPECT_EQ(d.GetLayerByName("GRID1"), nullptr);
+    EXPECT_EQ(d.GetLayerByName("coast"), nullptr);
+    EXPECT_TRUE(d.TestCapability(ODsCCreateLayer));
+  };
+  const auto createLayer = [](GDALDataset& d) {
+    OGRLayer* layer = d.CreateLayer("coast", nullptr, wkbLineString);
+    EXPECT_NE(layer, nullptr);
+    EXPECT_EQ(d.GetLayerByName("coast"), layer);
+    return layer;
+  };
+  const struct Case {
+    const char* label;
+    Steps steps;
+    Left left;
+  } cases[] = {
+      {"delete, create, add (ogr2ogr -overwrite, sf's write_sf)",
+       [&](GDALDataset& d) {
+         deleteLayer(d);
+         addLine(*createLayer(d));
+       },
+       Left::kNew},
+      {"delete alone (the Shapefile driver's rule)", [&](GDALDataset& d) { deleteLayer(d); },
+       Left::kNone},
+      {"StartTransaction, delete, Rollback",
+       [&](GDALDataset& d) {
+         ASSERT_EQ(d.StartTransaction(), OGRERR_NONE);
+         deleteLayer(d);
+         ASSERT_EQ(d.RollbackTransaction(), OGRERR_NONE);
+         EXPECT_EQ(d.GetLayerCount(), 1);
+         EXPECT_NE(d.GetLayerByName("GRID1"), nullptr);
+       },
+       Left::kOld},
+      {"StartTransaction, delete, create, add, a failing feature, Rollback (-overwrite failing)",
+       [&](GDALDataset& d) {
+         ASSERT_EQ(d.StartTransaction(), OGRERR_NONE);
+         deleteLayer(d);
+         OGRLayer* layer = createLayer(d);
+         addLine(*layer);
+         OGRFeature point(layer->GetLayerDefn());
+         point.SetGeometryDirectly(new OGRPoint(1, 2));
+         EXPECT_EQ(layer->CreateFeature(&point), OGRERR_FAILURE);
+         ASSERT_EQ(d.RollbackTransaction(), OGRERR_NONE);
+         d.FlushCache(false);
+       },
+       Left::kOld},
+      {"delete, StartTransaction, create, add, left open at the close",
+       [&](GDALDataset& d) {
+         deleteLayer(d);
+         ASSERT_EQ(d.StartTransaction(), OGRERR_NONE);
+         addLine(*createLayer(d));
+       },
+       Left::kOld},
+      {"StartTransaction, delete, create, add, Commit",
+       [&](GDALDataset& d) {
+         ASSERT_EQ(d.StartTransaction(), OGRERR_NONE);
+         deleteLayer(d);
+         addLine(*createLayer(d));
+         ASSERT_EQ(d.CommitTransaction(), OGRERR_NONE);
+       },
+       Left::kNew},
+      {"delete, create, add, delete again",
+       [&](GDALDataset& d) {
+         deleteLayer(d);
+         addLine(*createLayer(d));
+         deleteLayer(d);
+       },
+       Left::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    CollectedErrors errors;
+    {
+      const Dataset dataset = openForUpdate();
+      ASSERT_NE(dataset, nullptr);
+      c.steps(*dataset);
+      // Nothing is written before the close, but by a commit.
+      if (c.left != Left::kNew || std::string(c.label).find("Commit") == std::string::npos) {
+        expectUntouched();
+      }
+    }
+    switch (c.left) {
+      case Left::kOld:
+        expectUntouched();
+        break;
+      case Left::kNew:
+        EXPECT_EQ(featureCount(), 1);
+        EXPECT_EQ(fileBytes(kIndexPath).size(), 40u);
+        EXPECT_EQ(fileBytes(kCoordinatePath).size(), 16u * 7);
+        break;
+      case Left::kNone:
+        EXPECT_FALSE(exists(kIndexPath));
+        EXPECT_FALSE(exists(kCoordinatePath));
+        break;
+    }
+    EXPECT_THAT(errors.texts(CE_Warning), IsEmpty());
+    TearDown();
+  }
+}
+
+// A transaction started before the first append and rolled back leaves the
+// data base's own corners: the next commit widens them to its points.
+TEST_F(SegdbReplaceTest, ARolledBackFirstAppendKeepsTheCorners) {
   {
     const Dataset dataset = openForUpdate();
     ASSERT_NE(dataset, nullptr);
-    CollectedErrors errors;
-    {
-      const HeldLock lock(kIndexPath);
-      EXPECT_EQ(dataset->DeleteLayer(0), OGRERR_FAILURE);
-    }
-    EXPECT_THAT(errors.texts(CE_Failure), ElementsAre(HasSubstr(kWriting)));
-    EXPECT_EQ(dataset->GetLayerCount(), 1);
-    expectUntouched();
+    ASSERT_EQ(dataset->StartTransaction(), OGRERR_NONE);
+    addLine(*dataset->GetLayer(0));
+    ASSERT_EQ(dataset->RollbackTransaction(), OGRERR_NONE);
+    addLine(*dataset->GetLayer(0));
+  }
+  const char* const drivers[] = {"SEGDB", nullptr};
+  const Dataset read(GDALDataset::Open(kIndexPath.c_str(), GDAL_OF_VECTOR, drivers));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->GetLayer(0)->GetFeatureCount(TRUE), 13);
+  OGREnvelope box;
+  ASSERT_EQ(read->GetLayer(0)->GetExtent(&box, FALSE), OGRERR_NONE);
+  EXPECT_EQ(box.MinX, -106.0);
+  EXPECT_EQ(box.MinY, 40.0);
+  EXPECT_EQ(box.MaxX, 10.5);
+  EXPECT_EQ(box.MaxY, 50.5);
+}
 
+// While another program writes the data base, a replacement's commit is
+// refused and the delete's removal too: the data base stays as it was.
+TEST_F(SegdbReplaceTest, AReplacementWaitsForNoWriter) {
+  CollectedErrors errors;
+  {
+    const Dataset dataset = openForUpdate();
+    ASSERT_NE(dataset, nullptr);
     ASSERT_EQ(dataset->DeleteLayer(0), OGRERR_NONE);
-    EXPECT_EQ(dataset->GetLayerCount(), 0);
-    EXPECT_TRUE(dataset->TestCapability(ODsCCreateLayer));
     OGRLayer* layer = dataset->CreateLayer("coast", nullptr, wkbLineString);
     ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(dataset->GetLayerByName("coast"), layer);
-    addLine(*layer);
-    EXPECT_THAT(errors.texts(CE_Failure), ElementsAre(HasSubstr(kWriting)));
+    const HeldLock lock(kIndexPath);
+    OGRFeature feature(layer->GetLayerDefn());
+    feature.SetGeometryDirectly(new OGRLineString());
+    feature.GetGeometryRef()->toLineString()->addPoint(10.0, 50.0);
+    feature.GetGeometryRef()->toLineString()->addPoint(10.5, 50.5);
+    EXPECT_EQ(layer->CreateFeature(&feature), OGRERR_FAILURE);
+    dataset->FlushCache(false);
   }
-  EXPECT_EQ(featureCount(), 1);
+  expectUntouched();
+  EXPECT_THAT(errors.texts(CE_Failure), ElementsAre(HasSubstr("is writing the data base")));
+  {
+    Dataset dataset = openForUpdate();
+    ASSERT_NE(dataset, nullptr);
+    ASSERT_EQ(dataset->DeleteLayer(0), OGRERR_NONE);
+    const HeldLock lock(kIndexPath);
+    dataset.reset();
+  }
+  expectUntouched();
+  EXPECT_THAT(errors.texts(CE_Failure).back(), HasSubstr(kWriting));
 }
 
 // A field created on the layer of an update dataset (QGIS's "append, add

@@ -3,7 +3,8 @@
 the built plugin with the lines the README shows (Fiona opens only the
 drivers it lists: one line registers SEGDB, for reading and writing).
 GeoPandas writes data bases: to_file in mode "w" replaces an existing one,
-in mode "a" appends to it; what is not kept (a field, a row without a
+in mode "a" appends to it (a frame that Fiona refuses leaves it, and Fiona's
+own error is what the user sees); what is not kept (a field, a row without a
 geometry) is a warning and not a failure, and a table without geometry is
 refused with the reason. GeoPandas writes through its default engine:
 Fiona before GeoPandas 1.0, pyogrio from 1.0 on where it is installed.
@@ -101,6 +102,27 @@ class FionaClientTest(unittest.TestCase):
                 written = geopandas.read_file(path)
                 self.assertEqual(len(written), rows)
                 self.assertEqual(list(written.geometry[-3:]), list(three.geometry))
+
+    def test_an_append_that_fiona_refuses_raises_fionas_own_error(self):
+        # Fiona writes within a transaction and raises on any warning at the
+        # close: the close within the transaction rolls back quietly, so that
+        # Fiona's error about the columns is what the user sees.
+        fiona.supported_drivers["SEGDB"] = "raw"
+        with tempfile.TemporaryDirectory() as folder:
+            run = client.run_talvik(folder)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+            path = os.path.join(folder, "GRID1.NDX")
+            with open(path, "rb") as index:
+                before = index.read()
+            frame = geopandas.GeoDataFrame(
+                {"code": [3], "name": ["north"]},
+                geometry=[LineString([(-106, 40), (-105, 41)])], crs="EPSG:4326")
+            with self.assertRaises(ValueError) as refused:
+                frame.to_file(path, driver="SEGDB", mode="a")
+            self.assertIn("does not match collection schema", str(refused.exception))
+            self.assertNotIn("transaction", str(refused.exception))
+            with open(path, "rb") as index:
+                self.assertEqual(index.read(), before)
 
     def test_geopandas_write_warns_of_what_is_not_kept(self):
         fiona.supported_drivers["SEGDB"] = "raw"

@@ -318,8 +318,8 @@ TEST(OgrWriteTest, AFullMediumDuringACreationLeavesNoFiles) {
     const char* message;
   };
   for (const Case& c :
-       {Case{1000, "writing feature #656 (in the order given) failed: Disk full (failure 61)"},
-        Case{30, "committing the data base failed: Disk full (failure 61)"}}) {
+       {Case{1000, "writing a segment failed: Disk full (failure 61)"},
+        Case{30, "the commit failed: Disk full (failure 61)"}}) {
     SCOPED_TRACE(c.message);
     TempDir dir;
     dir.write("lines.geojson", manyLines(c.lines));
@@ -328,7 +328,7 @@ TEST(OgrWriteTest, AFullMediumDuringACreationLeavesNoFiles) {
                                    "trap '' XFSZ; ulimit -f 40; exec ogr2ogr -f SEGDB LINES.NDX "
                                    "lines.geojson"});
     EXPECT_NE(in.exitStatus, 0);
-    EXPECT_THAT(in.output, AllOf(HasSubstr(c.message), HasSubstr("the files it made are removed")));
+    EXPECT_THAT(in.output, HasSubstr(c.message));
     EXPECT_FALSE(dir.exists("LINES.NDX"));
     EXPECT_FALSE(dir.exists("LINES.LSF"));
   }
@@ -532,8 +532,8 @@ TEST(OgrWriteTest, AnAppendIsRefusedWhileAnotherProgramHoldsTheLock) {
             "'coast.geojson']).returncode)\n"});
   EXPECT_NE(append.exitStatus, 0);
   EXPECT_THAT(append.output,
-              AllOf(HasSubstr("the data base cannot be written: another program is writing the "
-                              "data base"),
+              AllOf(HasSubstr("the data base cannot be written: another program (talvik, or a "
+                              "GIS program through this driver) is writing the data base"),
                     Not(HasSubstr("Permission denied"))))
       << append.output;
   EXPECT_EQ(dir.contents("GRID1.NDX"), before);

@@ -87,6 +87,21 @@ class QgisClientTest(unittest.TestCase):
             self.assertIn("SEGDB: layer TOWNS has no geometry field: a segment data base holds "
                           "lines and rings", refused[1])
 
+            # A point output (QGIS Processing's centroids, say) is refused,
+            # and leaves no file behind.
+            points = QgsVectorLayer("Point?crs=EPSG:4326&field=code:integer", "towns", "memory")
+            feature = QgsFeature(points.fields())
+            feature.setAttributes([1])
+            feature.setGeometry(QgsGeometry.fromWkt("POINT (174.78 -41.29)"))
+            points.dataProvider().addFeatures([feature])
+            refused = QgsVectorFileWriter.writeAsVectorFormatV3(
+                points, os.path.join(folder, "POINTS.NDX"), QgsCoordinateTransformContext(),
+                options)
+            self.assertNotEqual(refused[0], QgsVectorFileWriter.NoError)
+            self.assertIn("not Point geometries", refused[1])
+            self.assertEqual(sorted(name for name in os.listdir(folder)
+                                    if name.upper().startswith("POINTS")), [])
+
     def test_layer_has_the_grids_count_extent_crs_and_title(self):
         layer = self.layer
         self.assertTrue(layer.isValid())

@@ -1,4 +1,4 @@
-#include "gdal/segdb_writer_layer.h"
+#include "gdal/segdb_feature_segments.h"
 
 #include <cpl_string.h>
 
@@ -8,8 +8,6 @@
 
 #include "database/format/mbf.h"
 #include "database/format/records.h"
-#include "gdal/exception_barrier.h"
-#include "gdal/segdb_failure_text.h"
 
 namespace talvik {
 namespace {
@@ -108,39 +106,28 @@ bool layerTypeWritable(const char* name, OGRwkbGeometryType type) {
   return true;
 }
 
-SegdbWriterLayer::SegdbWriterLayer(const std::string& name, OGRwkbGeometryType type,
-                                   const OGRSpatialReference* sourceCrs, ValueRules rules,
-                                   SegmentWriter& database, SegmentCounts start,
-                                   std::string databaseName,
-                                   const OGRSpatialReference* databaseCrs)
-    : definition_(new OGRFeatureDefn(name.c_str())),
+FeatureSegments::FeatureSegments(const OGRFeatureDefn& fields,
+                                 const OGRSpatialReference* sourceCrs, ValueRules rules,
+                                 const OGRSpatialReference* databaseCrs)
+    : fields_(fields),
       databaseCrs_(databaseCrs != nullptr ? traditionalCopy(*databaseCrs)
                                           : new OGRSpatialReference()),
       sourceCrs_(sourceCrs != nullptr ? traditionalCopy(*sourceCrs) : nullptr),
-      rules_(std::move(rules)),
-      appender_(database, start),
-      databaseName_(std::move(databaseName)) {
-  SetDescription(definition_->GetName());
-  definition_->Reference();
-  // A layer without a geometry field is refused before it is made
-  // (layerTypeWritable); should one come, it gets the field all the same.
-  definition_->SetGeomType(wkbFlatten(type) == wkbNone ? wkbUnknown : type);
+      rules_(std::move(rules)) {
   if (databaseCrs == nullptr) {
     if (databaseCrs_->importFromEPSG(4326) != OGRERR_NONE) {
       databaseCrs_->SetWellKnownGeogCS("WGS84");
     }
     databaseCrs_->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   }
-  definition_->GetGeomFieldDefn(0)->SetSpatialRef(databaseCrs_);
 }
 
-SegdbWriterLayer::~SegdbWriterLayer() {
-  definition_->Release();
+FeatureSegments::~FeatureSegments() {
   databaseCrs_->Release();
   if (sourceCrs_ != nullptr) sourceCrs_->Release();
 }
 
-bool SegdbWriterLayer::prepareTransformation() {
+bool FeatureSegments::prepareTransformation() {
   if (transformFrom(sourceCrs_)) return true;
   CPLError(CE_Failure, CPLE_NotSupported,
            "SEGDB: the layer's coordinates cannot be transformed to %s longitude and latitude, "
@@ -149,7 +136,7 @@ bool SegdbWriterLayer::prepareTransformation() {
   return false;
 }
 
-bool SegdbWriterLayer::transformFrom(const OGRSpatialReference* crs) {
+bool FeatureSegments::transformFrom(const OGRSpatialReference* crs) {
   const char* name = crs != nullptr && crs->GetName() != nullptr ? crs->GetName() : "";
   if (transformationChosen_ && crs == transformedCrs_ && transformedCrsName_ == name) return true;
   std::unique_ptr<OGRCoordinateTransformation> transformation;
@@ -167,37 +154,12 @@ bool SegdbWriterLayer::transformFrom(const OGRSpatialReference* crs) {
   return true;
 }
 
-GIntBig SegdbWriterLayer::GetFeatureCount(int) { return featuresWritten_; }
-
-int SegdbWriterLayer::TestCapability(const char* capability) SEGDB_CONST_3_12 {
-  if (EQUAL(capability, OLCTransactions)) return transactions_ != nullptr;
-  return EQUAL(capability, OLCSequentialWrite) || EQUAL(capability, OLCCreateField);
-}
-
-#if SEGDB_GDAL_3_9
-OGRErr SegdbWriterLayer::CreateField(const OGRFieldDefn* field, int)
-#else
-OGRErr SegdbWriterLayer::CreateField(OGRFieldDefn* field, int)
-#endif
-{
-  definition_->AddFieldDefn(field);
-  fieldsResolved_ = false;
-  return OGRERR_NONE;
-}
-
-void SegdbWriterLayer::takeFields(const OGRFeatureDefn& fields) {
-  for (int i = 0; i < fields.GetFieldCount(); ++i) {
-    definition_->AddFieldDefn(const_cast<OGRFeatureDefn&>(fields).GetFieldDefn(i));
-  }
-  fieldsResolved_ = false;
-}
-
-void SegdbWriterLayer::resolveFields() {
+void FeatureSegments::resolveFields() {
   auto resolve = [&](const ValueRule& rule) {
     if (rule.constant) return -1;
-    if (!rule.fieldName.empty()) return definition_->GetFieldIndex(rule.fieldName.c_str());
-    for (int i = 0; i < definition_->GetFieldCount(); ++i) {
-      const OGRFieldDefn* field = definition_->GetFieldDefn(i);
+    if (!rule.fieldName.empty()) return fields_.GetFieldIndex(rule.fieldName.c_str());
+    for (int i = 0; i < fields_.GetFieldCount(); ++i) {
+      const OGRFieldDefn* field = fields_.GetFieldDefn(i);
       if (EQUAL(field->GetNameRef(), rule.role.c_str()) &&
           (isNumeric(field->GetType()) || field->GetType() == OFTString)) {
         return i;
@@ -211,12 +173,12 @@ void SegdbWriterLayer::resolveFields() {
   fieldsResolved_ = true;
 }
 
-void SegdbWriterLayer::warnOfUnstoredFields() {
+void FeatureSegments::warnOfUnstoredFields() {
   if (warnedFields_) return;
   warnedFields_ = true;
   std::string unstored;
-  for (int i = 0; i < definition_->GetFieldCount(); ++i) {
-    const char* name = definition_->GetFieldDefn(i)->GetNameRef();
+  for (int i = 0; i < fields_.GetFieldCount(); ++i) {
+    const char* name = fields_.GetFieldDefn(i)->GetNameRef();
     if (i == codeField_ || i == aux1Field_ || i == aux2Field_ || isNumberingField(name)) continue;
     unstored += (unstored.empty() ? "" : ", ") + std::string(name);
   }
@@ -224,28 +186,21 @@ void SegdbWriterLayer::warnOfUnstoredFields() {
   CPLError(CE_Warning, CPLE_AppDefined,
            "SEGDB: layer %s: fields not stored (a segment data base keeps a code and two aux "
            "values for each segment): %s",
-           definition_->GetName(), unstored.c_str());
+           fields_.GetName(), unstored.c_str());
 }
 
-std::string SegdbWriterLayer::featureName(const OGRFeature& feature) const {
+std::string FeatureSegments::featureName(const OGRFeature& feature) const {
   if (feature.GetFID() != OGRNullFID) return CPLSPrintf("feature " CPL_FRMT_GIB, feature.GetFID());
   return CPLSPrintf("feature #" CPL_FRMT_GIB " (in the order given)", featuresGiven_);
 }
 
-OGRErr SegdbWriterLayer::fail(const OGRFeature& feature, CPLErrorNum number,
+OGRErr FeatureSegments::fail(const OGRFeature& feature, CPLErrorNum number,
                               const std::string& text) {
   CPLError(CE_Failure, number, "SEGDB: %s: %s", featureName(feature).c_str(), text.c_str());
   return OGRERR_FAILURE;
 }
 
-OGRErr SegdbWriterLayer::breakDown(const std::string& text) {
-  broken_ = true;
-  CPLError(CE_Failure, CPLE_FileIO, "%s: %s; nothing more is written", databaseName_.c_str(),
-           text.c_str());
-  return OGRERR_FAILURE;
-}
-
-bool SegdbWriterLayer::valueOf(const OGRFeature& feature, const ValueRule& rule, int field,
+bool FeatureSegments::valueOf(const OGRFeature& feature, const ValueRule& rule, int field,
                                float& value) {
   value = 0.0F;
   if (rule.constant) {
@@ -260,7 +215,7 @@ bool SegdbWriterLayer::valueOf(const OGRFeature& feature, const ValueRule& rule,
     return false;
   }
   if (!feature.IsFieldSetAndNotNull(field)) return true;
-  const OGRFieldDefn* definition = definition_->GetFieldDefn(field);
+  const OGRFieldDefn* definition = fields_.GetFieldDefn(field);
   if (definition->GetType() == OFTString && isBlank(feature.GetFieldAsString(field))) return true;
   const char* name = definition->GetNameRef();
   double number = 0.0;
@@ -284,13 +239,13 @@ bool SegdbWriterLayer::valueOf(const OGRFeature& feature, const ValueRule& rule,
   return true;
 }
 
-bool SegdbWriterLayer::valuesOf(const OGRFeature& feature, SegmentValues& values) {
+bool FeatureSegments::valuesOf(const OGRFeature& feature, Values& values) {
   return valueOf(feature, rules_.code, codeField_, values.code) &&
          valueOf(feature, rules_.aux1, aux1Field_, values.aux1) &&
          valueOf(feature, rules_.aux2, aux2Field_, values.aux2);
 }
 
-const OGRGeometry* SegdbWriterLayer::preparedGeometry(const OGRFeature& feature,
+const OGRGeometry* FeatureSegments::preparedGeometry(const OGRFeature& feature,
                                                       const OGRGeometry& geometry,
                                                       std::unique_ptr<OGRGeometry>& owned) {
   const OGRSpatialReference* crs = geometry.getSpatialReference();
@@ -322,43 +277,33 @@ const OGRGeometry* SegdbWriterLayer::preparedGeometry(const OGRFeature& feature,
   return prepared;
 }
 
-OGRErr SegdbWriterLayer::ICreateFeature(OGRFeature* feature) {
-  return guarded("SEGDB: CreateFeature", static_cast<OGRErr>(OGRERR_FAILURE),
-                 [&] { return createFeature(feature); });
-}
-
-OGRErr SegdbWriterLayer::createFeature(OGRFeature* feature) {
+OGRErr FeatureSegments::convert(const OGRFeature& feature, Values& values, bool& skipped) {
   ++featuresGiven_;
-  if (broken_) {
-    CPLError(CE_Failure, CPLE_AppDefined, "%s: no more segments are written after the failure",
-             databaseName_.c_str());
-    return OGRERR_FAILURE;
-  }
+  parts_.clear();
   if (!fieldsResolved_) resolveFields();
   warnOfUnstoredFields();
-  const OGRGeometry* geometry = feature->GetGeometryRef();
-  bool skipped = geometry == nullptr || geometry->IsEmpty();
-  SegmentValues values;
-  if (!skipped && !valuesOf(*feature, values)) return OGRERR_FAILURE;
+  const OGRGeometry* geometry = feature.GetGeometryRef();
+  skipped = geometry == nullptr || geometry->IsEmpty();
+  if (!skipped && !valuesOf(feature, values)) return OGRERR_FAILURE;
   if (!skipped) {
-    if (const OGRErr refused = geometryStep(*feature, *geometry, skipped); refused != OGRERR_NONE) {
+    if (const OGRErr refused = geometryStep(feature, *geometry, skipped); refused != OGRERR_NONE) {
       return refused;
     }
   }
   if (skipped) {
+    parts_.clear();
     if (skipped_++ == 0) {
       CPLError(CE_Warning, CPLE_AppDefined,
                "SEGDB: %s is skipped: it has no geometry, or an empty one (and so is every later "
                "such feature)",
-               featureName(*feature).c_str());
+               featureName(feature).c_str());
     }
     return OGRERR_NONE;
   }
-  if (const OGRErr refused = rangeStep(*feature); refused != OGRERR_NONE) return refused;
-  return writeStep(*feature, values);
+  return rangeStep(feature);
 }
 
-OGRErr SegdbWriterLayer::geometryStep(const OGRFeature& feature, const OGRGeometry& geometry,
+OGRErr FeatureSegments::geometryStep(const OGRFeature& feature, const OGRGeometry& geometry,
                                       bool& skipped) {
   if (!warnedZm_ && (geometry.Is3D() || geometry.IsMeasured())) {
     warnedZm_ = true;
@@ -385,7 +330,7 @@ OGRErr SegdbWriterLayer::geometryStep(const OGRFeature& feature, const OGRGeomet
                          OGRGeometryTypeToName(geometry.getGeometryType())));
 }
 
-OGRErr SegdbWriterLayer::rangeStep(const OGRFeature& feature) {
+OGRErr FeatureSegments::rangeStep(const OGRFeature& feature) {
   bool outOfRange = false;
   for (const GeoPoint& p : parts_.allPoints()) {
     if (!inMbfDoubleRange(p.latitude) || !inMbfDoubleRange(p.longitude)) {
@@ -407,57 +352,7 @@ OGRErr SegdbWriterLayer::rangeStep(const OGRFeature& feature) {
   return OGRERR_NONE;
 }
 
-OGRErr SegdbWriterLayer::writeStep(OGRFeature& feature, const SegmentValues& values) {
-  const std::span<const GeoPoint> points = parts_.allPoints();
-  if (!appender_.fits(points.size())) {
-    return breakDown(CPLSPrintf(
-        "%s would take the data base past %lld coordinate records, the most it can count",
-        featureName(feature).c_str(), static_cast<long long>(kMaxRecordNumber)));
-  }
-  if (beforeFirstWrite_) {
-    const std::function<bool()> hook = std::move(beforeFirstWrite_);
-    beforeFirstWrite_ = nullptr;
-    if (!hook()) {
-      broken_ = true;
-      return OGRERR_FAILURE;
-    }
-  }
-  const GIntBig firstSegment = static_cast<GIntBig>(appender_.counts().segmentCount) + 1;
-  for (std::size_t i = 0; i < parts_.partCount(); ++i) {
-    if (FailureCode f = appender_.write(parts_.part(i), values.code, values.aux1, values.aux2);
-        f.failed()) {
-      return breakDown(CPLSPrintf("writing %s failed: %s", featureName(feature).c_str(),
-                                  failureTextWithNumber(f).c_str()));
-    }
-  }
-  mergeBox(box_, boxOfPoints(points));
-  ++featuresWritten_;
-  feature.SetFID(firstSegment);
-  return OGRERR_NONE;
-}
-
-OGRErr SegdbWriterLayer::StartTransaction() {
-  if (transactions_ == nullptr) return OGRLayer::StartTransaction();
-  return transactions_->startTransaction();
-}
-
-OGRErr SegdbWriterLayer::CommitTransaction() {
-  if (transactions_ == nullptr) return OGRLayer::CommitTransaction();
-  return transactions_->commitTransaction();
-}
-
-OGRErr SegdbWriterLayer::RollbackTransaction() {
-  if (transactions_ == nullptr) return OGRLayer::RollbackTransaction();
-  return transactions_->rollbackTransaction();
-}
-
-void SegdbWriterLayer::goBackTo(const Written& written) {
-  appender_.restart(written.counts);
-  box_ = written.box;
-  featuresWritten_ = written.features;
-}
-
-void SegdbWriterLayer::reportSkipped() {
+void FeatureSegments::reportSkipped() {
   if (skipped_ == 0) return;
   CPLDebug("SEGDB", CPL_FRMT_GIB " features without a geometry, or with an empty one, were "
            "skipped", skipped_);
