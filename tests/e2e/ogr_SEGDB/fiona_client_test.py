@@ -117,8 +117,10 @@ class FionaClientTest(unittest.TestCase):
             frame = geopandas.GeoDataFrame(
                 {"code": [3], "name": ["north"]},
                 geometry=[LineString([(-106, 40), (-105, 41)])], crs="EPSG:4326")
+            # Through Fiona whatever GeoPandas' default engine (pyogrio from
+            # GeoPandas 1.0 on).
             with self.assertRaises(ValueError) as refused:
-                frame.to_file(path, driver="SEGDB", mode="a")
+                frame.to_file(path, driver="SEGDB", mode="a", engine="fiona")
             self.assertIn("does not match collection schema", str(refused.exception))
             self.assertNotIn("transaction", str(refused.exception))
             with open(path, "rb") as index:
