@@ -99,7 +99,7 @@ struct ArrowReports {
 // How many threads decode a batch: 1 decodes on the calling thread.
 struct ArrowThreads {
   unsigned threads = 1;
-  std::uint64_t segmentsPerChunk = 1024;
+  std::uint64_t segmentsPerChunk = 2048;
 };
 
 // The threads a batch is decoded by: GDAL_NUM_THREADS (a number or
