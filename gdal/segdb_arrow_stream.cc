@@ -18,6 +18,8 @@
 #include <utility>
 
 #include "database/check/ordered_chunks.h"
+#include "database/segments/entry_run.h"
+#include "database/segments/point_records.h"
 #include "database/segments/line_form.h"
 
 namespace talvik {
@@ -152,7 +154,8 @@ struct Chunk {
 // takes the WKB past `wkbBytes`.
 void decodeChunk(SegmentReader& reader, const Chunk& chunk, bool needPoints,
                  const ArrowSpatialFilter* filter, std::size_t wkbBytes, ChunkRows& rows) {
-  std::span<const GeoPoint> block;
+  EntryRun run;
+  PointRecords records;
   // Room for what most chunks hold: a few points a segment.
   const std::size_t segments = static_cast<std::size_t>(chunk.last - chunk.first + 1);
   rows.entries.reserve(segments);
@@ -165,7 +168,7 @@ void decodeChunk(SegmentReader& reader, const Chunk& chunk, bool needPoints,
     }
     // Decoded into its row's place, which a segment left out gives back.
     SegmentEntry& entry = rows.entries.emplace_back();
-    ReadStatus status = reader.readEntry(k, entry);
+    ReadStatus status = run.read(reader, k, chunk.last, entry);
     if (!status.ok()) {
       rows.entries.pop_back();
       if (status.kind == ReadStatus::Kind::kSystem) {
@@ -193,19 +196,21 @@ void decodeChunk(SegmentReader& reader, const Chunk& chunk, bool needPoints,
         OGREnvelope box;
         try {
           rows.wkb.resize(start + kWkbHeader);
-          while ((status = reader.readPoints(block)).ok() && !block.empty()) {
+          // Decoded straight into the WKB.
+          while ((status = reader.readPointRecords(records)).ok() && !records.empty()) {
             const std::size_t at = rows.wkb.size();
-            rows.wkb.resize(at + block.size() * kWkbPoint);
-            GByte* to = rows.wkb.data() + at;
-            for (const GeoPoint& p : block) {
-              putLittle(to, p.longitude);
-              putLittle(to + 8, p.latitude);
-              to += kWkbPoint;
-            }
+            rows.wkb.resize(at + records.count * kWkbPoint);
+            GByte* const to = rows.wkb.data() + at;
+            decodeLongitudeLatitude(records, [&](std::size_t i, double x, double y) {
+              putLittle(to + i * kWkbPoint, x);
+              putLittle(to + i * kWkbPoint + 8, y);
+            });
             if (filter != nullptr) {
-              for (const GeoPoint& p : block) box.Merge(p.longitude, p.latitude);
+              for (std::size_t i = 0; i < records.count; ++i) {
+                box.Merge(records.longitude(i), records.latitude(i));
+              }
             }
-            count += block.size();
+            count += records.count;
           }
           if (status.ok() && form == LineForm::kPointTwice) {
             const std::size_t at = rows.wkb.size();
