@@ -620,6 +620,14 @@ ArrowThreads arrowThreads() {
   return threads;
 }
 
+void letGoArrowRoom() {
+  spareChunks.letGo();
+  if (batchBuffers) {
+    batchBuffers->close();
+    batchBuffers.reset();
+  }
+}
+
 int nextArrowBatch(SegmentReader& reader, ArrowPass pass, const ArrowBatchShape& shape,
                    const ArrowSpatialFilter* filter, const ArrowReports& reports,
                    const ArrowThreads& threads, ArrowArray* out) {
@@ -727,11 +735,7 @@ int nextArrowBatch(SegmentReader& reader, ArrowPass pass, const ArrowBatchShape&
       }
     }
   }
-  const auto letGo = [&] {
-    spare.letGo();
-    pool->close();
-    pool.reset();
-  };
+  const auto letGo = [] { letGoArrowRoom(); };
   if (!refused.ok()) {
     letGo();
     CPLError(CE_Failure, CPLE_FileIO, "%s", refused.message().c_str());

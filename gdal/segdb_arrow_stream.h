@@ -106,6 +106,13 @@ struct ArrowThreads {
 // ALL_CPUS) when set, else a few of the processor's cores.
 ArrowThreads arrowThreads();
 
+// Gives back the room the stream read on this thread keeps from batch to
+// batch (its chunks, and the buffers of batches its client let go), as its
+// pass's end does: for a new pass and a layer that goes, so that a stream
+// its client left before the end keeps nothing. Batches the client still
+// holds stay valid.
+void letGoArrowRoom();
+
 // Fills `out` with the next batch of the pass: the segments that can be
 // read and pass `filter` (null: none), as GetNextFeature gives them; an
 // empty `out` (release null) at the end of the pass. Returns 0, or EIO
