@@ -157,6 +157,9 @@ class SegdbDataset final : public GDALDataset {
   // The deleted layer, while a transaction may bring it back or a
   // replacement has not committed.
   std::unique_ptr<SegdbLayer> deletedLayer_;
+  // A replacement made before the transaction and deleted within it, which
+  // has not committed: what the transaction's rollback brings back.
+  std::unique_ptr<SegdbLayer> deletedReplacement_;
   bool inTransaction_ = false;
   bool deletedInTransaction_ = false;
   // The last CommitTransaction failed (the transaction is over): the
