@@ -427,7 +427,8 @@ class Run {
         break;
       }
       case Call::kLock:
-        if (session) return;
+        // One other writer at a time: a second lock waits for no session.
+        if (session || model_.heldOff()) return;
         lock();
         break;
       case Call::kKill:
@@ -850,6 +851,9 @@ const KeptCase kKeptCases[] = {
     {"the same over an empty data base", "none create close open delete layer:LINES start delete"},
     {"the same with the replacement's work from before the transaction, which stays committed",
      "grid open delete layer:LINES good start good delete rollback good close"},
+    // Faults of the test's own model.
+    {"a refused open of what a killed delete left ends the session another writer held off",
+     "grid open delete kill@2:close lock open close lock"},
 };
 
 class SegdbCallOrderTest : public ::testing::Test {
