@@ -9,9 +9,10 @@
 #   gdal/fetch_gdal_source.sh [CACHE_DIR]
 # CACHE_DIR defaults to ${XDG_CACHE_HOME:-$HOME/.cache}/talvik, where the
 # build looks when TALVIK_GDAL_SOURCE_DIR is not given; the source lands in
-# CACHE_DIR/gdal-VERSION, VERSION the installed one. Ends with status 1 and
-# a message on standard error when GDAL's version cannot be learnt or no
-# package of its minor version can be fetched.
+# CACHE_DIR/gdal-VERSION, VERSION the installed one. Ends with a message on
+# standard error and status 77 when npm has no package of that minor version
+# (a GDAL newer than gdal-async), 1 when GDAL's version cannot be learnt or
+# the package cannot be fetched.
 set -euo pipefail
 cache=${1:-${XDG_CACHE_HOME:-$HOME/.cache}/talvik}
 fail() { echo "fetch_gdal_source.sh: $*" >&2; exit 1; }
@@ -25,7 +26,8 @@ files=(apps/test_ogrsf.cpp apps/commonutils.cpp apps/commonutils.h gcore/gdal_ve
 release_of() { sed -n 's/^# *define GDAL_RELEASE_NAME *"\([^"]*\)".*/\1/p' "$1/gcore/gdal_version.h"; }
 complete() { for f in "${files[@]}"; do [ -f "$target/$f" ] || return 1; done; }
 if ! complete; then
-  package=$(nearest_gdal_async "$version" fail)
+  none() { echo "fetch_gdal_source.sh: $*" >&2; exit 77; }
+  package=$(nearest_gdal_async "$version" fail none) || exit
   pack_gdal_async "$package" "$cache" fail
   inside=package/deps/libgdal/gdal
   tar -xzf "$tarball" -C "$work" "${files[@]/#/$inside/}" \

@@ -17,11 +17,12 @@
 # prints the GDAL versions npm holds a package of, one a line, oldest first
 # (a package's own revision, as in 3.7.2-1, kept).
 #
-#   nearest_gdal_async VERSION REFUSE
+#   nearest_gdal_async VERSION REFUSE [NONE]
 #
 # prints the package of VERSION's minor version whose patch number lies
 # nearest to VERSION's (the older of two as near), VERSION itself when npm
-# has it; REFUSE when npm has none of that minor version.
+# has it; calls NONE (default REFUSE) when npm has none of that minor
+# version, REFUSE when npm cannot be asked.
 pack_gdal_async() {
   local version=$1 cache=$2 refuse=$3
   mkdir -p "$cache/packs"
@@ -46,7 +47,9 @@ gdal_async_versions() {
 }
 
 nearest_gdal_async() {
-  local version=$1 refuse=$2 minor patch candidate best="" distance best_distance=""
+  local version=$1 refuse=$2 none=${3:-$2} minor patch candidate best="" distance best_distance=""
+  local versions
+  versions=$(gdal_async_versions "$refuse") || exit
   minor=${version%.*}
   patch=${version##*.}
   while read -r candidate; do
@@ -58,7 +61,7 @@ nearest_gdal_async() {
       best=$candidate
       best_distance=$distance
     fi
-  done < <(gdal_async_versions "$refuse" | grep -E "^${minor//./\\.}\.[0-9]+(-[0-9]+)?$")
-  [ -n "$best" ] || "$refuse" "npm has no gdal-async of GDAL $minor"
+  done < <(grep -E "^${minor//./\\.}\.[0-9]+(-[0-9]+)?$" <<<"$versions")
+  [ -n "$best" ] || "$none" "npm has no gdal-async of GDAL $minor"
   echo "$best"
 }

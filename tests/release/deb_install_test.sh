@@ -73,8 +73,10 @@ fi
 if [ -n "$plugin" ] && command -v ogrinfo >/dev/null; then
   driver=$(basename "$plugin" .so); driver=${driver#ogr_}
   # GDAL's own plugin folder only: no GDAL_DRIVER_PATH.
-  env -u GDAL_DRIVER_PATH ogrinfo --formats | grep -qw "$driver" \
-    || fail "GDAL does not list the driver $driver"
+  # The whole list first: grep -q would end the pipe early, and ogrinfo
+  # with SIGPIPE.
+  formats=$(env -u GDAL_DRIVER_PATH ogrinfo --formats) || fail "ogrinfo --formats ended with status $?"
+  grep -qw "$driver" <<<"$formats" || fail "GDAL does not list the driver $driver"
   summary=$(cd "$work" && env -u GDAL_DRIVER_PATH ogrinfo -ro -al -so GRID1.NDX 2>&1) \
     || fail "ogrinfo could not open the example through the installed plugin: $summary"
   grep -qx 'Feature Count: 12' <<<"$summary" || fail "ogrinfo on the example: $summary"

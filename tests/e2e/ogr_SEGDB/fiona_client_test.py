@@ -6,15 +6,18 @@ GeoPandas writes data bases: to_file in mode "w" replaces an existing one,
 in mode "a" appends to it (a frame that Fiona refuses leaves it, and Fiona's
 own error is what the user sees); what is not kept (a field, a row without a
 geometry) is a warning and not a failure, and a table without geometry is
-refused with the reason. Skipped (status 77) where Fiona or GeoPandas is
-missing.
+refused with the reason. GeoPandas writes through its default engine:
+Fiona before GeoPandas 1.0, pyogrio from 1.0 on where it is installed.
+Skipped (status 77) where Fiona or GeoPandas is missing.
 
     fiona_client_test.py TALVIK PLUGIN_DIR
 """
+import logging
 import os
 import re
 import tempfile
 import unittest
+import warnings
 
 import client_support as client
 from client_support import SOURCE
@@ -35,6 +38,29 @@ def readme_snippet():
     block = re.search(r"^    import fiona.*?(?=^(?!    ))", text, re.M | re.S)
     assert block, "the README shows no Python block starting with import fiona"
     return "\n".join(line[4:] for line in block.group(0).splitlines())
+
+
+def driver_warnings(action):
+    """The texts of the warnings GDAL reports while `action` runs, whichever
+    engine GeoPandas uses: Fiona logs them (logger fiona), pyogrio gives them
+    as Python RuntimeWarnings."""
+    texts = []
+
+    class Collect(logging.Handler):
+        def emit(self, record):
+            texts.append(record.getMessage())
+
+    handler = Collect(logging.WARNING)
+    logger = logging.getLogger("fiona")
+    logger.addHandler(handler)
+    try:
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            action()
+    finally:
+        logger.removeHandler(handler)
+    texts += [str(w.message) for w in caught if issubclass(w.category, RuntimeWarning)]
+    return texts
 
 
 class FionaClientTest(unittest.TestCase):
@@ -91,8 +117,10 @@ class FionaClientTest(unittest.TestCase):
             frame = geopandas.GeoDataFrame(
                 {"code": [3], "name": ["north"]},
                 geometry=[LineString([(-106, 40), (-105, 41)])], crs="EPSG:4326")
+            # Through Fiona whatever GeoPandas' default engine (pyogrio from
+            # GeoPandas 1.0 on).
             with self.assertRaises(ValueError) as refused:
-                frame.to_file(path, driver="SEGDB", mode="a")
+                frame.to_file(path, driver="SEGDB", mode="a", engine="fiona")
             self.assertIn("does not match collection schema", str(refused.exception))
             self.assertNotIn("transaction", str(refused.exception))
             with open(path, "rb") as index:
@@ -105,13 +133,11 @@ class FionaClientTest(unittest.TestCase):
             frame = geopandas.GeoDataFrame(
                 {"code": [3, 4], "name": ["north", "south"]},
                 geometry=[LineString([(-106, 40), (-105, 41)]), None], crs="EPSG:4326")
-            with self.assertLogs("fiona", "WARNING") as logged:
-                frame.to_file(index, driver="SEGDB")
-            self.assertEqual(logged.output, [
-                "WARNING:fiona._env:SEGDB: layer COAST: fields not stored (a segment data base "
-                "keeps a code and two aux values for each segment): name",
-                "WARNING:fiona._env:SEGDB: feature #2 (in the order given) is skipped: it has no "
-                "geometry, or an empty one (and so is every later such feature)"])
+            self.assertEqual(driver_warnings(lambda: frame.to_file(index, driver="SEGDB")), [
+                "SEGDB: layer COAST: fields not stored (a segment data base keeps a code and two "
+                "aux values for each segment): name",
+                "SEGDB: feature #2 (in the order given) is skipped: it has no geometry, or an "
+                "empty one (and so is every later such feature)"])
             written = geopandas.read_file(index)
             self.assertEqual(list(written["code"]), [3.0])
             self.assertEqual(list(written.total_bounds), [-106.0, 40.0, -105.0, 41.0])

@@ -192,8 +192,9 @@ TEST(OgrToolsTest, BadDataBasesEndWithAnErrorOrWarningsAndNoCrash) {
        0, {"Warning 1: GRID1.NDX: 2 more segments could not be read"}, 0, 12},
       {"segment count 4.5", [](DatabaseBytes& b) { putSingle(b.index, 0, 4.5F); }, 1,
        {"ERROR 1: GRID1.NDX record 1: segment count 4.5 is not a whole number"}, 0},
-      {"garbage header", [](DatabaseBytes& b) { b.index.assign(260, 0xA5); }, 1,
-       {"FAILURE:"}, 0},
+      // No index header: the driver does not claim the file, and GDAL's
+      // refusal is in GDAL's words, which change between its versions.
+      {"garbage header", [](DatabaseBytes& b) { b.index.assign(260, 0xA5); }, 1, {}, 0},
       {"missing coordinate file", [](DatabaseBytes& b) { b.coordinates.clear(); }, 1,
        {"ERROR 4: GRID1.NDX: its coordinate file GRID1.LSF cannot be opened: No such file or "
         "directory"},
@@ -244,12 +245,53 @@ void writeSparseDatabase(const TempDir& dir, const std::string& name,
   std::filesystem::resize_file(dir.file(name + ".LSF"), 16 * records);
 }
 
+#ifndef TALVIK_SANITIZED
+// The smallest address space, to 4 MB, in which each of `commands` (GDAL's
+// programs, the file to read appended) ends with status 0 on a GeoJSON file
+// of one line, with GDAL alone: GDAL_DRIVER_PATH at an empty folder, so that
+// the plugin is not loaded. What GDAL itself needs differs between its
+// versions and the libraries it is built with.
+std::uint64_t addressSpaceOfGdalAlone(const TempDir& dir,
+                                      const std::vector<std::vector<std::string>>& commands) {
+  const std::string empty = dir.file("no_plugins");
+  std::filesystem::create_directory(empty);
+  std::ofstream(dir.file("line.json"))
+      << R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"a":1},)"
+      << R"("geometry":{"type":"LineString","coordinates":[[0,0],[1,1]]}}]})";
+  const auto endsWell = [&](const std::vector<std::string>& command, std::uint64_t bytes) {
+    RunOptions options{.program = "prlimit",
+                       .arguments = {"--as=" + std::to_string(bytes)},
+                       .workingDir = dir.path(),
+                       .deadline = std::chrono::seconds(60),
+                       .environment = {"GDAL_DRIVER_PATH=" + empty}};
+    options.arguments.insert(options.arguments.end(), command.begin(), command.end());
+    options.arguments.push_back("line.json");
+    const RunResult done = runProgram(options);
+    return !done.timedOut && done.signal == 0 && done.exitStatus == 0;
+  };
+  constexpr std::uint64_t kStep = 4'000'000;
+  std::uint64_t needed = 0;
+  for (const std::vector<std::string>& command : commands) {
+    std::uint64_t low = 4 * kStep;           // too little for any program
+    std::uint64_t high = 4'000'000'000ULL;  // enough for any
+    EXPECT_TRUE(endsWell(command, high)) << commandLine(command);
+    while (high - low > kStep) {
+      const std::uint64_t middle = low + (high - low) / 2;
+      (endsWell(command, middle) ? high : low) = middle;
+    }
+    needed = std::max(needed, high);
+  }
+  return needed;
+}
+#endif
+
 // Entries that name more records than a single can (2^32 over a sparse file
 // of 64 GiB; 2^24 + 2 and 2^32 inside a zip of a few hundred kilobytes that
 // unpacks to 2^24 + 16 records), and one that names all 2^24 records of a
 // sparse file. GDAL's programs end by themselves, in an address space that
-// holds none of what the entries claim; a segment that cannot be read is a
-// warning of its feature alone.
+// holds none of what the entries claim (80 MB more than the same programs
+// need without the driver, less than the 256 MiB of 2^24 records); a
+// segment that cannot be read is a warning of its feature alone.
 TEST(OgrToolsTest, HugeEntriesAreWarningsOfTheirFeaturesInBoundedMemory) {
   TempDir dir;
   writeSparseDatabase(dir, "BIG", {{6, 4'294'967'296.0F}}, std::uint64_t{1} << 32);
@@ -273,7 +315,12 @@ TEST(OgrToolsTest, HugeEntriesAreWarningsOfTheirFeaturesInBoundedMemory) {
 #ifdef TALVIK_SANITIZED
   const std::vector<std::string> limit;
 #else
-  const std::vector<std::string> limit = {"prlimit", "--as=250000000"};
+  const std::vector<std::string> limit = {
+      "prlimit", "--as=" + std::to_string(addressSpaceOfGdalAlone(
+                                dir, {{"ogrinfo", "-ro", "-al", "-so"},
+                                      {"ogrinfo", "-ro", "-al"},
+                                      {"ogr2ogr", "-f", "GeoJSON", "/vsistdout/"}}) +
+                            80'000'000)};
 #endif
   const auto limited = [&](std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), limit.begin(), limit.end());
@@ -400,9 +447,11 @@ TEST(OgrToolsTest, DriverNamesItsManualPageDialectsAndOpenOption) {
   const RunResult nad27 =
       run(dir, {"ogrinfo", "-ro", "-so", "-oo", "SRS=EPSG:4267", "GRID1.NDX", "GRID1"});
   EXPECT_EQ(nad27.exitStatus, 0) << nad27.output;
-  EXPECT_THAT(linesOf(nad27.output), IsSupersetOf({"    ID[\"EPSG\",4267]]",
-                                                  "Data axis to CRS axis mapping: 2,1",
-                                                  "  TITLE=GRID1", "  COMPLETE=YES"}))
+  // The system's identifier, wherever PROJ puts it in the WKT (newer ones
+  // follow it with the area of use).
+  EXPECT_THAT(nad27.output, HasSubstr("ID[\"EPSG\",4267]")) << nad27.output;
+  EXPECT_THAT(linesOf(nad27.output),
+              IsSupersetOf({"Data axis to CRS axis mapping: 2,1", "  TITLE=GRID1", "  COMPLETE=YES"}))
       << nad27.output;
   EXPECT_THAT(nad27.output, Not(HasSubstr("Warning"))) << nad27.output;
   const RunResult unknown = run(dir, {"ogrinfo", "-ro", "-so", "-oo", "SPEED=11", "GRID1.NDX"});

@@ -293,7 +293,8 @@ class TalvikDbTest(unittest.TestCase):
             (["info"], 2, "", "talvik-db: NAME is required"),
             (["draw", "GRID1"], 2, "", "talvik-db: unknown command draw"),
             (["export", "GRID1", "--format", "kml"], 2, "", "talvik-db: --format"),
-            (["--help"], 0, "Usage: talvik-db", ""),
+            # talvik-db's own words of its help; CLI11 words the rest its way.
+            (["--help"], 0, "Reads, checks, exports and draws a segment data base", ""),
             (["export", "--help"], 0, "--format", ""),
             (["--version"], 0, "talvik-db 1.0\n", ""),
             (["info", "nothere"], 3, "", "talvik-db: NOTHERE.NDX: No such file or directory\n"),
