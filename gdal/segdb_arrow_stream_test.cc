@@ -111,8 +111,11 @@ bool valid(const ArrowArray& column, std::int64_t i) {
   return bits == nullptr || ((bits[at / 8] >> (at % 8)) & 1) != 0;
 }
 
-// Every row of the layer's Arrow stream, read through the C interface.
+// Every row of the layer's Arrow stream, read through the C interface from
+// the start: GDAL 3.6 starts a stream at the first feature, later versions
+// where the layer's reading stands.
 Pass byArrow(OGRLayer& layer, const std::vector<std::string>& options = {}) {
+  layer.ResetReading();
   Pass pass;
   CollectedErrors errors;
   CPLStringList list;
