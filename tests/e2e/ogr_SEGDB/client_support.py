@@ -4,6 +4,7 @@ they are given, a data base written by the built talvik, and their start.
     CLIENT_test.py TALVIK PLUGIN_DIR [unittest arguments]
 """
 import os
+import shutil
 import subprocess
 import sys
 
@@ -28,6 +29,26 @@ def run_talvik(folder, answers=None):
             answers = example.read()
     return subprocess.run([TALVIK], input=answers.encode(), capture_output=True, cwd=folder,
                           timeout=60)
+
+
+def program(name, package):
+    """The path of the program NAME, or the test skipped: PACKAGE provides it."""
+    path = shutil.which(name)
+    if path is None:
+        skip(f"{name} is missing; Debian's {package} provides it")
+    return path
+
+
+def segments(index):
+    """The features of the data base INDEX read through the built plugin with
+    GDAL's bindings: (segment, code, aux1, aux2, points) in index order, the
+    points a list of (x, y)."""
+    from osgeo import ogr
+    ogr.UseExceptions()
+    data = ogr.Open(index)
+    layer = data.GetLayer(0)
+    return [(f["segment"], f["code"], f["aux1"], f["aux2"], f.GetGeometryRef().GetPoints())
+            for f in layer]
 
 
 def main():

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""Fiona and GeoPandas read a data base written by the built talvik through
+"""GeoPandas through Fiona (engine="fiona", which GeoPandas 1.0 no longer
+takes by default) reads a data base written by the built talvik through
 the built plugin with the lines the README shows (Fiona opens only the
 drivers it lists: one line registers SEGDB, for reading and writing).
 GeoPandas writes data bases: to_file in mode "w" replaces an existing one,
 in mode "a" appends to it (a frame that Fiona refuses leaves it, and Fiona's
 own error is what the user sees); what is not kept (a field, a row without a
 geometry) is a warning and not a failure, and a table without geometry is
-refused with the reason. GeoPandas writes through its default engine:
-Fiona before GeoPandas 1.0, pyogrio from 1.0 on where it is installed.
-Skipped (status 77) where Fiona or GeoPandas is missing.
+refused with the reason. Every write goes through Fiona; the warnings are
+gathered as either engine gives them. Skipped (status 77) where Fiona or
+GeoPandas is missing.
 
     fiona_client_test.py TALVIK PLUGIN_DIR
 """
@@ -70,6 +71,7 @@ class FionaClientTest(unittest.TestCase):
             self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
             snippet = readme_snippet()
             self.assertIn('fiona.supported_drivers["SEGDB"] = "raw"', snippet)
+            self.assertEqual(snippet.count('engine="fiona"'), 3, snippet)
             names = {}
             cwd = os.getcwd()
             os.chdir(folder)
@@ -86,7 +88,7 @@ class FionaClientTest(unittest.TestCase):
             self.assertEqual(list(grid.total_bounds), [-106.0, 40.0, -105.0, 41.0])
             self.assertEqual(sorted(grid["segment"]), list(range(1, 13)))
             # The README's copy: the grid, then three of its segments again.
-            copy = geopandas.read_file(os.path.join(folder, "COPY.NDX"))
+            copy = geopandas.read_file(os.path.join(folder, "COPY.NDX"), engine="fiona")
             self.assertEqual(len(copy), 15)
             self.assertEqual(list(copy.geometry[12:]), list(grid.geometry[:3]))
 
@@ -97,9 +99,9 @@ class FionaClientTest(unittest.TestCase):
                 run = client.run_talvik(folder)
                 self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
                 path = os.path.join(folder, "GRID1.NDX")
-                three = geopandas.read_file(path).head(3)
-                three.to_file(path, driver="SEGDB", mode=mode)
-                written = geopandas.read_file(path)
+                three = geopandas.read_file(path, engine="fiona").head(3)
+                three.to_file(path, driver="SEGDB", engine="fiona", mode=mode)
+                written = geopandas.read_file(path, engine="fiona")
                 self.assertEqual(len(written), rows)
                 self.assertEqual(list(written.geometry[-3:]), list(three.geometry))
 
@@ -133,12 +135,13 @@ class FionaClientTest(unittest.TestCase):
             frame = geopandas.GeoDataFrame(
                 {"code": [3, 4], "name": ["north", "south"]},
                 geometry=[LineString([(-106, 40), (-105, 41)]), None], crs="EPSG:4326")
-            self.assertEqual(driver_warnings(lambda: frame.to_file(index, driver="SEGDB")), [
+            self.assertEqual(driver_warnings(lambda: frame.to_file(index, driver="SEGDB",
+                                                                 engine="fiona")), [
                 "SEGDB: layer COAST: fields not stored (a segment data base keeps a code and two "
                 "aux values for each segment): name",
                 "SEGDB: feature #2 (in the order given) is skipped: it has no geometry, or an "
                 "empty one (and so is every later such feature)"])
-            written = geopandas.read_file(index)
+            written = geopandas.read_file(index, engine="fiona")
             self.assertEqual(list(written["code"]), [3.0])
             self.assertEqual(list(written.total_bounds), [-106.0, 40.0, -105.0, 41.0])
 
