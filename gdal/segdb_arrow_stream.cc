@@ -3,6 +3,7 @@
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <bit>
@@ -11,11 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <utility>
 
 #include "database/check/ordered_chunks.h"
+#include "database/segments/entry_run.h"
+#include "database/segments/point_records.h"
 #include "database/segments/line_form.h"
 
 namespace talvik {
@@ -104,26 +108,37 @@ struct ChunkRows {
   }
 };
 
-// Chunks kept from batch to batch on the thread that reads the stream, so
-// that their room is made once a pass: room made afresh for every batch
-// is pages the system maps anew, each costing a fault when first written.
-// Let go at the pass's end.
+// Chunks kept from batch to batch for the stream read on this thread, and
+// taken by its decoding threads, so that their room is made once a pass:
+// room made afresh for every chunk is pages the system maps anew, each
+// costing a fault when first written. As many are kept as a batch has in
+// flight (ordered_chunks.h's window); let go at the pass's end.
 class SpareChunks {
  public:
   std::unique_ptr<ChunkRows> get() {
-    if (spare_.empty()) return std::make_unique<ChunkRows>();
-    std::unique_ptr<ChunkRows> chunk = std::move(spare_.back());
-    spare_.pop_back();
+    std::unique_ptr<ChunkRows> chunk;
+    {
+      std::lock_guard lock(mutex_);
+      if (spare_.empty()) return std::make_unique<ChunkRows>();
+      chunk = std::move(spare_.back());
+      spare_.pop_back();
+    }
     chunk->clear();
     return chunk;
   }
   void giveBack(std::unique_ptr<ChunkRows> chunk) {
+    std::lock_guard lock(mutex_);
     if (chunk && spare_.size() < kKept) spare_.push_back(std::move(chunk));
   }
-  void letGo() { std::vector<std::unique_ptr<ChunkRows>>().swap(spare_); }
+  void letGo() {
+    std::vector<std::unique_ptr<ChunkRows>> gone;
+    std::lock_guard lock(mutex_);
+    gone.swap(spare_);
+  }
 
  private:
-  static constexpr std::size_t kKept = 16;
+  static constexpr std::size_t kKept = 2 * kMaxThreads + 2;
+  std::mutex mutex_;
   std::vector<std::unique_ptr<ChunkRows>> spare_;
 };
 
@@ -139,7 +154,8 @@ struct Chunk {
 // takes the WKB past `wkbBytes`.
 void decodeChunk(SegmentReader& reader, const Chunk& chunk, bool needPoints,
                  const ArrowSpatialFilter* filter, std::size_t wkbBytes, ChunkRows& rows) {
-  std::span<const GeoPoint> block;
+  EntryRun run;
+  PointRecords records;
   // Room for what most chunks hold: a few points a segment.
   const std::size_t segments = static_cast<std::size_t>(chunk.last - chunk.first + 1);
   rows.entries.reserve(segments);
@@ -152,7 +168,7 @@ void decodeChunk(SegmentReader& reader, const Chunk& chunk, bool needPoints,
     }
     // Decoded into its row's place, which a segment left out gives back.
     SegmentEntry& entry = rows.entries.emplace_back();
-    ReadStatus status = reader.readEntry(k, entry);
+    ReadStatus status = run.read(reader, k, chunk.last, entry);
     if (!status.ok()) {
       rows.entries.pop_back();
       if (status.kind == ReadStatus::Kind::kSystem) {
@@ -180,19 +196,21 @@ void decodeChunk(SegmentReader& reader, const Chunk& chunk, bool needPoints,
         OGREnvelope box;
         try {
           rows.wkb.resize(start + kWkbHeader);
-          while ((status = reader.readPoints(block)).ok() && !block.empty()) {
+          // Decoded straight into the WKB.
+          while ((status = reader.readPointRecords(records)).ok() && !records.empty()) {
             const std::size_t at = rows.wkb.size();
-            rows.wkb.resize(at + block.size() * kWkbPoint);
-            GByte* to = rows.wkb.data() + at;
-            for (const GeoPoint& p : block) {
-              putLittle(to, p.longitude);
-              putLittle(to + 8, p.latitude);
-              to += kWkbPoint;
-            }
+            rows.wkb.resize(at + records.count * kWkbPoint);
+            GByte* const to = rows.wkb.data() + at;
+            decodeLongitudeLatitude(records, [&](std::size_t i, double x, double y) {
+              putLittle(to + i * kWkbPoint, x);
+              putLittle(to + i * kWkbPoint + 8, y);
+            });
             if (filter != nullptr) {
-              for (const GeoPoint& p : block) box.Merge(p.longitude, p.latitude);
+              for (std::size_t i = 0; i < records.count; ++i) {
+                box.Merge(records.longitude(i), records.latitude(i));
+              }
             }
-            count += block.size();
+            count += records.count;
           }
           if (status.ok() && form == LineForm::kPointTwice) {
             const std::size_t at = rows.wkb.size();
@@ -265,24 +283,121 @@ void moveTo(ArrowPass& pass, std::size_t range, std::uint64_t segment) {
   pass.next = segment;
 }
 
-// Buffers of the arrays this stream makes, 64-byte aligned as Arrow
-// prefers.
-void* arrowBuffer(std::size_t bytes) {
-  const std::size_t rounded = (std::max<std::size_t>(bytes, 1) + 63) / 64 * 64;
-  void* buffer = std::aligned_alloc(64, rounded);
-  if (buffer == nullptr) throw std::bad_alloc();
-  return buffer;
+// A mapping of `bytes` from the system (mmap), or none.
+struct Mapping {
+  void* data = nullptr;
+  std::size_t bytes = 0;
+};
+
+void unmap(const Mapping& mapping) {
+  if (mapping.data != nullptr) munmap(mapping.data, mapping.bytes);
 }
 
-// One column of a batch: its buffers, freed by its own release.
+// The buffers of a stream's batches, given back as the client lets each
+// batch go and handed to the next batch's same column: their pages are
+// written already, where fresh ones would cost a fault each. Shared by the
+// batches, which may outlive the pass and be let go on any thread; closed
+// at the pass's end, when every buffer there is given back to the system
+// and every one given back later too.
+class MappingPool {
+ public:
+  // The columns a batch can have: the FID, the fields, the geometry's
+  // offsets and its WKB.
+  static constexpr int kSlots = kSegmentFieldCount + 3;
+
+  ~MappingPool() { close(); }
+
+  Mapping get(int slot) {
+    std::lock_guard lock(mutex_);
+    std::vector<Mapping>& kept = kept_[slot];
+    if (kept.empty()) return {};
+    const Mapping mapping = kept.back();
+    kept.pop_back();
+    return mapping;
+  }
+  void giveBack(int slot, const Mapping& mapping) {
+    {
+      std::lock_guard lock(mutex_);
+      if (open_ && kept_[slot].size() < kKept) {
+        kept_[slot].push_back(mapping);
+        return;
+      }
+    }
+    unmap(mapping);
+  }
+  void close() {
+    std::vector<Mapping> gone;
+    {
+      std::lock_guard lock(mutex_);
+      open_ = false;
+      for (std::vector<Mapping>& kept : kept_) {
+        gone.insert(gone.end(), kept.begin(), kept.end());
+        kept.clear();
+      }
+    }
+    for (const Mapping& mapping : gone) unmap(mapping);
+  }
+
+ private:
+  // A batch the client holds and one in the making.
+  static constexpr std::size_t kKept = 2;
+  std::mutex mutex_;
+  bool open_ = true;
+  std::vector<Mapping> kept_[kSlots];
+};
+
+// Room for a buffer of a batch, mapped straight from the system: a batch
+// let go gives its pages back to the pool or the system, never to the
+// allocator, which would keep them (a freed block of a batch's size raises
+// the size it maps from the system and makes the next batches take room
+// from its heap, which keeps it). Grown by the system, without a copy.
+class MappedBytes {
+ public:
+  MappedBytes() = default;
+  MappedBytes(const MappedBytes&) = delete;
+  MappedBytes& operator=(const MappedBytes&) = delete;
+  ~MappedBytes() { unmap(mapping_); }
+  GByte* data() { return static_cast<GByte*>(mapping_.data); }
+  bool empty() const { return mapping_.data == nullptr; }
+  // At least `bytes` of room, what was written kept; the first room from
+  // `pool`'s buffers of `slot` where it has one (null: none).
+  void reserve(std::size_t bytes, MappingPool* pool = nullptr, int slot = 0) {
+    if (mapping_.data == nullptr && pool != nullptr) mapping_ = pool->get(slot);
+    if (bytes <= mapping_.bytes && mapping_.data != nullptr) return;
+    const std::size_t page = 4096;
+    const std::size_t wanted = std::max({bytes, 2 * mapping_.bytes, std::size_t{64} * page});
+    const std::size_t rounded = (wanted + page - 1) / page * page;
+    void* grown = mapping_.data == nullptr
+                      ? mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                      : mremap(mapping_.data, mapping_.bytes, rounded, MREMAP_MAYMOVE);
+    if (grown == MAP_FAILED) throw std::bad_alloc();
+    mapping_ = {grown, rounded};
+  }
+  // The mapping, now the caller's.
+  Mapping release() { return std::exchange(mapping_, Mapping{}); }
+
+ private:
+  Mapping mapping_;
+};
+
+// One column of a batch: its buffers, given back by its own release: those
+// of a pool's slot to the pool, the others to the system.
 struct ColumnData {
-  void* owned[3] = {nullptr, nullptr, nullptr};
+  std::shared_ptr<MappingPool> pool;
+  Mapping owned[3];
+  int slots[3] = {-1, -1, -1};
   const void* buffers[3] = {nullptr, nullptr, nullptr};
 };
 
 void releaseColumn(ArrowArray* array) {
   auto* data = static_cast<ColumnData*>(array->private_data);
-  for (void* buffer : data->owned) std::free(buffer);
+  for (int b = 0; b < 3; ++b) {
+    if (data->slots[b] >= 0 && data->pool) {
+      data->pool->giveBack(data->slots[b], data->owned[b]);
+    } else {
+      unmap(data->owned[b]);
+    }
+  }
   delete data;
   array->release = nullptr;
 }
@@ -302,184 +417,166 @@ void releaseBatch(ArrowArray* array) {
   array->release = nullptr;
 }
 
-// A column of `rows` rows with `count` buffers: the validity bitmap (none
-// unless `nulls` say so) and the others of the sizes given.
-class ColumnBuilder {
- public:
-  ColumnBuilder(std::int64_t rows, std::initializer_list<std::size_t> sizes)
-      : data_(std::make_unique<ColumnData>()), rows_(rows) {
-    int i = 1;
-    for (std::size_t size : sizes) {
-      data_->owned[i] = arrowBuffer(size);
-      data_->buffers[i] = data_->owned[i];
-      ++i;
-    }
-    count_ = i;
-  }
-  template <typename T>
-  T* buffer(int i) {
-    return static_cast<T*>(data_->owned[i]);
-  }
-  void setNull(std::int64_t row) {
-    if (data_->owned[0] == nullptr) {
-      const std::size_t bytes = static_cast<std::size_t>((rows_ + 7) / 8);
-      data_->owned[0] = arrowBuffer(bytes);
-      std::memset(data_->owned[0], 0xFF, bytes);
-      data_->buffers[0] = data_->owned[0];
-    }
-    static_cast<GByte*>(data_->owned[0])[row / 8] &= static_cast<GByte>(~(1U << (row % 8)));
-    ++nulls_;
-  }
-  // The finished column, its buffers now the array's.
-  ArrowArray finish() {
-    ArrowArray array{};
-    array.length = rows_;
-    array.null_count = nulls_;
-    array.n_buffers = count_;
-    array.buffers = data_->buffers;
-    array.release = releaseColumn;
-    array.private_data = data_.release();
-    return array;
-  }
-
- private:
-  std::unique_ptr<ColumnData> data_;
-  std::int64_t rows_;
-  std::int64_t nulls_ = 0;
-  int count_ = 0;
-};
-
-// The rows to put into the batch: which rows of which chunk.
+// The rows of a chunk to put into the batch.
 struct Taken {
   const ChunkRows* rows;
-  std::vector<std::size_t> kept;  // empty: every row
+  std::vector<std::size_t> kept;  // with `all` false: the rows kept
   bool all = true;
   std::size_t bytes = 0;  // of the lines of the rows kept
   std::size_t count() const { return all ? rows->entries.size() : kept.size(); }
 };
 
-// Where the rows go in a batch's buffers (null: a column not there).
-struct BatchBuffers {
-  std::int64_t* fids = nullptr;
-  void* fields[kSegmentFieldCount] = {};
-  std::int32_t* offsets = nullptr;
-  GByte* wkb = nullptr;
-};
+// A batch written as its chunks come, in segment order, straight into the
+// buffers it hands over: a chunk's rows are copied in and its room is free
+// for the next chunk, so that no more than a few chunks are held beside
+// the batch.
+class BatchBuilder {
+ public:
+  BatchBuilder(const ArrowBatchShape& shape, std::shared_ptr<MappingPool> pool)
+      : shape_(shape), pool_(std::move(pool)) {}
 
-// A value left null: its column (a field, or kSegmentFieldCount for the
-// geometry) and row.
-struct NullCell {
-  int column;
-  std::int64_t row;
-};
+  std::int64_t rows() const { return rows_; }
+  std::size_t wkbBytes() const { return bytes_; }
 
-// Writes the rows of `t` into `to`, the first at `row`, its line's first
-// byte at `byte`; the values left null into `nulls`.
-void fillRows(const Taken& t, std::int64_t row, std::size_t byte, const BatchBuffers& to,
-              std::vector<NullCell>& nulls) {
-  const ChunkRows& c = *t.rows;
-  // A whole chunk's lines in one copy; rows one by one where some were
-  // left out.
-  if (to.wkb != nullptr && t.all) std::memcpy(to.wkb + byte, c.wkb.data(), c.wkb.size());
-  const std::size_t count = t.all ? c.entries.size() : t.kept.size();
-  for (std::size_t r = 0; r < count; ++r) {
-    const std::size_t i = t.all ? r : t.kept[r];
-    const SegmentEntry& entry = c.entries[i];
-    const std::int64_t at = row + static_cast<std::int64_t>(r);
-    if (to.fids != nullptr) to.fids[at] = static_cast<std::int64_t>(entry.segment);
+  // Appends the rows of `t`. Throws std::bad_alloc when memory runs out.
+  void append(const Taken& t) {
+    const ChunkRows& c = *t.rows;
+    const std::size_t count = t.count();
+    const std::size_t rows = static_cast<std::size_t>(rows_) + count;
+    if (shape_.fid) fids_.reserve(rows * 8, pool_.get(), kFidSlot);
     for (int f = 0; f < kSegmentFieldCount; ++f) {
-      if (to.fields[f] == nullptr) continue;
-      const double value = segmentFieldValue(entry, static_cast<SegmentFieldIndex>(f));
-      if (!kSegmentFields[f].whole) {
-        static_cast<double*>(to.fields[f])[at] = value;
-      } else if (value >= INT_MIN && value <= INT_MAX) {
-        static_cast<std::int32_t*>(to.fields[f])[at] = static_cast<std::int32_t>(value);
-      } else {
-        static_cast<std::int32_t*>(to.fields[f])[at] = 0;
-        nulls.push_back({f, at});
+      if (shape_.fields[f]) {
+        fields_[f].reserve(rows * (kSegmentFields[f].whole ? 4 : 8), pool_.get(), 1 + f);
       }
     }
-    if (to.wkb != nullptr) {
-      const std::size_t from = i == 0 ? 0 : c.wkbEnds[i - 1];
-      const std::size_t length = c.wkbEnds[i] - from;
-      if (!t.all) std::memcpy(to.wkb + byte, c.wkb.data() + from, length);
-      byte += length;
-      to.offsets[at + 1] = static_cast<std::int32_t>(byte);
-      if (!c.hasLine[i]) nulls.push_back({kSegmentFieldCount, at});
+    if (shape_.geometry) {
+      offsets_.reserve((rows + 1) * 4, pool_.get(), kOffsetSlot);
+      wkb_.reserve(bytes_ + t.bytes, pool_.get(), kWkbSlot);
+      if (rows_ == 0) std::memset(offsets_.data(), 0, 4);
     }
+    auto* fids = reinterpret_cast<std::int64_t*>(fids_.data());
+    auto* offsets = reinterpret_cast<std::int32_t*>(offsets_.data());
+    GByte* wkb = wkb_.data();
+    if (wkb != nullptr && t.all) std::memcpy(wkb + bytes_, c.wkb.data(), c.wkb.size());
+    std::size_t byte = bytes_;
+    for (std::size_t r = 0; r < count; ++r) {
+      const std::size_t i = t.all ? r : t.kept[r];
+      const SegmentEntry& entry = c.entries[i];
+      const std::int64_t at = rows_ + static_cast<std::int64_t>(r);
+      if (fids != nullptr) fids[at] = static_cast<std::int64_t>(entry.segment);
+      for (int f = 0; f < kSegmentFieldCount; ++f) {
+        if (fields_[f].empty()) continue;
+        const double value = segmentFieldValue(entry, static_cast<SegmentFieldIndex>(f));
+        if (!kSegmentFields[f].whole) {
+          reinterpret_cast<double*>(fields_[f].data())[at] = value;
+        } else if (value >= INT_MIN && value <= INT_MAX) {
+          reinterpret_cast<std::int32_t*>(fields_[f].data())[at] = static_cast<std::int32_t>(value);
+        } else {
+          reinterpret_cast<std::int32_t*>(fields_[f].data())[at] = 0;
+          nulls_.push_back({f, at});
+        }
+      }
+      if (wkb != nullptr) {
+        const std::size_t from = i == 0 ? 0 : c.wkbEnds[i - 1];
+        const std::size_t length = c.wkbEnds[i] - from;
+        if (!t.all) std::memcpy(wkb + byte, c.wkb.data() + from, length);
+        byte += length;
+        offsets[at + 1] = static_cast<std::int32_t>(byte);
+        if (!c.hasLine[i]) nulls_.push_back({kSegmentFieldCount, at});
+      }
+    }
+    rows_ = static_cast<std::int64_t>(rows);
+    bytes_ = byte;
   }
-}
 
-// The batch of the rows taken, each chunk's rows written by a thread of
-// their own where `threads` allow.
-void fillBatch(const std::vector<Taken>& taken, std::int64_t rows, std::size_t wkbBytes,
-               const ArrowBatchShape& shape, unsigned threads, ArrowArray* out) {
-  auto batch = std::make_unique<BatchData>();
-  const std::size_t count = static_cast<std::size_t>(rows);
-  std::optional<ColumnBuilder> columns[kSegmentFieldCount + 2];  // FID, fields, geometry
-  BatchBuffers to;
-  if (shape.fid) {
-    to.fids = columns[0].emplace(rows, std::initializer_list<std::size_t>{count * 8})
-                  .buffer<std::int64_t>(1);
-  }
-  for (int f = 0; f < kSegmentFieldCount; ++f) {
-    if (!shape.fields[f]) continue;
-    const std::size_t width = kSegmentFields[f].whole ? 4 : 8;
-    to.fields[f] =
-        columns[1 + f].emplace(rows, std::initializer_list<std::size_t>{count * width}).buffer<void>(1);
-  }
-  ColumnBuilder* geometry = nullptr;
-  if (shape.geometry) {
-    geometry = &columns[1 + kSegmentFieldCount].emplace(
-        rows, std::initializer_list<std::size_t>{(count + 1) * 4, wkbBytes});
-    to.offsets = geometry->buffer<std::int32_t>(1);
-    to.wkb = geometry->buffer<GByte>(2);
-    to.offsets[0] = 0;
-  }
-  std::vector<std::int64_t> rowAt(taken.size());
-  std::vector<std::size_t> byteAt(taken.size());
-  for (std::size_t j = 1; j < taken.size(); ++j) {
-    rowAt[j] = rowAt[j - 1] + static_cast<std::int64_t>(taken[j - 1].count());
-    byteAt[j] = byteAt[j - 1] + taken[j - 1].bytes;
-  }
-  const auto setNulls = [&](const std::vector<NullCell>& nulls) {
-    for (const NullCell& cell : nulls) {
-      (cell.column == kSegmentFieldCount ? *geometry : *columns[1 + cell.column]).setNull(cell.row);
+  // The batch of the rows appended, its buffers now the batch's. Throws
+  // std::bad_alloc when memory runs out.
+  void finish(ArrowArray* out) {
+    auto batch = std::make_unique<BatchData>();
+    MappedBytes validity[kSegmentFieldCount + 1];  // the fields, the geometry
+    std::int64_t nullCount[kSegmentFieldCount + 1] = {};
+    const std::size_t bitmap = static_cast<std::size_t>((rows_ + 7) / 8);
+    for (const NullCell& cell : nulls_) {
+      MappedBytes& bits = validity[cell.column];
+      if (bits.empty()) {
+        bits.reserve(bitmap);
+        std::memset(bits.data(), 0xFF, bitmap);
+      }
+      bits.data()[cell.row / 8] &= static_cast<GByte>(~(1U << (cell.row % 8)));
+      ++nullCount[cell.column];
     }
+    batch->columns.reserve(kSegmentFieldCount + 2);
+    const auto add = [&](MappedBytes* bits, std::int64_t nulls, MappedBytes& values, int slot,
+                         MappedBytes* data) {
+      auto column = std::make_unique<ColumnData>();
+      column->pool = pool_;
+      if (bits != nullptr && !bits->empty()) column->owned[0] = bits->release();
+      column->owned[1] = values.release();
+      column->slots[1] = slot;
+      int buffers = 2;
+      if (data != nullptr) {
+        column->owned[2] = data->release();
+        column->slots[2] = kWkbSlot;
+        buffers = 3;
+      }
+      for (int b = 0; b < 3; ++b) column->buffers[b] = column->owned[b].data;
+      ArrowArray& array = batch->columns.emplace_back();
+      array.length = rows_;
+      array.null_count = nulls;
+      array.n_buffers = buffers;
+      array.buffers = column->buffers;
+      array.release = releaseColumn;
+      array.private_data = column.release();
+    };
+    try {
+      if (shape_.fid) add(nullptr, 0, fids_, kFidSlot, nullptr);
+      for (int f = 0; f < kSegmentFieldCount; ++f) {
+        if (shape_.fields[f]) add(&validity[f], nullCount[f], fields_[f], 1 + f, nullptr);
+      }
+      if (shape_.geometry) {
+        add(&validity[kSegmentFieldCount], nullCount[kSegmentFieldCount], offsets_, kOffsetSlot,
+            &wkb_);
+      }
+    } catch (...) {
+      for (ArrowArray& column : batch->columns) column.release(&column);
+      throw;
+    }
+    for (ArrowArray& column : batch->columns) batch->children.push_back(&column);
+    std::memset(out, 0, sizeof(*out));
+    out->length = rows_;
+    out->null_count = 0;
+    out->n_buffers = 1;
+    out->buffers = batch->buffers;
+    out->n_children = static_cast<std::int64_t>(batch->children.size());
+    out->children = batch->children.data();
+    out->release = releaseBatch;
+    out->private_data = batch.release();
+  }
+
+ private:
+  // A value left null: its column (a field, or kSegmentFieldCount for the
+  // geometry) and row.
+  struct NullCell {
+    int column;
+    std::int64_t row;
   };
-  bool filled = false;
-  if (threads > 1 && taken.size() > 1) {
-    filled = runInOrder<std::vector<NullCell>>(
-        taken.size(), static_cast<unsigned>(std::min<std::size_t>(threads, taken.size())),
-        [&](unsigned, std::uint64_t j) {
-          std::vector<NullCell> nulls;
-          fillRows(taken[j], rowAt[j], byteAt[j], to, nulls);
-          return nulls;
-        },
-        [&](std::uint64_t, std::vector<NullCell> nulls) {
-          setNulls(nulls);
-          return true;
-        });
-  }
-  if (!filled) {
-    std::vector<NullCell> nulls;
-    for (std::size_t j = 0; j < taken.size(); ++j) fillRows(taken[j], rowAt[j], byteAt[j], to, nulls);
-    setNulls(nulls);
-  }
-  for (std::optional<ColumnBuilder>& column : columns) {
-    if (column) batch->columns.push_back(column->finish());
-  }
-  for (ArrowArray& column : batch->columns) batch->children.push_back(&column);
-  std::memset(out, 0, sizeof(*out));
-  out->length = rows;
-  out->null_count = 0;
-  out->n_buffers = 1;
-  out->buffers = batch->buffers;
-  out->n_children = static_cast<std::int64_t>(batch->children.size());
-  out->children = batch->children.data();
-  out->release = releaseBatch;
-  out->private_data = batch.release();
-}
+  // The pool's slots of the columns (a field's: 1 + its index).
+  static constexpr int kFidSlot = 0;
+  static constexpr int kOffsetSlot = kSegmentFieldCount + 1;
+  static constexpr int kWkbSlot = kSegmentFieldCount + 2;
+  const ArrowBatchShape& shape_;
+  std::shared_ptr<MappingPool> pool_;
+  MappedBytes fids_;
+  MappedBytes fields_[kSegmentFieldCount];
+  MappedBytes offsets_;
+  MappedBytes wkb_;
+  std::vector<NullCell> nulls_;
+  std::int64_t rows_ = 0;
+  std::size_t bytes_ = 0;
+};
+
+// The buffers of the batches of the stream read on this thread.
+thread_local std::shared_ptr<MappingPool> batchBuffers;
 
 }  // namespace
 
@@ -523,33 +620,46 @@ ArrowThreads arrowThreads() {
   return threads;
 }
 
+void letGoArrowRoom() {
+  spareChunks.letGo();
+  if (batchBuffers) {
+    batchBuffers->close();
+    batchBuffers.reset();
+  }
+}
+
 int nextArrowBatch(SegmentReader& reader, ArrowPass pass, const ArrowBatchShape& shape,
                    const ArrowSpatialFilter* filter, const ArrowReports& reports,
                    const ArrowThreads& threads, ArrowArray* out) {
   std::memset(out, 0, sizeof(*out));
   const bool needPoints = shape.geometry || filter != nullptr;
-  std::vector<std::unique_ptr<ChunkRows>> held;  // the rows the batch takes from
-  std::vector<Taken> taken;
-  std::int64_t rows = 0;
+  SpareChunks& spare = spareChunks;
+  std::shared_ptr<MappingPool>& pool = batchBuffers;
+  if (!pool) pool = std::make_shared<MappingPool>();
+  BatchBuilder batch(shape, pool);
   std::size_t wkbBytes = 0;
   bool full = false;
   bool inOrder = false;  // every chunk on this thread
+  bool noMemory = false;
   ReadStatus refused;
-  while (!full && refused.ok() && static_cast<std::size_t>(rows) < shape.maxRows &&
+  const auto rows = [&] { return static_cast<std::size_t>(batch.rows()); };
+  while (!full && !noMemory && refused.ok() && rows() < shape.maxRows &&
          wkbBytes < kBatchWkbBytes) {
     const std::vector<Chunk> chunks =
-        nextChunks(pass, shape.maxRows - static_cast<std::size_t>(rows), threads.segmentsPerChunk);
+        nextChunks(pass, shape.maxRows - rows(), threads.segmentsPerChunk);
     if (chunks.empty()) break;
     const std::size_t perChunk = (kBatchWkbBytes - wkbBytes) / chunks.size();
-    // Chunk j decoded: its reports made, its rows kept, and the pass moved
-    // on behind them. False where the batch ends (full, or a refused read)
-    // or the chunks are to be decoded again in order (no reader of its own).
+    // Chunk j decoded: its reports made, its rows written into the batch,
+    // its room given back, and the pass moved on behind them. False where
+    // the batch ends (full, a refused read, no memory) or the chunks are to
+    // be decoded again in order (no reader of its own).
     const auto take = [&](std::uint64_t j, std::unique_ptr<ChunkRows> chunkRows) {
       const Chunk& chunk = chunks[j];
       bool goOn = true;
       if (chunkRows->noReader) {
         moveTo(pass, chunk.range, chunk.first);
         inOrder = true;
+        spare.giveBack(std::move(chunkRows));
         return false;
       }
       if (!chunkRows->refused.ok()) {
@@ -586,29 +696,27 @@ int nextArrowBatch(SegmentReader& reader, ArrowPass pass, const ArrowBatchShape&
           bytes += length;
         }
       }
-      t.bytes = bytes;
-      const std::size_t count = t.count();
-      if (count > 0) {
-        rows += static_cast<std::int64_t>(count);
-        if (shape.geometry) wkbBytes += bytes;
-        taken.push_back(std::move(t));
-        held.push_back(std::move(chunkRows));
-      } else {
-        spareChunks.giveBack(std::move(chunkRows));
+      t.bytes = shape.geometry ? bytes : 0;
+      if (t.count() > 0) {
+        try {
+          batch.append(t);
+          wkbBytes += t.bytes;
+        } catch (const std::bad_alloc&) {
+          noMemory = true;
+          goOn = false;
+        }
       }
+      spare.giveBack(std::move(chunkRows));
       return goOn;
     };
     bool done = false;
     if (!inOrder && threads.threads > 1 && chunks.size() > 1 && reader.hasSiblings()) {
       std::vector<std::unique_ptr<SegmentReader>> readers(
           std::min<std::size_t>(threads.threads, chunks.size()));
-      // Each chunk's rows made ready here, each taken by one worker.
-      std::vector<std::unique_ptr<ChunkRows>> ready(chunks.size());
-      for (auto& chunkRows : ready) chunkRows = spareChunks.get();
       done = runInOrder<std::unique_ptr<ChunkRows>>(
           chunks.size(), static_cast<unsigned>(readers.size()),
           [&](unsigned worker, std::uint64_t j) {
-            std::unique_ptr<ChunkRows> chunkRows = std::move(ready[j]);
+            std::unique_ptr<ChunkRows> chunkRows = spare.get();
             if (!readers[worker]) readers[worker] = reader.sibling(kChunkBlockBytes);
             if (!readers[worker]) {
               chunkRows->noReader = true;
@@ -618,35 +726,35 @@ int nextArrowBatch(SegmentReader& reader, ArrowPass pass, const ArrowBatchShape&
             return chunkRows;
           },
           take);
-      for (auto& chunkRows : ready) spareChunks.giveBack(std::move(chunkRows));
     }
     if (!done) {
       for (std::uint64_t j = 0; j < chunks.size(); ++j) {
-        std::unique_ptr<ChunkRows> chunkRows = spareChunks.get();
+        std::unique_ptr<ChunkRows> chunkRows = spare.get();
         decodeChunk(reader, chunks[j], needPoints, filter, perChunk, *chunkRows);
         if (!take(j, std::move(chunkRows))) break;
       }
     }
   }
+  const auto letGo = [] { letGoArrowRoom(); };
   if (!refused.ok()) {
-    spareChunks.letGo();
+    letGo();
     CPLError(CE_Failure, CPLE_FileIO, "%s", refused.message().c_str());
     return EIO;
   }
-  if (rows == 0) {
-    spareChunks.letGo();
+  if (!noMemory && batch.rows() == 0) {
+    letGo();
     return 0;
   }
-  int result = 0;
-  try {
-    fillBatch(taken, rows, wkbBytes, shape, threads.threads, out);
-  } catch (const std::bad_alloc&) {
-    CPLError(CE_Failure, CPLE_OutOfMemory, "%s: no memory for a batch of %lld rows",
-             reader.files().indexName.c_str(), static_cast<long long>(rows));
-    result = ENOMEM;
+  if (!noMemory) {
+    try {
+      batch.finish(out);
+      return 0;
+    } catch (const std::bad_alloc&) {
+    }
   }
-  for (auto& chunkRows : held) spareChunks.giveBack(std::move(chunkRows));
-  return result;
+  CPLError(CE_Failure, CPLE_OutOfMemory, "%s: no memory for a batch of %lld rows",
+           reader.files().indexName.c_str(), static_cast<long long>(batch.rows()));
+  return ENOMEM;
 }
 
 }  // namespace talvik

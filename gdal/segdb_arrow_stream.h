@@ -11,7 +11,13 @@
 // that memory follows the batch, not the data base nor what an entry
 // claims. Its segments are decoded in chunks; on files several threads can
 // read at once, chunks go to a few threads side by side and are put
-// together in segment order (ordered_chunks.h), warnings included.
+// together in segment order (ordered_chunks.h), warnings included. Each
+// chunk is written into the batch as it comes and its room used again, so
+// that beside the batch only the chunks in flight are held; the batch's
+// buffers are mapped from the system and, once the client lets the batch
+// go, handed to a later batch of the same pass (never kept by the
+// allocator), and given back to the system at the pass's end. What a
+// stream holds is then the batch it makes and those its client keeps.
 //
 // The layer (segdb_layer.h) hands the stream its pass: the segment ranges
 // under its filters and where the pass stands. Options and filters the
@@ -93,12 +99,19 @@ struct ArrowReports {
 // How many threads decode a batch: 1 decodes on the calling thread.
 struct ArrowThreads {
   unsigned threads = 1;
-  std::uint64_t segmentsPerChunk = 8192;
+  std::uint64_t segmentsPerChunk = 2048;
 };
 
 // The threads a batch is decoded by: GDAL_NUM_THREADS (a number or
 // ALL_CPUS) when set, else a few of the processor's cores.
 ArrowThreads arrowThreads();
+
+// Gives back the room the stream read on this thread keeps from batch to
+// batch (its chunks, and the buffers of batches its client let go), as its
+// pass's end does: for a new pass and a layer that goes, so that a stream
+// its client left before the end keeps nothing. Batches the client still
+// holds stay valid.
+void letGoArrowRoom();
 
 // Fills `out` with the next batch of the pass: the segments that can be
 // read and pass `filter` (null: none), as GetNextFeature gives them; an

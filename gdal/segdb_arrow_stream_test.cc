@@ -347,13 +347,15 @@ TEST_F(SegdbArrowStreamTest, LocalFilesReadOnSeveralThreadsGiveTheRowsOfGetNextF
 // Over files that several threads can read at once, the batch is decoded
 // in chunks side by side: the same rows and warnings as on one thread,
 // under every batch size and a filter, and the WKB of a batch within its
-// bound.
+// bound; batches a client keeps past the pass's end, let go in any order,
+// keep their rows while later batches are made.
 TEST(ArrowBatchTest, ChunksOnSeveralThreadsGiveTheRowsOfOne) {
   DatabaseBytes bytes = largerGrid();
   putSingle(bytes.index, 1 * 20 + 4, 5.0F);       // segment 1 without points
   putSingle(bytes.index, 100 * 20, 0.5F);         // segment 99 unreadable
   putSingle(bytes.index, 5000 * 20 + 4, 1.0e6F);  // segment 4999 beyond the file
-  const auto read = [&](unsigned threads, std::size_t maxRows, const ArrowSpatialFilter* filter) {
+  const auto read = [&](unsigned threads, std::size_t maxRows, const ArrowSpatialFilter* filter,
+                        bool keep = false) {
     test_support::MemoryReadableFiles files;
     files.add("GRID1.NDX", bytes.index);
     files.add("GRID1.LSF", bytes.coordinates);
@@ -371,6 +373,7 @@ TEST(ArrowBatchTest, ChunksOnSeveralThreadsGiveTheRowsOfOne) {
     std::vector<std::int64_t> fids;
     std::vector<std::int32_t> ends;
     std::vector<std::int64_t> nulls;
+    std::vector<ArrowArray> kept;
     for (;;) {
       ArrowArray batch;
       EXPECT_EQ(nextArrowBatch(*reader, {ranges, rangeAt, next}, shape, filter, reports,
@@ -378,6 +381,15 @@ TEST(ArrowBatchTest, ChunksOnSeveralThreadsGiveTheRowsOfOne) {
                 0);
       if (batch.release == nullptr) break;
       EXPECT_LE(static_cast<std::size_t>(batch.length), maxRows);
+      if (keep) {
+        // Every other batch let go at once, its buffers going to later
+        // ones; the others kept and read now and after the pass.
+        kept.push_back(batch);
+        if (kept.size() % 2 == 1) {
+          kept.back().release(&kept.back());
+          continue;
+        }
+      }
       const auto* f = static_cast<const std::int64_t*>(batch.children[0]->buffers[1]);
       const auto* o = static_cast<const std::int32_t*>(batch.children[7]->buffers[1]);
       for (std::int64_t i = 0; i < batch.length; ++i) {
@@ -385,7 +397,25 @@ TEST(ArrowBatchTest, ChunksOnSeveralThreadsGiveTheRowsOfOne) {
         ends.push_back(o[i + 1] - o[i]);
         if (!valid(*batch.children[7], i)) nulls.push_back(f[i]);
       }
-      batch.release(&batch);
+      if (!keep) batch.release(&batch);
+    }
+    if (keep) {
+      std::vector<std::int64_t> laterFids;
+      std::vector<std::int32_t> laterEnds;
+      for (ArrowArray& batch : kept) {
+        if (batch.release == nullptr) continue;
+        const auto* f = static_cast<const std::int64_t*>(batch.children[0]->buffers[1]);
+        const auto* o = static_cast<const std::int32_t*>(batch.children[7]->buffers[1]);
+        for (std::int64_t i = 0; i < batch.length; ++i) {
+          laterFids.push_back(f[i]);
+          laterEnds.push_back(o[i + 1] - o[i]);
+        }
+      }
+      for (auto batch = kept.rbegin(); batch != kept.rend(); ++batch) {
+        if (batch->release != nullptr) batch->release(&*batch);
+      }
+      EXPECT_EQ(laterFids, fids);
+      EXPECT_EQ(laterEnds, ends);
     }
     return std::make_tuple(fids, ends, said, nulls);
   };
@@ -402,6 +432,9 @@ TEST(ArrowBatchTest, ChunksOnSeveralThreadsGiveTheRowsOfOne) {
       SCOPED_TRACE(maxRows);
       const auto one = read(1, maxRows, filter);
       EXPECT_EQ(read(4, maxRows, filter), one);
+      if (maxRows == 1777) {
+        EXPECT_FALSE(std::get<0>(read(4, maxRows, filter, true)).empty());
+      }
       EXPECT_FALSE(std::get<0>(one).empty());
       EXPECT_EQ(std::get<2>(one).size(), 3U);
       EXPECT_EQ(std::get<3>(one), filter == nullptr ? std::vector<std::int64_t>{1}

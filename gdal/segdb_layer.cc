@@ -11,6 +11,7 @@
 #include "database/format/header_class.h"
 #include "database/segments/line_form.h"
 #include "gdal/exception_barrier.h"
+#include "gdal/segdb_arrow_stream.h"
 #include "gdal/segdb_segment_filter.h"
 #include "gdal/vsi_file_system.h"
 
@@ -78,6 +79,7 @@ void SegdbLayer::noteIgnoredFields() {
 }
 
 SegdbLayer::~SegdbLayer() {
+  letGoArrowRoom();
   definition_->Release();
   spatialReference_->Release();
 }
@@ -87,6 +89,7 @@ void SegdbLayer::ResetReading() {
   next_ = 1;
   warningsThisPass_ = 0;
   streamFailed_ = false;
+  letGoArrowRoom();  // what an Arrow stream left before its end keeps
 }
 
 #if SEGDB_GDAL_3_11
