@@ -25,9 +25,7 @@
 // to 300). A longer run by hand, e.g. 20,000 sequences from seed 1000:
 //   SEGDB_CALL_ORDER_SEQUENCES=20000 SEGDB_CALL_ORDER_SEED=1000 build/dev/gdal/segdb_call_order_tests
 // One sequence by hand: SEGDB_CALL_ORDER_RUN="grid open start delete rollback close".
-// Every sequence that once failed is kept in kKeptCases. Faults of today's
-// driver are kept in kKnownFaults: the generated run tolerates a sequence
-// that cuts down to one of them, and SEGDB_CALL_ORDER_KNOWN=1 runs them.
+// Every sequence that once failed is kept in kKeptCases.
 #include <gtest/gtest.h>
 
 #include <gdal_priv.h>
@@ -429,7 +427,8 @@ class Run {
         break;
       }
       case Call::kLock:
-        if (session) return;
+        // One other writer at a time: a second lock waits for no session.
+        if (session || model_.heldOff()) return;
         lock();
         break;
       case Call::kKill:
@@ -844,17 +843,17 @@ const KeptCase kKeptCases[] = {
     {"a refused CreateLayer, then one accepted, and the close removes the data base",
      "none create pointlayer layer:coast"},
     {"a killed creation is not taken over by the next one", "none create cut@2/5:close create"},
-};
-
-// Faults of today's driver, cut down as the generated run found them; the
-// generated run tolerates a sequence that cuts down to one of these. Once
-// one holds, it moves to kKeptCases.
-const KeptCase kKnownFaults[] = {
+    // Faults of the rebuilt driver, cut down as the generated run found them.
     {"a replacement's layer deleted within a transaction is not brought back by the rollback",
      "grid open delete layer:LINES start delete rollback"},
     {"the same by the close's rollback: the data base is removed",
      "grid open delete layer:LINES start delete"},
     {"the same over an empty data base", "none create close open delete layer:LINES start delete"},
+    {"the same with the replacement's work from before the transaction, which stays committed",
+     "grid open delete layer:LINES good start good delete rollback good close"},
+    // Faults of the test's own model.
+    {"a refused open of what a killed delete left ends the session another writer held off",
+     "grid open delete kill@2:close lock open close lock"},
 };
 
 class SegdbCallOrderTest : public ::testing::Test {
@@ -878,36 +877,17 @@ TEST_F(SegdbCallOrderTest, SequenceGivenByHand) {
   EXPECT_EQ(runSequence(parse(given)), "") << given;
 }
 
-TEST_F(SegdbCallOrderTest, KnownFaultsOfTheDriver) {
-  if (environmentNumber("SEGDB_CALL_ORDER_KNOWN", 0) == 0) {
-    GTEST_SKIP() << "known faults of the driver, run with SEGDB_CALL_ORDER_KNOWN=1";
-  }
-  for (const KeptCase& c : kKnownFaults) {
-    EXPECT_EQ(runSequence(parse(c.sequence)), "") << c.label << ": " << c.sequence;
-  }
-}
-
 TEST_F(SegdbCallOrderTest, GeneratedSequencesKeepToTheModel) {
   const int count = environmentNumber("SEGDB_CALL_ORDER_SEQUENCES", 300);
   const int first = environmentNumber("SEGDB_CALL_ORDER_SEED", 1);
-  std::vector<std::string> known;
-  for (const KeptCase& c : kKnownFaults) known.push_back(textOf(parse(c.sequence)));
-  int tolerated = 0;
   for (int seed = first; seed < first + count; ++seed) {
     Sequence sequence = Generator(static_cast<unsigned>(seed)).sequence();
     if (runSequence(sequence).empty()) continue;
     const Sequence small = minimised(sequence);
     const std::string text = textOf(small);
     const std::string failure = runSequence(small);
-    if (std::find(known.begin(), known.end(), text) != known.end()) {
-      ++tolerated;
-      continue;
-    }
     ADD_FAILURE() << "seed " << seed << ": " << textOf(sequence) << "\n  cut down: " << text
                   << "\n  " << failure;
-  }
-  if (tolerated > 0) {
-    std::cout << tolerated << " sequences cut down to known faults of the driver\n";
   }
 }
 

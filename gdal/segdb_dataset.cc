@@ -366,6 +366,7 @@ bool SegdbDataset::finish() {
       break;
   }
   layer_.reset();
+  deletedReplacement_.reset();
   deletedLayer_.reset();
   return ok;
 }
@@ -422,9 +423,22 @@ OGRErr SegdbDataset::deleteLayer(int index) {
   }
   std::unique_ptr<SegdbLayer> deleted = std::move(layer_);
   bool ok = true;
-  if (deletedLayer_ != nullptr) {
-    // A replacement that has not committed: given up; the old layer stays
-    // the one a rollback brings back.
+  if (deletedLayer_ != nullptr && inTransaction_ && !deletedInTransaction_) {
+    // A replacement that has not committed, made before the transaction:
+    // the rollback brings it back as the transaction's start had it. The
+    // work written before the transaction stays committed work (its commit
+    // replaces the old data base); the transaction's goes.
+    ok = deleted->session()->release(true);
+    if (deleted->session()->committedAny()) {
+      deletedLayer_ = std::move(deleted);
+    } else {
+      deletedReplacement_ = std::move(deleted);
+    }
+    deletedInTransaction_ = true;
+  } else if (deletedLayer_ != nullptr) {
+    // A replacement that has not committed, made within the transaction of
+    // the delete or outside any: given up; the old layer stays the one a
+    // rollback brings back.
     deleted->session()->abandon();
   } else {
     // What was written before the transaction stays committed work; the
@@ -544,6 +558,11 @@ OGRErr SegdbDataset::commitTransaction() {
   }
   inTransaction_ = false;
   deletedInTransaction_ = false;
+  // The replacement the transaction deleted is gone for good.
+  if (deletedReplacement_ != nullptr) {
+    deletedReplacement_->session()->abandon();
+    deletedReplacement_.reset();
+  }
   if (state_ != LayerState::kPresent) return OGRERR_NONE;
   const OGRErr committed = layer_->CommitTransaction();
   commitFailed_ = committed != OGRERR_NONE;
@@ -569,10 +588,12 @@ OGRErr SegdbDataset::rollbackTransaction() {
     rolledBack = layer_->RollbackTransaction();
   }
   if (std::exchange(deletedInTransaction_, false)) {
-    // The delete was part of the transaction: the old layer comes back,
-    // and a replacement made since is given up.
+    // The delete was part of the transaction: the layer it deleted comes
+    // back (the old one, or a replacement made before the transaction), and
+    // a replacement made since is given up.
     if (layer_ != nullptr) layer_->session()->abandon();
-    layer_ = std::move(deletedLayer_);
+    layer_ = deletedReplacement_ != nullptr ? std::move(deletedReplacement_)
+                                            : std::move(deletedLayer_);
     state_ = LayerState::kPresent;
   }
   return rolledBack;

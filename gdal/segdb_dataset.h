@@ -14,7 +14,9 @@
 //   - DeleteLayer leaves the dataset without a layer, and the files as they
 //     are. A layer created after it replaces the data base at its first
 //     commit; until then the old data base stays whole, and a rollback of a
-//     transaction that the delete was part of brings the old layer back. A
+//     transaction that the delete was part of brings back the layer it
+//     deleted: the old one, or a replacement made before the transaction
+//     (with the work written before it, which is committed work). A
 //     delete that no new layer follows by the close removes the data base
 //     (under the writer's lock), as GDAL's Shapefile driver does.
 //   - A creation makes no file before its layer is accepted; a creation
@@ -157,6 +159,9 @@ class SegdbDataset final : public GDALDataset {
   // The deleted layer, while a transaction may bring it back or a
   // replacement has not committed.
   std::unique_ptr<SegdbLayer> deletedLayer_;
+  // A replacement made before the transaction and deleted within it, which
+  // has not committed: what the transaction's rollback brings back.
+  std::unique_ptr<SegdbLayer> deletedReplacement_;
   bool inTransaction_ = false;
   bool deletedInTransaction_ = false;
   // The last CommitTransaction failed (the transaction is over): the

@@ -189,8 +189,12 @@ CommitModel::Must CommitModel::open() {
   // What a killed creation left reads as an empty data base, and one with
   // the records of a killed append behind it as a run that did not finish:
   // either may be opened or refused.
-  if (!durable_) return leftovers_ ? Must::kEither : Must::kFail;
-  const Must must = durable_->segments.empty() && leftovers_ ? Must::kEither : Must::kSucceed;
+  if (!durable_ && !leftovers_) {
+    // Nothing to open: the refused open ends the session a lock held off.
+    heldOff_ = false;
+    return Must::kFail;
+  }
+  if (!durable_ && !heldOff_) return Must::kEither;
   if (heldOff_) {
     // Opened, or refused at once for the lock.
     mode_ = Mode::kHeldOff;
@@ -199,7 +203,7 @@ CommitModel::Must CommitModel::open() {
   mode_ = Mode::kAppending;
   hasLayer_ = true;
   current_ = *durable_;
-  return must;
+  return durable_->segments.empty() && leftovers_ ? Must::kEither : Must::kSucceed;
 }
 
 CommitModel::Must CommitModel::createLayer(const std::string&, bool lines) {
