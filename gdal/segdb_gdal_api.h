@@ -22,7 +22,8 @@
 // SEGDB_CONST_3_12 in their declarations (3.12).
 #define SEGDB_GDAL_3_12 (GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 12, 0))
 // GDALDataset::Close takes a progress function and its data; the driver's
-// pfnCreate takes its options as SEGDB_CREATE_OPTIONS, a CSLConstList (3.13).
+// pfnCreate takes its options as SEGDB_CREATE_OPTIONS, a CSLConstList; a
+// virtual file system's handler is installed as a shared pointer (3.13).
 #define SEGDB_GDAL_3_13 (GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 13, 0))
 
 #if SEGDB_GDAL_3_8

@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
+
+#include "gdal/segdb_gdal_api.h"
 
 namespace talvik::test_support {
 namespace {
@@ -219,7 +222,11 @@ PowerCutVsi& PowerCutVsi::instance() {
     callbacks->truncate = truncateFile;
     callbacks->close = closeFile;
     VSIInstallPluginHandler(kHandles, callbacks);
+#if SEGDB_GDAL_3_13
+    VSIFileManager::InstallHandler(kPrefix, std::make_shared<Files>());
+#else
     VSIFileManager::InstallHandler(kPrefix, new Files());
+#endif
     VSIFreeFilesystemPluginCallbacksStruct(callbacks);
     return made;
   }();
