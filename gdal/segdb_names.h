@@ -13,8 +13,8 @@
 
 namespace talvik {
 
-// hasIndexExtension and coordinateFileCandidates, the driver's rules for the
-// file names of a data base, are shared with talvik-db's reader.
+// Which files form a data base is decided in database_names.h, for the
+// driver as for talvik and talvik-db.
 
 // The first bytes of a file hold an index header record: at least one
 // whole record, whose pointHeaderCount is 5.

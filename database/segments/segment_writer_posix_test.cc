@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -35,19 +34,14 @@ const CornerTable kCorners = {{{41.0, -106.0}, {40.0, -106.0}, {40.0, -105.0}, {
 // test alone, removed afterwards.
 class PosixSegmentWriterTest : public ::testing::Test {
  protected:
-  std::string path(const std::string& name) const { return directory + "/" + name; }
+  std::string path(const std::string& name) const { return temporary.file(name); }
 
-  static Bytes read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  static void write(const std::string& file, const Bytes& bytes) {
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  Bytes read(const std::string& name) const { return temporary.contents(name); }
+  void write(const std::string& name, const Bytes& bytes) const {
+    temporary.write(name, std::string(bytes.begin(), bytes.end()));
   }
 
   const test_support::TempDir temporary;
-  const std::string directory = temporary.path();
   PosixFileSystem files;
 };
 
@@ -57,20 +51,20 @@ TEST_F(PosixSegmentWriterTest, WriterCreatesANewDataBase) {
   ASSERT_EQ(database.openDatabase(path("grid1")), kNoFailure);
   ASSERT_EQ(database.writeHeaders(0.0f, 5.0f, 5.0f, kTitle, kCorners), kNoFailure);
   ASSERT_EQ(database.closeDatabase(), kNoFailure);
-  EXPECT_EQ(read(path("GRID1.NDX")), (Bytes{0, 0, 0, 0, 0, 0, 0x20, 0x83, 0, 0, 0x20, 0x83,
+  EXPECT_EQ(read("GRID1.NDX"), (Bytes{0, 0, 0, 0, 0, 0, 0x20, 0x83, 0, 0, 0x20, 0x83,
                                             0, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(read(path("GRID1.LSF")).size(), 80u);
+  EXPECT_EQ(read("GRID1.LSF").size(), 80u);
 }
 
 TEST_F(PosixSegmentWriterTest, WriterKeepsTheTailsOfALongerDataBase) {
-  write(path("GRID1.NDX"), Bytes(60, 0xEE));
-  write(path("GRID1.LSF"), Bytes(130, 0xDD));
+  write("GRID1.NDX", Bytes(60, 0xEE));
+  write("GRID1.LSF", Bytes(130, 0xDD));
   SegmentWriter database(files);
   ASSERT_EQ(database.openDatabase(path("grid1")), kNoFailure);
   ASSERT_EQ(database.writeHeaders(0.0f, 5.0f, 5.0f, kTitle, kCorners), kNoFailure);
   ASSERT_EQ(database.closeDatabase(), kNoFailure);
-  const Bytes index = read(path("GRID1.NDX"));
-  const Bytes coordinates = read(path("GRID1.LSF"));
+  const Bytes index = read("GRID1.NDX");
+  const Bytes coordinates = read("GRID1.LSF");
   ASSERT_EQ(index.size(), 60u);
   ASSERT_EQ(coordinates.size(), 130u);
   EXPECT_EQ(Bytes(index.begin() + 20, index.end()), Bytes(40, 0xEE));
@@ -85,7 +79,7 @@ TEST_F(PosixSegmentWriterTest, WriterKeepsTheTailsOfALongerDataBase) {
 // removed again.
 TEST_F(PosixSegmentWriterTest, WriterRefusesEveryLinkInPlaceOfAFile) {
   fs::create_directory(path("elsewhere"));
-  write(path("elsewhere/old"), Bytes(40, 0xEE));
+  write("elsewhere/old", Bytes(40, 0xEE));
   SegmentWriter database(files);
   for (const char* file : {"GRID1.NDX", "GRID1.LSF"}) {
     for (const char* target : {"elsewhere/created", "elsewhere/old"}) {
@@ -94,7 +88,7 @@ TEST_F(PosixSegmentWriterTest, WriterRefusesEveryLinkInPlaceOfAFile) {
       EXPECT_EQ(database.openDatabase(path("grid1")), failures::kPathFileAccessError);
       EXPECT_FALSE(database.isOpen());
       EXPECT_FALSE(fs::exists(path("elsewhere/created")));
-      EXPECT_EQ(read(path("elsewhere/old")), Bytes(40, 0xEE));
+      EXPECT_EQ(read("elsewhere/old"), Bytes(40, 0xEE));
       fs::remove(path(file));
       EXPECT_FALSE(fs::exists(path("GRID1.NDX")));
       EXPECT_FALSE(fs::exists(path("GRID1.LSF")));
@@ -114,7 +108,7 @@ TEST_F(PosixSegmentWriterTest, WriterRemovesTheIndexFileItCreatedWhenTheOpenFail
   EXPECT_FALSE(fs::exists(path("GRID2.NDX")));
   EXPECT_FALSE(database.isOpen());
 
-  write(path("GRID1.NDX"), {});
+  write("GRID1.NDX", {});
   EXPECT_EQ(database.openDatabase(path("grid1")), failures::kPathFileAccessError);
   EXPECT_TRUE(fs::exists(path("GRID1.NDX")));
 }
@@ -154,8 +148,8 @@ TEST_F(PosixSegmentWriterTest, ShortWriteFailsDiskFullAndClosesTheFile) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(read(path("GRID1.NDX")).size(), 20u);
-  EXPECT_EQ(read(path("GRID1.LSF")).size(), 40u);
+  EXPECT_EQ(read("GRID1.NDX").size(), 20u);
+  EXPECT_EQ(read("GRID1.LSF").size(), 40u);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
+import unittest
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
 sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
@@ -49,6 +51,27 @@ def segments(index):
     layer = data.GetLayer(0)
     return [(f["segment"], f["code"], f["aux1"], f["aux2"], f.GetGeometryRef().GetPoints())
             for f in layer]
+
+
+class TalvikGridTest(unittest.TestCase):
+    """GRID1 as the built talvik writes it, made once for the class in
+    cls.template, with cls.grid its features (segments())."""
+    @classmethod
+    def setUpClass(cls):
+        cls.template = tempfile.TemporaryDirectory()
+        run = run_talvik(cls.template.name)
+        assert run.returncode == 0, run.stdout + run.stderr
+        cls.grid = segments(os.path.join(cls.template.name, "GRID1.NDX"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.template.cleanup()
+
+    def copy_grid(self, folder):
+        """GRID1's two files copied into FOLDER: the index's path."""
+        for file in ("GRID1.NDX", "GRID1.LSF"):
+            shutil.copy(os.path.join(self.template.name, file), folder)
+        return os.path.join(folder, "GRID1.NDX")
 
 
 def main():

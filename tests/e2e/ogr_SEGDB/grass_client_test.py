@@ -10,10 +10,8 @@ export of that name succeeds. Skipped (status 77) where GRASS is missing.
     grass_client_test.py TALVIK PLUGIN_DIR
 """
 import os
-import shutil
 import subprocess
 import tempfile
-import unittest
 
 import client_support as client
 
@@ -37,18 +35,7 @@ def wkt_lines(text):
             for line in text.splitlines() if line.startswith("LINESTRING")]
 
 
-class GrassClientTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.folder = tempfile.TemporaryDirectory()
-        run = client.run_talvik(cls.folder.name)
-        assert run.returncode == 0, run.stdout + run.stderr
-        cls.grid = client.segments(os.path.join(cls.folder.name, "GRID1.NDX"))
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.folder.cleanup()
-
+class GrassClientTest(client.TalvikGridTest):
     def grass(self, folder, script):
         """SCRIPT (shell commands) run by GRASS in a new temporary location."""
         return subprocess.run([GRASS, "--tmp-location", "EPSG:4326", "--exec", "bash", "-c",
@@ -58,7 +45,7 @@ class GrassClientTest(unittest.TestCase):
     def test_v_in_ogr_and_v_external_read_lines_and_attributes(self):
         for command in ("v.in.ogr", "v.external"):
             with self.subTest(command):
-                run = self.grass(self.folder.name, f"""
+                run = self.grass(self.template.name, f"""
                     {command} input=GRID1.NDX output=grid
                     v.out.ascii input=grid format=wkt precision=17 type=line
                     v.db.select map=grid separator=pipe""")
@@ -74,8 +61,7 @@ class GrassClientTest(unittest.TestCase):
 
     def test_v_out_ogr_writes_lines_and_areas_and_refuses_points(self):
         with tempfile.TemporaryDirectory() as folder:
-            for file in ("GRID1.NDX", "GRID1.LSF"):
-                shutil.copy(os.path.join(self.folder.name, file), folder)
+            self.copy_grid(folder)
             with open(os.path.join(folder, "areas.geojson"), "w", encoding="ascii") as areas:
                 areas.write(AREAS)
             run = self.grass(folder, """

@@ -18,10 +18,8 @@ for writing (3.8); skipped (status 77) where pyarrow is missing too.
 """
 import os
 import re
-import shutil
 import sys
 import tempfile
-import unittest
 import warnings
 
 import client_support as client
@@ -68,29 +66,12 @@ def two_lines():
         geometry=[LineString([(-106, 40), (-105, 41)]), None], crs="EPSG:4326")
 
 
-def copy_grid(template, folder):
-    """GRID1's two files copied from TEMPLATE into FOLDER: the index's path."""
-    for file in ("GRID1.NDX", "GRID1.LSF"):
-        shutil.copy(os.path.join(template, file), folder)
-    return os.path.join(folder, "GRID1.NDX")
-
-
-class GridTest(unittest.TestCase):
+class GridTest(client.TalvikGridTest):
     """A copy of GRID1 for each case (self.index)."""
-    @classmethod
-    def setUpClass(cls):
-        cls.template = tempfile.TemporaryDirectory()
-        run = client.run_talvik(cls.template.name)
-        assert run.returncode == 0, run.stdout + run.stderr
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.template.cleanup()
-
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
         self.addCleanup(self.folder.cleanup)
-        self.index = copy_grid(self.template.name, self.folder.name)
+        self.index = self.copy_grid(self.folder.name)
 
 
 class PyogrioClientTest(GridTest):
@@ -120,7 +101,7 @@ class PyogrioClientTest(GridTest):
         for mode, kept, warned in [("w", [], [UNSTORED.format("GRID1"), SKIPPED]),
                                    ("a", list(range(12)), [SKIPPED])]:
             with self.subTest(mode=mode), tempfile.TemporaryDirectory() as folder:
-                index = copy_grid(self.template.name, folder)
+                index = self.copy_grid(folder)
                 grid = geopandas.read_file(index, engine="pyogrio")
                 frame = two_lines()
                 if mode == "a":

@@ -12,10 +12,8 @@ st_delete. Skipped (status 77) where R or sf is missing.
     r_sf_client_test.py TALVIK PLUGIN_DIR
 """
 import os
-import shutil
 import subprocess
 import tempfile
-import unittest
 
 import client_support as client
 
@@ -35,18 +33,7 @@ NEW = [(1, 3.0, 1.5, -1.0, [(-106, 40), (-105, 41)]),
        (2, 4.0, 2.5, -2.0, [(-105.5, 40), (-105.5, 41), (-105, 41)])]
 
 
-class RSfClientTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.template = tempfile.TemporaryDirectory()
-        run = client.run_talvik(cls.template.name)
-        assert run.returncode == 0, run.stdout + run.stderr
-        cls.grid = client.segments(os.path.join(cls.template.name, "GRID1.NDX"))
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.template.cleanup()
-
+class RSfClientTest(client.TalvikGridTest):
     def run_r(self, folder, script):
         return subprocess.run([RSCRIPT, "-e", FRAME + script], capture_output=True, cwd=folder,
                               timeout=60)
@@ -85,8 +72,7 @@ class RSfClientTest(unittest.TestCase):
                  'st_write(x, "GRID1.NDX", driver = "SEGDB", append = TRUE)', self.grid, None),
                 ("st_delete", 'st_delete("GRID1.NDX", driver = "SEGDB")', None, None)]:
             with self.subTest(name), tempfile.TemporaryDirectory() as folder:
-                for file in ("GRID1.NDX", "GRID1.LSF"):
-                    shutil.copy(os.path.join(self.template.name, file), folder)
+                self.copy_grid(folder)
                 run = self.run_r(folder, script)
                 text = run.stderr.decode()
                 # sf refuses to append a column the layer lacks.
